@@ -1,0 +1,107 @@
+#pragma once
+// Base of everything attached to a scene object.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ref.hpp"
+#include "engine/routine.hpp"
+
+namespace engine {
+
+class Engine;
+class SceneObject;
+class Transform;
+class Collider;
+class Collider2D;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  // Lifecycle calls, in the order a component meets them. The engine catches an
+  // exception thrown from any of them, logs it and goes on.
+  virtual void OnCreated() {}     // once, when the component first becomes active
+  virtual void OnEnabled() {}     // each time it becomes active and enabled
+  virtual void OnFirstFrame() {}  // once, before its first OnFrame
+  virtual void OnFrame() {}
+  virtual void OnLateFrame() {}
+  virtual void OnDisabled() {}
+  virtual void OnDestroyed() {}  // only for components that had OnCreated
+
+  // Trigger contacts (3D and 2D), sent by the physics step.
+  virtual void OnTriggerEntered(Collider& /*other*/) {}
+  virtual void OnTriggerExited(Collider& /*other*/) {}
+  virtual void OnTriggerEntered2D(Collider2D& /*other*/) {}
+  virtual void OnTriggerExited2D(Collider2D& /*other*/) {}
+
+  // Pointer press, drag (every frame while held) and release, sent to the
+  // components of the object whose collider the press began on.
+  virtual void OnPointerPressed() {}
+  virtual void OnPointerDragged() {}
+  virtual void OnPointerReleased() {}
+
+  SceneObject& sceneObject() const { return *object_; }
+  Transform& transform() const;
+  Engine& engine() const;
+  const std::string& Name() const;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, and its object active in the hierarchy, and OnEnabled delivered.
+  bool IsActiveAndEnabled() const { return live_; }
+
+  template <typename T>
+  T* GetComponent() const;
+  template <typename T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+
+  // Timed routines. A routine lives with this component: deactivating or
+  // destroying its object ends it.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(const RoutineHandle& handle);
+  void StopAllRoutines();
+
+  // Calls `method` on this component after `seconds` of scaled time. Delayed
+  // calls outlive deactivation and end only with the component.
+  template <typename T>
+  RoutineHandle CallAfter(float seconds, void (T::*method)());
+  RoutineHandle CallAfter(float seconds, std::function<void()> call);
+  void CancelDelayedCalls();
+
+  // Short description for log lines: "Type on 'object'".
+  std::string Describe() const;
+
+ protected:
+  // Engine components that need no per-frame call clear this in their constructor.
+  bool receivesFrameCalls_ = true;
+
+ private:
+  friend class Engine;
+  friend class SceneObject;
+  friend class RoutineScheduler;
+
+  SceneObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool live_ = false;
+  bool started_ = false;
+  bool destroyPending_ = false;
+  bool destroyed_ = false;
+  int32_t frameIndex_ = -1;       // position in the engine's frame list
+  int32_t firstFrameIndex_ = -1;  // position in the engine's first-frame queue
+  uint32_t firstRoutine_ = detail::kNoSlot;
+};
+
+template <typename T>
+RoutineHandle Component::CallAfter(float seconds, void (T::*method)()) {
+  T* self = static_cast<T*>(this);
+  return CallAfter(seconds, [self, method] { (self->*method)(); });
+}
+
+}  // namespace engine

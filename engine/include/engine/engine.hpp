@@ -1,0 +1,208 @@
+#pragma once
+// The engine: owns the scene objects, the scene build list, time, the random
+// source and the routine scheduler, and runs frames in a fixed order:
+//
+//   1 advance time            5 OnFrame                 9 render
+//   2 first-frame calls       6 due routines and calls 10 end-of-frame routines
+//   3 physics (3D, then 2D)   7 tweens                 11 deferred destroys, scene load
+//   4 pointer (UI, then 3D)   8 OnLateFrame
+//
+// The subsystems of stages 3, 4, 7 and 9 hook in with AddStageHook.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "engine/random.hpp"
+#include "engine/ref.hpp"
+#include "engine/routine_scheduler.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/time.hpp"
+
+namespace engine {
+
+// A template builds an object tree under a root the engine made for it.
+struct Template {
+  std::string name;
+  std::function<void(SceneObject& root)> build;
+};
+
+// One entry of the scene build list.
+struct SceneDefinition {
+  std::string name;
+  std::function<void(Engine& engine)> build;
+};
+
+enum class FrameStage { Physics, Pointer, Tweens, Render };
+
+class Engine {
+ public:
+  explicit Engine(uint32_t seed = 5489u);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine most recently made and still alive.
+  static Engine& Current();
+  static bool HasCurrent();
+
+  TimeState& time() { return time_; }
+  const TimeState& time() const { return time_; }
+  Random& random() { return random_; }
+  RoutineScheduler& routines() { return routines_; }
+
+  // --- objects ---
+  // A new, active object, at the top or under `parent` (local values zero).
+  SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+  // Builds a template's tree; its components get OnCreated and OnEnabled (when
+  // active) before this returns. Under `parent`, the template's local placement is kept.
+  SceneObject& Instantiate(const Template& source, Transform* parent = nullptr);
+  // Same, placed at a world position and rotation.
+  SceneObject& Instantiate(const Template& source, const Vector3& position,
+                           const Quaternion& rotation, Transform* parent = nullptr);
+
+  // Destroys at the end of the frame: OnDisabled, then OnDestroyed, then the
+  // object and its subtree are gone and references to them read empty.
+  void Destroy(SceneObject& object);
+  void Destroy(Component& component);
+  // The object's root survives scene loads from now on.
+  void MarkSurvivesSceneLoad(SceneObject& object);
+
+  SceneObject* Find(std::string_view name) const;
+  SceneObject* FindWithTag(std::string_view tag) const;
+  std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+  template <typename T>
+  T* FindObjectOfType() const;
+  template <typename T>
+  std::vector<T*> FindObjectsOfType() const;
+  size_t ObjectCount() const { return objects_.size(); }
+  std::vector<SceneObject*> RootObjects() const;
+
+  // --- scenes ---
+  void SetBuildList(std::vector<SceneDefinition> scenes);
+  size_t SceneCount() const { return buildList_.size(); }
+  // Loads at the end of the current frame: everything not marked to survive is
+  // destroyed, then the scene is built.
+  void LoadScene(int index);
+  // Builds scene `index` now (start-up, before the first frame).
+  void LoadSceneImmediately(int index);
+  int ActiveSceneIndex() const { return activeScene_; }
+  const std::string& ActiveSceneName() const;
+
+  // --- frames ---
+  void Step(double unscaledDelta);
+  // Steps `frames` frames of `delta` seconds each, back to back.
+  void RunFrames(int frames, double delta = 1.0 / 60.0);
+  int AddStageHook(FrameStage stage, std::function<void()> hook);
+  void RemoveStageHook(int id);
+
+  void RequestQuit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+
+  // Counters for tests and benchmarks.
+  size_t FrameListSize() const { return frameList_.size() - frameHoles_; }
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+  friend class Transform;
+
+  // Lifecycle plumbing.
+  void OnAttached(Component& c);
+  void Create(Component& c);
+  void Refresh(Component& c);
+  void HierarchyActiveChanged(SceneObject& object);
+  void AddToFrameList(Component& c);
+  void RemoveFromFrameList(Component& c);
+  void RemoveFromFirstFrameQueue(Component& c);
+  void CompactFrameList();
+  void AwakenPending();
+  void BeginBuild() { ++buildDepth_; }
+  void EndBuild();
+
+  void RunFirstFrameCalls();
+  void RunFrameCalls(bool late);
+  void RunStage(FrameStage stage);
+  void ProcessDestroys();
+  void DestroyObjectNow(SceneObject& object);
+  void DestroyComponentNow(Component& c);
+  void Unregister(SceneObject& object);
+  void BuildScene(int index);
+
+  TimeState time_;
+  Random random_;
+  RoutineScheduler routines_;
+  Engine* previous_ = nullptr;
+
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<Component*> frameList_;
+  size_t frameHoles_ = 0;
+  std::vector<Component*> firstFrameQueue_;
+  int buildDepth_ = 0;
+  std::vector<Ref<Component>> pendingCreation_;
+  std::vector<Ref<SceneObject>> destroyQueue_;
+  std::vector<Ref<Component>> componentDestroyQueue_;
+
+  std::vector<SceneDefinition> buildList_;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+
+  struct StageHook {
+    int id;
+    FrameStage stage;
+    std::function<void()> hook;
+  };
+  std::vector<StageHook> stageHooks_;
+  int nextHookId_ = 1;
+  bool quitRequested_ = false;
+  bool tearingDown_ = false;
+};
+
+template <typename T>
+T* Engine::FindObjectOfType() const {
+  for (const auto& o : objects_)
+    if (o->ActiveInHierarchy())
+      if (T* t = o->GetComponent<T>()) return t;
+  return nullptr;
+}
+
+template <typename T>
+std::vector<T*> Engine::FindObjectsOfType() const {
+  std::vector<T*> out;
+  for (const auto& o : objects_)
+    if (o->ActiveInHierarchy())
+      for (T* t : o->GetComponents<T>()) out.push_back(t);
+  return out;
+}
+
+// Shorthands on the current engine, for game code.
+inline SceneObject& Instantiate(const Template& source, Transform* parent = nullptr) {
+  return Engine::Current().Instantiate(source, parent);
+}
+inline SceneObject& Instantiate(const Template& source, const Vector3& position,
+                                const Quaternion& rotation, Transform* parent = nullptr) {
+  return Engine::Current().Instantiate(source, position, rotation, parent);
+}
+inline void Destroy(SceneObject& object) { Engine::Current().Destroy(object); }
+inline void Destroy(Component& component) { Engine::Current().Destroy(component); }
+
+// Runs frames with a fixed delta and never sleeps: tests, benchmarks, automation.
+class HeadlessRunner {
+ public:
+  explicit HeadlessRunner(Engine& engine, double fixedDelta = 1.0 / 60.0)
+      : engine_(engine), fixedDelta_(fixedDelta) {}
+  void Run(int frames) { engine_.RunFrames(frames, fixedDelta_); }
+  // Runs until `done` answers true or `maxFrames` have passed; returns the frames run.
+  int RunUntil(const std::function<bool()>& done, int maxFrames);
+  double FixedDelta() const { return fixedDelta_; }
+
+ private:
+  Engine& engine_;
+  double fixedDelta_;
+};
+
+}  // namespace engine

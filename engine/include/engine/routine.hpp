@@ -1,0 +1,151 @@
+#pragma once
+// Timed routines: C++20 coroutines that a component starts and the engine
+// resumes each frame.
+//
+//   engine::Routine Blink() {
+//     while (true) { Toggle(); co_await wait_; }   // wait_ is a WaitSeconds made once
+//   }
+//   StartRoutine(Blink());   // runs up to the first co_await inside this call
+//
+// Awaitables: WaitSeconds (scaled time), WaitUnscaledSeconds, NextFrame,
+// EndOfFrame, and another Routine (runs nested; the caller goes on when it ends).
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+namespace engine {
+
+class RoutineScheduler;
+
+namespace detail {
+inline constexpr uint32_t kNoSlot = 0xffffffffu;
+}
+
+class Routine {
+ public:
+  struct promise_type {
+    RoutineScheduler* scheduler = nullptr;
+    uint32_t slot = detail::kNoSlot;
+    std::coroutine_handle<> continuation;  // the awaiting parent, for nested routines
+    std::exception_ptr error;
+
+    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    struct FinalAwaiter {
+      bool await_ready() noexcept { return false; }
+      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+      void await_resume() noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept { error = std::current_exception(); }
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Routine& operator=(Routine&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine() { Reset(); }
+
+  bool Valid() const { return static_cast<bool>(handle_); }
+  Handle Release() { return std::exchange(handle_, nullptr); }
+
+  // Awaiting a routine runs it as a nested step of the awaiting one.
+  struct NestedAwaiter {
+    Handle child;
+    bool await_ready() const noexcept { return !child || child.done(); }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> parent) noexcept;
+    void await_resume() const {
+      if (child && child.promise().error) std::rethrow_exception(child.promise().error);
+    }
+  };
+  NestedAwaiter operator co_await() & noexcept { return {handle_}; }
+  NestedAwaiter operator co_await() && noexcept { return {handle_}; }
+
+ private:
+  explicit Routine(Handle h) : handle_(h) {}
+  void Reset() {
+    if (handle_) handle_.destroy();
+    handle_ = nullptr;
+  }
+  Handle handle_;
+};
+
+// Identifies one started routine; reads as not running once it has ended or
+// been stopped. Copyable and cheap.
+class RoutineHandle {
+ public:
+  RoutineHandle() = default;
+  RoutineHandle(RoutineScheduler* scheduler, uint32_t slot, uint32_t generation)
+      : scheduler_(scheduler), slot_(slot), generation_(generation) {}
+
+  bool IsRunning() const;
+  explicit operator bool() const { return IsRunning(); }
+  void Stop();
+
+  uint32_t Slot() const { return slot_; }
+  uint32_t Generation() const { return generation_; }
+  friend bool operator==(const RoutineHandle&, const RoutineHandle&) = default;
+
+ private:
+  RoutineScheduler* scheduler_ = nullptr;
+  uint32_t slot_ = detail::kNoSlot;
+  uint32_t generation_ = 0;
+};
+
+// A wait of some seconds of scaled game time. Make it once and await it as
+// often as you like, from any number of routines: it holds no per-await state.
+class WaitSeconds {
+ public:
+  explicit WaitSeconds(float seconds = 0.0f) : seconds_(seconds) {}
+  float Seconds() const { return seconds_; }
+  void SetSeconds(float seconds) { seconds_ = seconds; }
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept;
+  void await_resume() const noexcept {}
+
+ private:
+  float seconds_;
+};
+
+// A wait of some seconds of unscaled (real) time; runs on while the time scale is 0.
+class WaitUnscaledSeconds {
+ public:
+  explicit WaitUnscaledSeconds(float seconds = 0.0f) : seconds_(seconds) {}
+  float Seconds() const { return seconds_; }
+  void SetSeconds(float seconds) { seconds_ = seconds; }
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept;
+  void await_resume() const noexcept {}
+
+ private:
+  float seconds_;
+};
+
+// Resumes in the next frame's routine step.
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept;
+  void await_resume() const noexcept {}
+};
+
+// Resumes after this frame has been drawn, before deferred destroys.
+struct EndOfFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept;
+  void await_resume() const noexcept {}
+};
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+// Placement of a scene object: local position, rotation and scale relative to
+// its parent, and the world placement through the parent chain.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/math.hpp"
+
+namespace engine {
+
+class SceneObject;
+
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  SceneObject& sceneObject() const { return owner_; }
+
+  const Vector3& LocalPosition() const { return localPosition_; }
+  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  const Quaternion& LocalRotation() const { return localRotation_; }
+  void SetLocalRotation(const Quaternion& q) { localRotation_ = q; }
+  const Vector3& LocalScale() const { return localScale_; }
+  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  Vector3 LocalEulerAngles() const { return math::EulerAngles(localRotation_); }
+  void SetLocalEulerAngles(const Vector3& deg) { localRotation_ = math::Euler(deg); }
+
+  Vector3 Position() const;
+  void SetPosition(const Vector3& p);
+  Quaternion Rotation() const;
+  void SetRotation(const Quaternion& q);
+  Vector3 EulerAngles() const { return math::EulerAngles(Rotation()); }
+  void SetEulerAngles(const Vector3& deg) { SetRotation(math::Euler(deg)); }
+  // World scale, ignoring any skew that rotated, non-uniformly scaled parents make.
+  Vector3 LossyScale() const;
+
+  Matrix4 LocalMatrix() const;
+  Matrix4 LocalToWorldMatrix() const;
+  Matrix4 WorldToLocalMatrix() const;
+  Vector3 TransformPoint(const Vector3& local) const;
+  Vector3 InverseTransformPoint(const Vector3& world) const;
+  Vector3 TransformDirection(const Vector3& local) const;
+
+  Vector3 Forward() const { return Rotation() * math::Forward(); }
+  Vector3 Up() const { return Rotation() * math::Up(); }
+  Vector3 Right() const { return Rotation() * math::Right(); }
+
+  // Turns by Euler angles about the local axes.
+  void Rotate(const Vector3& eulerDeg) { localRotation_ = localRotation_ * math::Euler(eulerDeg); }
+  void Translate(const Vector3& world) { SetPosition(Position() + world); }
+
+  Transform* Parent() const { return parent_; }
+  Transform& Root();
+  // Moves under `parent` (nullptr: to the top). With keepWorld the object stays
+  // where it is in the world; without, its local values are kept.
+  void SetParent(Transform* parent, bool keepWorld = true);
+  bool IsChildOf(const Transform& ancestor) const;
+
+  size_t ChildCount() const { return children_.size(); }
+  Transform& Child(size_t index) const { return *children_[index]; }
+  const std::vector<Transform*>& Children() const { return children_; }
+  // Direct child by name, or a path of names separated by '/'.
+  Transform* Find(std::string_view path) const;
+  size_t SiblingIndex() const;
+  void SetSiblingIndex(size_t index);
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+
+  SceneObject& owner_;
+  Vector3 localPosition_{0, 0, 0};
+  Quaternion localRotation_{1, 0, 0, 0};
+  Vector3 localScale_{1, 1, 1};
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+};
+
+}  // namespace engine

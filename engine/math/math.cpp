@@ -1,0 +1,72 @@
+#include "engine/math.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+Color Lerp(const Color& from, const Color& to, float t) {
+  return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
+          from.b + (to.b - from.b) * t, from.a + (to.a - from.a) * t};
+}
+
+namespace math {
+
+Quaternion AngleAxis(float degrees, const Vector3& axis) {
+  return glm::angleAxis(degrees * kDegToRad, glm::normalize(axis));
+}
+
+Quaternion Euler(float xDeg, float yDeg, float zDeg) {
+  const Quaternion qx = glm::angleAxis(xDeg * kDegToRad, Vector3(1, 0, 0));
+  const Quaternion qy = glm::angleAxis(yDeg * kDegToRad, Vector3(0, 1, 0));
+  const Quaternion qz = glm::angleAxis(zDeg * kDegToRad, Vector3(0, 0, 1));
+  return qy * qx * qz;
+}
+
+namespace {
+float Wrap360(float deg) {
+  float r = std::fmod(deg, 360.0f);
+  if (r < 0.0f) r += 360.0f;
+  // fmod of a tiny negative number can round up to exactly 360.
+  if (r >= 360.0f) r -= 360.0f;
+  return r;
+}
+}  // namespace
+
+Vector3 EulerAngles(const Quaternion& qIn) {
+  const Quaternion q = glm::normalize(qIn);
+  const glm::mat3 m = glm::mat3_cast(q);  // column-major: m[col][row]
+  // R = Ry * Rx * Rz, so R(1,2) = -sin(x), R(0,2) = sin(y)cos(x), R(2,2) = cos(y)cos(x),
+  // R(1,0) = cos(x)sin(z), R(1,1) = cos(x)cos(z).
+  const float r12 = m[2][1];
+  const float sinX = std::clamp(-r12, -1.0f, 1.0f);
+  float x = std::asin(sinX);
+  float y;
+  float z;
+  if (std::abs(sinX) < 0.99999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    // Gimbal lock: put all of the turn about the vertical into y.
+    z = 0.0f;
+    y = std::atan2(-m[0][2], m[0][0]);
+  }
+  return {Wrap360(x * kRadToDeg), Wrap360(y * kRadToDeg), Wrap360(z * kRadToDeg)};
+}
+
+float Angle(const Quaternion& a, const Quaternion& b) {
+  const float d = std::min(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
+  return 2.0f * std::acos(d) * kRadToDeg;
+}
+
+float DeltaAngle(float from, float to) {
+  float d = std::fmod(to - from, 360.0f);
+  if (d > 180.0f) d -= 360.0f;
+  if (d <= -180.0f) d += 360.0f;
+  return d;
+}
+
+bool Approximately(float a, float b, float epsilon) { return std::abs(a - b) <= epsilon; }
+
+}  // namespace math
+}  // namespace engine
