@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang make pkg-config
   libglm-dev nlohmann-json3-dev libssl-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core
   # benchmark-only peers
   libtweeny-dev libbullet-dev libbox2d-dev
 )

@@ -1,8 +1,12 @@
 #include "demo/demo_scene.hpp"
 
+#include <cmath>
 #include <sstream>
 
+#include "engine/audio.hpp"
 #include "engine/core.hpp"
+#include "engine/render.hpp"
+#include "engine/ui.hpp"
 
 namespace demo {
 
@@ -86,6 +90,98 @@ class Ticker : public engine::Component {
   engine::WaitSeconds second_{1.0f};
 };
 
+
+// Turns its object about its axle (local y) at a steady rate.
+class GearSpin : public engine::Component {
+ public:
+  explicit GearSpin(float degreesPerSecond) : speed_(degreesPerSecond) {}
+  void OnFrame() override {
+    const float step = speed_ * engine::Time::DeltaTime();
+    transform().Rotate({0, step, 0});
+    g_tally.spinnerDegrees += std::abs(step);
+  }
+
+ private:
+  float speed_;
+};
+
+// Fills its image over five seconds, again and again.
+class FillCycle : public engine::Component {
+ public:
+  void OnFrame() override {
+    if (auto* image = GetComponent<engine::Image>())
+      image->SetFillAmount(static_cast<float>(std::fmod(engine().time().Time() / 5.0, 1.0)));
+  }
+};
+
+// Counts the button's clicks on its caption and plays a click.
+class ClickCounter : public engine::Component {
+ public:
+  engine::Ref<engine::TextLabel> caption;
+  int clicks = 0;
+  void OnCreated() override {
+    if (auto* button = GetComponent<engine::Button>()) button->onClick.Add(this, &ClickCounter::Clicked);
+  }
+  void Clicked() {
+    ++clicks;
+    ++g_tally.clicks;
+    if (caption) caption->SetText("Clicks: " + std::to_string(clicks));
+    if (auto* sound = GetComponent<engine::AudioSource>()) sound->Play();
+  }
+};
+
+engine::SceneObject& UiElement(engine::Engine& e, const std::string& name, engine::Transform& parent,
+                               engine::Vector2 anchor, engine::Vector2 position, engine::Vector2 size) {
+  auto& o = e.CreateObject(name, &parent);
+  o.AddComponent<engine::RectTransform>().Place(anchor, anchor, {0.5f, 0.5f}, position, size);
+  return o;
+}
+
+void BuildDemoWorld(engine::Engine& e) {
+  const auto gearMesh = engine::Mesh::Gear(8, 0.62f, 0.48f, 0.25f, 0.18f);
+  const engine::Color colours[] = {{0.95f, 0.62f, 0.15f}, {0.35f, 0.7f, 0.95f}, {0.55f, 0.85f, 0.4f}};
+  // Three gears in a row, facing the camera; neighbours turn the other way.
+  for (int i = 0; i < 3; ++i) {
+    auto& gear = e.CreateObject("Gear " + std::to_string(i));
+    gear.transform().SetPosition({-1.15f + 1.15f * static_cast<float>(i), 0.6f, 0});
+    gear.transform().SetRotation(engine::math::Euler(i % 2 ? 22.5f : 0.0f, 90, 270));
+    gear.AddComponent<engine::MeshRenderer>(gearMesh, std::make_shared<engine::Material>(colours[i]));
+    gear.AddComponent<GearSpin>(i % 2 ? 90.0f : -90.0f);
+  }
+  auto& coin = e.CreateObject("Coin sprite");
+  coin.transform().SetPosition({-1.2f, -1.6f, 0});
+  coin.AddComponent<engine::SpriteRenderer>(engine::Sprite::Circle("coin", 64, {1.0f, 0.82f, 0.2f, 1}));
+  auto& block = e.CreateObject("Block sprite");
+  block.transform().SetPosition({1.2f, -1.6f, 0});
+  block.transform().SetRotation(engine::math::Euler(0, 0, 20));
+  block.AddComponent<engine::SpriteRenderer>(engine::Sprite::Solid("block", 64, 64, {0.85f, 0.3f, 0.35f, 1}));
+  auto& label = e.CreateObject("Label");
+  label.transform().SetPosition({0, -0.6f, 0});
+  label.AddComponent<engine::TextLabel3D>("3D text", 0.35f);
+
+  auto& canvasObject = e.CreateObject("Canvas");
+  canvasObject.AddComponent<engine::RectTransform>();
+  canvasObject.AddComponent<engine::Canvas>();
+  auto& root = canvasObject.transform();
+  auto& title = UiElement(e, "Caption", root, {0.5f, 0.0f}, {0, 120}, {1000, 120});
+  title.AddComponent<engine::TextLabel>("Gear Siege", 96.0f);
+  auto& barBack = UiElement(e, "Bar back", root, {0.5f, 0.0f}, {0, 260}, {800, 60});
+  barBack.AddComponent<engine::Image>(nullptr, engine::Color(0.2f, 0.2f, 0.25f, 1)).raycastTarget = false;
+  auto& bar = UiElement(e, "Bar", root, {0.5f, 0.0f}, {0, 260}, {800, 60});
+  auto& fill = bar.AddComponent<engine::Image>(nullptr, engine::Color(0.3f, 0.85f, 0.4f, 1));
+  fill.fillMethod = engine::FillMethod::Horizontal;
+  fill.raycastTarget = false;
+  bar.AddComponent<FillCycle>();
+  auto& button = UiElement(e, "Button", root, {0.5f, 1.0f}, {0, -220}, {600, 180});
+  button.AddComponent<engine::Image>(nullptr, engine::Color(0.95f, 0.55f, 0.15f, 1));
+  button.AddComponent<engine::Button>();
+  button.AddComponent<engine::AudioSource>(
+      engine::AudioClip::Tone("click", engine::AudioClip::Wave::Square, 880, 440, 0.08f));
+  auto& buttonText = UiElement(e, "Button caption", button.transform(), {0.5f, 0.5f}, {0, 0}, {600, 180});
+  auto& clickCaption = buttonText.AddComponent<engine::TextLabel>("Clicks: 0", 72.0f);
+  button.AddComponent<ClickCounter>().caption = clickCaption;
+}
+
 }  // namespace
 
 DemoTally& Tally() { return g_tally; }
@@ -102,6 +198,7 @@ engine::SceneDefinition DemoScene() {
             auto& clock = e.CreateObject("Clock");
             clock.AddComponent<Ticker>();
             clock.AddComponent<PulseListener>();
+            BuildDemoWorld(e);
           }};
 }
 
@@ -113,6 +210,7 @@ std::string DescribeTally(const engine::Engine& engine) {
       << "driving gear turned: " << static_cast<int>(g_tally.spinnerDegrees) << " degrees in all spinners\n"
       << "sparks spawned: " << g_tally.spawned << ", destroyed: " << g_tally.destroyed << "\n"
       << "pulses raised: " << g_tally.eventsRaised << ", heard: " << g_tally.eventsHeard << "\n"
+      << "button clicks: " << g_tally.clicks << "\n"
       << "clock ticks: " << g_tally.ticks << ", delayed calls: " << g_tally.delayedCalls << "\n"
       << "objects alive: " << engine.ObjectCount() << "\n";
   return out.str();

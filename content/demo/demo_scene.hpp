@@ -17,6 +17,7 @@ struct DemoTally {
   int eventsRaised = 0;
   int eventsHeard = 0;
   int delayedCalls = 0;
+  int clicks = 0;
   float spinnerDegrees = 0.0f;
 };
 

@@ -40,6 +40,8 @@ Engine::~Engine() {
     ProcessDestroys();
   }
   routines_.StopAll();
+  // Services go last, newest first: every component that used one is gone.
+  while (!services_.empty()) services_.pop_back();
   g_current = previous_;
 }
 

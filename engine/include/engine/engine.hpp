@@ -100,6 +100,11 @@ class Engine {
   int AddStageHook(FrameStage stage, std::function<void()> hook);
   void RemoveStageHook(int id);
 
+  // A per-engine subsystem of type T (constructed from this engine on first
+  // use), torn down after every object is gone.
+  template <typename T>
+  T& Service();
+
   void RequestQuit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
 
@@ -160,7 +165,26 @@ class Engine {
   int nextHookId_ = 1;
   bool quitRequested_ = false;
   bool tearingDown_ = false;
+
+  struct ServiceEntry {
+    const void* key;
+    std::shared_ptr<void> instance;
+  };
+  template <typename T>
+  static inline const char serviceKey_ = 0;
+  std::vector<ServiceEntry> services_;
 };
+
+template <typename T>
+T& Engine::Service() {
+  const void* key = &serviceKey_<T>;
+  for (auto& s : services_)
+    if (s.key == key) return *static_cast<T*>(s.instance.get());
+  auto made = std::make_shared<T>(*this);
+  T& ref = *made;
+  services_.push_back({key, std::move(made)});
+  return ref;
+}
 
 template <typename T>
 T* Engine::FindObjectOfType() const {

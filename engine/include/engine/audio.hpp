@@ -1,0 +1,60 @@
+#pragma once
+// Sound: clips of 16-bit mono samples the game makes itself, and audio
+// sources that play them. A source keeps its own play position in real time,
+// so headless runs know what is playing; a back end with a mixer makes it heard.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/ref.hpp"
+
+namespace engine {
+
+struct AudioClip {
+  std::string name;
+  int sampleRate = 44100;
+  std::vector<int16_t> samples;  // mono
+  double Length() const { return static_cast<double>(samples.size()) / sampleRate; }
+
+  enum class Wave { Sine, Square, Triangle, Noise };
+  // A tone gliding from `startHz` to `endHz`, with a short attack and a decay to silence.
+  static std::shared_ptr<AudioClip> Tone(std::string name, Wave wave, float startHz, float endHz,
+                                         float seconds, float volume = 0.5f);
+  // Notes one after another (Hz, 0 for a rest), each `noteSeconds` long.
+  static std::shared_ptr<AudioClip> Melody(std::string name, const std::vector<float>& notes,
+                                           float noteSeconds, float volume = 0.3f);
+  // The clip as the bytes of a 16-bit mono WAV file.
+  std::vector<uint8_t> WavBytes() const;
+  bool SaveWav(const std::string& path) const;
+};
+
+class AudioSource : public Component {
+ public:
+  AudioSource() = default;
+  explicit AudioSource(std::shared_ptr<AudioClip> clip) : clip(std::move(clip)) {}
+
+  std::shared_ptr<AudioClip> clip;
+  bool loop = false;
+  float volume = 1.0f;
+
+  // Plays the clip from its start (restarting it if it is playing).
+  void Play();
+  void Stop();
+  bool IsPlaying() const { return playing_; }
+  double PlayPosition() const { return position_; }
+  // How many times Play has been called: lets a mixer notice a restart.
+  uint64_t PlayCount() const { return plays_; }
+
+  void OnFrame() override;
+  void OnDisabled() override { Stop(); }
+
+ private:
+  bool playing_ = false;
+  double position_ = 0.0;
+  uint64_t plays_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,250 @@
+#pragma once
+// The screen interface: a canvas with a reference resolution drawn over the
+// screen, rectangle transforms, images with fill amounts, text labels,
+// buttons and a particle emitter whose burst flies to a target.
+//
+// Canvas space is in reference units with the origin at the canvas's top-left
+// corner and y pointing down, like screen pixels; anchors and pivots run from
+// (0, 0) at the top-left to (1, 1) at the bottom-right. The canvas object's
+// transform maps reference units to screen pixels (letterboxed), so the world
+// position of any element on it is its place on the screen in pixels.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/event.hpp"
+#include "engine/math.hpp"
+#include "engine/ref.hpp"
+#include "engine/render.hpp"
+
+namespace engine {
+
+class Canvas;
+
+struct Rect {
+  Vector2 min{0, 0};
+  Vector2 max{0, 0};
+  Vector2 Size() const { return max - min; }
+  Vector2 Center() const { return (min + max) * 0.5f; }
+  bool Contains(const Vector2& p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+
+class RectTransform : public Component {
+ public:
+  RectTransform() { receivesFrameCalls_ = false; }
+
+  Vector2 AnchorMin() const { return anchorMin_; }
+  Vector2 AnchorMax() const { return anchorMax_; }
+  // Changing the anchors keeps the anchored position, so the element moves with them.
+  void SetAnchorMin(const Vector2& v);
+  void SetAnchorMax(const Vector2& v);
+  void SetAnchors(const Vector2& min, const Vector2& max);
+  Vector2 Pivot() const { return pivot_; }
+  void SetPivot(const Vector2& v);
+  // The pivot's offset from the anchors' reference point, in the parent's units.
+  Vector2 AnchoredPosition();
+  void SetAnchoredPosition(const Vector2& v);
+  // Size beyond the span of the anchors (the plain size when both anchors meet).
+  Vector2 SizeDelta() const { return sizeDelta_; }
+  void SetSizeDelta(const Vector2& v) { sizeDelta_ = v; }
+
+  // Size in the element's own units.
+  Vector2 Size() const;
+  // The rectangle in the element's own local space (pivot at the origin).
+  Rect LocalRect() const;
+  // The rectangle on the screen, in pixels.
+  Rect ScreenRect();
+
+  // Brings the transform's local position in line with the layout; a position
+  // written straight to the transform is taken over as the new anchored position.
+  void Sync();
+
+  // Sets anchors, pivot, position and size in one call.
+  void Place(const Vector2& anchorMin, const Vector2& anchorMax, const Vector2& pivot,
+             const Vector2& anchoredPosition, const Vector2& sizeDelta);
+
+ private:
+  RectTransform* ParentRect() const;
+  Vector2 AnchorReference() const;  // in the parent's local space
+
+  Vector2 anchorMin_{0.5f, 0.5f};
+  Vector2 anchorMax_{0.5f, 0.5f};
+  Vector2 pivot_{0.5f, 0.5f};
+  Vector2 sizeDelta_{100, 100};
+  Vector2 anchoredPosition_{0, 0};
+  Vector2 lastReference_{0, 0};
+  Vector2 lastWritten_{0, 0};
+  bool synced_ = false;
+};
+
+// A canvas drawn over the screen. Its object carries a RectTransform the size
+// of the reference resolution.
+class Canvas : public Component {
+ public:
+  Canvas() { receivesFrameCalls_ = false; }
+  Vector2 referenceResolution{1080, 1920};
+  int sortOrder = 0;
+
+  // Fits the canvas into a screen of the given size, keeping its proportions.
+  void Fit(int screenWidth, int screenHeight);
+  float ScaleFactor() const { return scale_; }
+  // Where the canvas lands on the screen, in pixels.
+  Rect ScreenArea() const;
+
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ private:
+  float scale_ = 1.0f;
+  Vector2 offset_{0, 0};
+};
+
+enum class FillMethod { None, Horizontal, Vertical, Radial360 };
+
+// A coloured rectangle or picture. With a fill method, only `FillAmount` of it shows.
+class Image : public Component {
+ public:
+  Image() { receivesFrameCalls_ = false; }
+  explicit Image(std::shared_ptr<Sprite> sprite, Color color = Color::White())
+      : sprite_(std::move(sprite)), color_(color) {
+    receivesFrameCalls_ = false;
+  }
+
+  const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
+  void SetSprite(std::shared_ptr<Sprite> sprite) { sprite_ = std::move(sprite); }
+  Color GetColor() const { return color_; }
+  void SetColor(const Color& color) { color_ = color; }
+  float FillAmount() const { return fillAmount_; }
+  void SetFillAmount(float amount);
+
+  FillMethod fillMethod = FillMethod::None;
+  // Horizontal: 0 fills from the left, 1 from the right. Vertical: 0 from the
+  // bottom, 1 from the top. Radial: starts at the top and runs clockwise.
+  int fillOrigin = 0;
+  // Takes pointer presses (and keeps them from the world behind it).
+  bool raycastTarget = true;
+
+ private:
+  std::shared_ptr<Sprite> sprite_;
+  Color color_ = Color::White();
+  float fillAmount_ = 1.0f;
+};
+
+class TextLabel : public Component {
+ public:
+  TextLabel() { receivesFrameCalls_ = false; }
+  explicit TextLabel(std::string text, float fontSize = 48.0f, Color color = Color::White())
+      : fontSize(fontSize), text_(std::move(text)), color_(color) {
+    receivesFrameCalls_ = false;
+  }
+  const std::string& Text() const { return text_; }
+  void SetText(std::string text) { text_ = std::move(text); }
+  Color GetColor() const { return color_; }
+  void SetColor(const Color& color) { color_ = color; }
+  float fontSize = 48.0f;  // line height in canvas units
+  TextAlignment alignment = TextAlignment::Center;
+  bool wrap = false;  // break lines at the rectangle's width ("\n" always breaks)
+  bool bold = true;
+
+ private:
+  std::string text_;
+  Color color_ = Color::White();
+};
+
+// Calls its click handlers when pressed and released inside while interactable.
+class Button : public Component {
+ public:
+  Button() { receivesFrameCalls_ = false; }
+
+  bool Interactable() const { return interactable_; }
+  void SetInteractable(bool value) { interactable_ = value; }
+
+  // Handlers, called in the order they were added. Member handlers of an
+  // object that has been destroyed are skipped.
+  Event onClick;
+  void AddListener(std::function<void()> handler) { listeners_.push_back(std::move(handler)); }
+  void RemoveAllListeners() {
+    listeners_.clear();
+    onClick.Clear();
+  }
+  // Runs the handlers as a click would.
+  void Click();
+
+  // The look: the image's colour is multiplied by one of these.
+  Color normalTint = Color::White();
+  Color pressedTint{0.78f, 0.78f, 0.78f, 1.0f};
+  Color disabledTint{0.78f, 0.78f, 0.78f, 0.5f};
+  bool IsPressedLook() const { return pressedLook_; }
+  Color CurrentTint() const;
+
+ private:
+  friend class UISystem;
+  bool interactable_ = true;
+  bool pressedLook_ = false;
+  std::vector<std::function<void()>> listeners_;
+};
+
+// Throws a burst of small pictures from its own rectangle that fly to a target.
+class UIParticleEmitter : public Component {
+ public:
+  struct Particle {
+    Vector2 start;     // screen pixels
+    Vector2 spread;    // where it scatters to first
+    float age;
+    float delay;
+  };
+  int count = 10;
+  float scatterTime = 0.25f;
+  float flightTime = 0.6f;
+  float scatterRadius = 60.0f;  // canvas units
+  float particleSize = 48.0f;   // canvas units
+  std::shared_ptr<Sprite> sprite;
+  Color color = Color(1.0f, 0.84f, 0.1f, 1.0f);
+  Ref<RectTransform> target;
+
+  void Play();
+  bool IsPlaying() const { return !particles_.empty(); }
+  // Screen position of particle i now.
+  Vector2 PositionOf(const Particle& p) const;
+  const std::vector<Particle>& Particles() const { return particles_; }
+  void OnFrame() override;
+  void OnDisabled() override { particles_.clear(); }
+
+ private:
+  std::vector<Particle> particles_;
+};
+
+// Per-engine interface state: the canvases, layout, and which element a press
+// landed on.
+class UISystem {
+ public:
+  explicit UISystem(Engine& engine) : engine_(engine) {}
+
+  void Register(Canvas& canvas);
+  void Unregister(Canvas& canvas);
+  std::vector<Canvas*> Canvases() const;  // in drawing order
+
+  // Fits every canvas to the screen and brings its elements' transforms up to date.
+  void Layout(int screenWidth, int screenHeight);
+
+  // The top element under a screen point that takes presses, or null.
+  Image* HitTest(const Vector2& screen) const;
+
+  // Pointer input. A press on an element that takes presses is claimed (true)
+  // and never reaches the world behind it.
+  bool PointerDown(const Vector2& screen);
+  void PointerHeld(const Vector2& screen);
+  void PointerUp(const Vector2& screen);
+  bool HasClaimedPress() const { return pressClaimed_; }
+
+ private:
+  Engine& engine_;
+  std::vector<Ref<Canvas>> canvases_;
+  Ref<Button> pressedButton_;
+  bool pressClaimed_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,282 @@
+#include "engine/ui.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "engine/scene_object.hpp"
+
+namespace engine {
+
+// --- rectangle transform ---------------------------------------------------------
+
+RectTransform* RectTransform::ParentRect() const {
+  const Transform* parent = transform().Parent();
+  return parent ? parent->sceneObject().GetComponent<RectTransform>() : nullptr;
+}
+
+Vector2 RectTransform::Size() const {
+  const RectTransform* parent = ParentRect();
+  const Vector2 parentSize = parent ? parent->Size() : Vector2(0, 0);
+  return parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+}
+
+Rect RectTransform::LocalRect() const {
+  const Vector2 size = Size();
+  const Vector2 min = -pivot_ * size;
+  return {min, min + size};
+}
+
+Vector2 RectTransform::AnchorReference() const {
+  const RectTransform* parent = ParentRect();
+  if (!parent) return {0, 0};
+  const Rect pr = parent->LocalRect();
+  const Vector2 ps = pr.Size();
+  const Vector2 a = pr.min + anchorMin_ * ps;
+  const Vector2 b = pr.min + anchorMax_ * ps;
+  return a + (b - a) * pivot_;
+}
+
+void RectTransform::Sync() {
+  // A canvas at the top is placed by the canvas itself.
+  if (!ParentRect() && GetComponent<Canvas>()) return;
+  const Vector3 local = transform().LocalPosition();
+  const Vector2 current{local.x, local.y};
+  if (current != lastWritten_) anchoredPosition_ = current - lastReference_;
+  const Vector2 reference = AnchorReference();
+  const Vector2 placed = reference + anchoredPosition_;
+  transform().SetLocalPosition({placed.x, placed.y, local.z});
+  lastWritten_ = placed;
+  lastReference_ = reference;
+}
+
+Vector2 RectTransform::AnchoredPosition() {
+  Sync();
+  return anchoredPosition_;
+}
+
+void RectTransform::SetAnchoredPosition(const Vector2& v) {
+  Sync();
+  anchoredPosition_ = v;
+  Sync();
+}
+
+void RectTransform::SetAnchorMin(const Vector2& v) { SetAnchors(v, anchorMax_); }
+void RectTransform::SetAnchorMax(const Vector2& v) { SetAnchors(anchorMin_, v); }
+
+void RectTransform::SetAnchors(const Vector2& min, const Vector2& max) {
+  Sync();
+  anchorMin_ = min;
+  anchorMax_ = max;
+  Sync();
+}
+
+void RectTransform::SetPivot(const Vector2& v) {
+  Sync();
+  pivot_ = v;
+  Sync();
+}
+
+void RectTransform::Place(const Vector2& anchorMin, const Vector2& anchorMax, const Vector2& pivot,
+                          const Vector2& anchoredPosition, const Vector2& sizeDelta) {
+  Sync();
+  anchorMin_ = anchorMin;
+  anchorMax_ = anchorMax;
+  pivot_ = pivot;
+  sizeDelta_ = sizeDelta;
+  anchoredPosition_ = anchoredPosition;
+  Sync();
+}
+
+Rect RectTransform::ScreenRect() {
+  // Bring the chain up to date from the top down.
+  std::vector<RectTransform*> chain;
+  for (RectTransform* r = this; r; r = r->ParentRect()) chain.push_back(r);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Sync();
+  const Rect local = LocalRect();
+  const Matrix4 m = transform().LocalToWorldMatrix();
+  Rect out{{1e30f, 1e30f}, {-1e30f, -1e30f}};
+  for (const Vector2& corner : {local.min, local.max, Vector2(local.min.x, local.max.y), Vector2(local.max.x, local.min.y)}) {
+    const Vector4 w = m * Vector4(corner.x, corner.y, 0.0f, 1.0f);
+    out.min = glm::min(out.min, Vector2(w.x, w.y));
+    out.max = glm::max(out.max, Vector2(w.x, w.y));
+  }
+  return out;
+}
+
+// --- canvas --------------------------------------------------------------------------
+
+void Canvas::Fit(int screenWidth, int screenHeight) {
+  const float w = static_cast<float>(std::max(screenWidth, 1));
+  const float h = static_cast<float>(std::max(screenHeight, 1));
+  scale_ = std::min(w / referenceResolution.x, h / referenceResolution.y);
+  const Vector2 size = referenceResolution * scale_;
+  offset_ = {std::floor((w - size.x) * 0.5f), std::floor((h - size.y) * 0.5f)};
+  transform().SetLocalPosition({offset_.x, offset_.y, 0});
+  transform().SetLocalScale({scale_, scale_, 1});
+  if (auto* rect = GetComponent<RectTransform>()) {
+    rect->SetPivot({0, 0});
+    rect->SetSizeDelta(referenceResolution);
+  }
+}
+
+Rect Canvas::ScreenArea() const { return {offset_, offset_ + referenceResolution * scale_}; }
+
+void Canvas::OnEnabled() { engine().Service<UISystem>().Register(*this); }
+void Canvas::OnDisabled() { engine().Service<UISystem>().Unregister(*this); }
+
+// --- image and button --------------------------------------------------------------
+
+void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
+
+Color Button::CurrentTint() const {
+  if (!interactable_) return disabledTint;
+  return pressedLook_ ? pressedTint : normalTint;
+}
+
+void Button::Click() {
+  onClick.Raise();
+  // A handler may change the list (or destroy the button); walk a copy.
+  const auto listeners = listeners_;
+  for (const auto& handler : listeners) {
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      Log::Error("Exception in a click handler of " + Describe() + ": " + e.what());
+    }
+  }
+}
+
+// --- particle emitter ------------------------------------------------------------------
+
+void UIParticleEmitter::Play() {
+  auto* rect = GetComponent<RectTransform>();
+  const Vector2 start = rect ? rect->ScreenRect().Center() : Vector2(transform().Position());
+  const Canvas* canvas = GetComponentInParent<Canvas>();
+  const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
+  Random& random = engine().random();
+  particles_.clear();
+  for (int i = 0; i < count; ++i) {
+    const float angle = random.Range(0.0f, 2.0f * kPi);
+    const float radius = scatterRadius * scale * random.Range(0.4f, 1.0f);
+    particles_.push_back({start, start + Vector2(std::cos(angle), std::sin(angle)) * radius, 0.0f,
+                          0.03f * static_cast<float>(i)});
+  }
+}
+
+Vector2 UIParticleEmitter::PositionOf(const Particle& p) const {
+  const float t = p.age - p.delay;
+  if (t <= 0.0f) return p.start;
+  if (t < scatterTime) {
+    const float u = t / scatterTime;
+    return p.start + (p.spread - p.start) * (1.0f - (1.0f - u) * (1.0f - u));
+  }
+  RectTransform* goal = target.Get();
+  const Vector2 end = goal ? goal->ScreenRect().Center() : p.spread;
+  const float u = std::min((t - scatterTime) / flightTime, 1.0f);
+  return p.spread + (end - p.spread) * (u * u);
+}
+
+void UIParticleEmitter::OnFrame() {
+  if (particles_.empty()) return;
+  const float dt = engine().time().DeltaTime();
+  for (auto& p : particles_) p.age += dt;
+  const float done = scatterTime + flightTime;
+  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
+                                  [&](const Particle& p) { return p.age - p.delay >= done; }),
+                   particles_.end());
+}
+
+// --- interface system -----------------------------------------------------------------
+
+void UISystem::Register(Canvas& canvas) {
+  for (auto& c : canvases_)
+    if (c.Get() == &canvas) return;
+  canvases_.emplace_back(&canvas);
+}
+
+void UISystem::Unregister(Canvas& canvas) {
+  canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
+                                 [&](const Ref<Canvas>& c) { return !c || c.Get() == &canvas; }),
+                  canvases_.end());
+}
+
+std::vector<Canvas*> UISystem::Canvases() const {
+  std::vector<Canvas*> out;
+  for (const auto& c : canvases_)
+    if (Canvas* canvas = c.Get(); canvas && canvas->IsActiveAndEnabled()) out.push_back(canvas);
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  return out;
+}
+
+namespace {
+void SyncTree(SceneObject& o) {
+  if (!o.ActiveInHierarchy()) return;
+  if (auto* rect = o.GetComponent<RectTransform>()) rect->Sync();
+  for (Transform* child : o.transform().Children()) SyncTree(child->sceneObject());
+}
+
+void CollectImages(SceneObject& o, std::vector<Image*>& out) {
+  if (!o.ActiveInHierarchy()) return;
+  for (Image* image : o.GetComponents<Image>())
+    if (image->IsActiveAndEnabled()) out.push_back(image);
+  for (Transform* child : o.transform().Children()) CollectImages(child->sceneObject(), out);
+}
+}  // namespace
+
+void UISystem::Layout(int screenWidth, int screenHeight) {
+  for (Canvas* canvas : Canvases()) {
+    canvas->Fit(screenWidth, screenHeight);
+    SyncTree(canvas->sceneObject());
+  }
+}
+
+Image* UISystem::HitTest(const Vector2& screen) const {
+  const auto canvases = Canvases();
+  std::vector<Image*> images;
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    images.clear();
+    CollectImages((*it)->sceneObject(), images);
+    // Later in the hierarchy is drawn on top, so it is hit first.
+    for (auto img = images.rbegin(); img != images.rend(); ++img) {
+      if (!(*img)->raycastTarget) continue;
+      auto* rect = (*img)->GetComponent<RectTransform>();
+      if (rect && rect->ScreenRect().Contains(screen)) return *img;
+    }
+  }
+  return nullptr;
+}
+
+bool UISystem::PointerDown(const Vector2& screen) {
+  pressedButton_.Reset();
+  Image* hit = HitTest(screen);
+  pressClaimed_ = hit != nullptr;
+  if (!hit) return false;
+  if (Button* button = hit->GetComponentInParent<Button>(); button && button->IsActiveAndEnabled()) {
+    pressedButton_ = button;
+    button->pressedLook_ = button->Interactable();
+  }
+  return true;
+}
+
+void UISystem::PointerHeld(const Vector2& screen) {
+  Button* button = pressedButton_.Get();
+  if (!button) return;
+  auto* rect = button->GetComponent<RectTransform>();
+  button->pressedLook_ = button->Interactable() && rect && rect->ScreenRect().Contains(screen);
+}
+
+void UISystem::PointerUp(const Vector2& screen) {
+  Button* button = pressedButton_.Get();
+  pressedButton_.Reset();
+  pressClaimed_ = false;
+  if (!button) return;
+  button->pressedLook_ = false;
+  auto* rect = button->GetComponent<RectTransform>();
+  const bool inside = rect && rect->ScreenRect().Contains(screen);
+  if (inside && button->Interactable() && button->IsActiveAndEnabled()) button->Click();
+}
+
+}  // namespace engine
