@@ -1,0 +1,185 @@
+// Rectangle layout, presses and clicks, materials and audio sources.
+
+#include <gtest/gtest.h>
+
+#include "engine/audio.hpp"
+#include "engine/core.hpp"
+#include "engine/render.hpp"
+#include "engine/ui.hpp"
+
+namespace {
+
+using engine::Vector2;
+
+class InterfaceTest : public ::testing::Test {
+ protected:
+  engine::Engine engine_{1};
+  engine::SceneObject& canvas_ = [this]() -> engine::SceneObject& {
+    auto& c = engine_.CreateObject("Canvas");
+    c.AddComponent<engine::RectTransform>();
+    c.AddComponent<engine::Canvas>();
+    return c;
+  }();
+
+  engine::RectTransform& Element(const std::string& name, engine::Transform& parent, Vector2 anchorMin,
+                                 Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 size) {
+    auto& o = engine_.CreateObject(name, &parent);
+    auto& rect = o.AddComponent<engine::RectTransform>();
+    rect.Place(anchorMin, anchorMax, pivot, position, size);
+    return rect;
+  }
+  engine::UISystem& Ui() { return engine_.Service<engine::UISystem>(); }
+};
+
+void ExpectRect(const engine::Rect& r, Vector2 min, Vector2 max) {
+  EXPECT_NEAR(r.min.x, min.x, 0.01f);
+  EXPECT_NEAR(r.min.y, min.y, 0.01f);
+  EXPECT_NEAR(r.max.x, max.x, 0.01f);
+  EXPECT_NEAR(r.max.y, max.y, 0.01f);
+}
+
+TEST_F(InterfaceTest, AnchorsAndPivotsMapToPixelsAtTwoWindowSizes) {
+  auto& root = canvas_.transform();
+  auto& corner = Element("corner", root, {1, 0}, {1, 0}, {1, 0}, {-20, 40}, {200, 100});
+  auto& stretched = Element("stretched", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-100, -100});
+  // A child centred in a parent whose pivot is its top-left corner.
+  auto& panel = Element("panel", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {400, 200});
+  auto& inner = Element("inner", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50});
+
+  struct Case {
+    int width, height;
+    Vector2 cornerMin, cornerMax, stretchedMin, stretchedMax, innerMin, innerMax;
+  };
+  const Case cases[] = {
+      // Exactly portrait: the reference canvas at half size.
+      {540, 960, {430, 20}, {530, 70}, {25, 25}, {515, 935}, {345, 517.5f}, {395, 542.5f}},
+      // Wider than portrait: the canvas keeps its shape, centred, 270 pixels in.
+      {1080, 960, {700, 20}, {800, 70}, {295, 25}, {785, 935}, {615, 517.5f}, {665, 542.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Ui().Layout(c.width, c.height);
+    ExpectRect(corner.ScreenRect(), c.cornerMin, c.cornerMax);
+    ExpectRect(stretched.ScreenRect(), c.stretchedMin, c.stretchedMax);
+    ExpectRect(inner.ScreenRect(), c.innerMin, c.innerMax);
+  }
+}
+
+TEST_F(InterfaceTest, MovingTheTransformOrTheAnchorsMovesTheElement) {
+  Ui().Layout(540, 960);
+  auto& icon = Element("icon", canvas_.transform(), {0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, {100, 100});
+  // Written straight to the transform in screen pixels, as a pointer-following icon does.
+  icon.transform().SetPosition({100, 200, 0});
+  Ui().Layout(540, 960);
+  ExpectRect(icon.ScreenRect(), {75, 175}, {125, 225});
+  EXPECT_NEAR(icon.AnchoredPosition().x, 200, 0.01f);
+  // Anchors set to a viewport point put the element there, keeping its offset.
+  icon.SetAnchoredPosition({0, 0});
+  icon.SetAnchors({0.25f, 0.75f}, {0.25f, 0.75f});
+  ExpectRect(icon.ScreenRect(), {135 - 25, 720 - 25}, {135 + 25, 720 + 25});
+}
+
+TEST_F(InterfaceTest, AClickNeedsPressAndReleaseInsideAnInteractableButton) {
+  auto& rect = Element("button", canvas_.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100});
+  rect.sceneObject().AddComponent<engine::Image>();
+  auto& button = rect.sceneObject().AddComponent<engine::Button>();
+  int clicks = 0;
+  button.AddListener([&] { ++clicks; });
+  Ui().Layout(540, 960);  // the button covers (220, 455) to (320, 505)
+  const Vector2 inside{270, 480}, outside{100, 100}, edgeOutside{330, 480};
+
+  struct Case {
+    const char* name;
+    Vector2 down;
+    Vector2 up;
+    bool interactable;
+    bool claimed;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"press and release inside", inside, inside, true, true, 1},
+      {"dragged off before release", inside, edgeOutside, true, true, 0},
+      {"pressed outside, released inside", outside, inside, true, false, 0},
+      {"not interactable", inside, inside, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clicks = 0;
+    button.SetInteractable(c.interactable);
+    EXPECT_EQ(Ui().PointerDown(c.down), c.claimed);
+    Ui().PointerHeld(c.up);
+    EXPECT_EQ(button.IsPressedLook(), c.claimed && c.interactable && rect.ScreenRect().Contains(c.up));
+    Ui().PointerUp(c.up);
+    EXPECT_EQ(clicks, c.clicks);
+    EXPECT_FALSE(button.IsPressedLook());
+  }
+}
+
+TEST_F(InterfaceTest, OnlyElementsThatTakePressesClaimThem) {
+  auto& back = Element("back", canvas_.transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  back.sceneObject().AddComponent<engine::Image>().raycastTarget = false;  // decoration
+  auto& label = Element("label", canvas_.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
+  label.sceneObject().AddComponent<engine::TextLabel>("text");
+  auto& panel = Element("panel", canvas_.transform(), {0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 200});
+  panel.sceneObject().AddComponent<engine::Image>();
+  Ui().Layout(540, 960);
+  EXPECT_FALSE(Ui().PointerDown({270, 480}));
+  Ui().PointerUp({270, 480});
+  EXPECT_TRUE(Ui().PointerDown({50, 50}));
+  Ui().PointerUp({50, 50});
+  panel.sceneObject().SetActive(false);
+  EXPECT_FALSE(Ui().PointerDown({50, 50}));
+}
+
+TEST(MaterialTest, ARenderersOwnInstanceAffectsThatRendererOnly) {
+  engine::Engine engine;
+  auto shared = std::make_shared<engine::Material>(engine::Color::White());
+  auto& a = engine.CreateObject("a").AddComponent<engine::MeshRenderer>(engine::Mesh::Box({1, 1, 1}), shared);
+  auto& b = engine.CreateObject("b").AddComponent<engine::MeshRenderer>(engine::Mesh::Box({1, 1, 1}), shared);
+  a.GetMaterial().SetColor(engine::Color::Red());
+  EXPECT_EQ(a.SharedMaterial().GetColor(), engine::Color::Red());
+  EXPECT_EQ(b.SharedMaterial().GetColor(), engine::Color::White());
+  EXPECT_EQ(shared->GetColor(), engine::Color::White());
+  shared->SetColor(engine::Color::Blue());  // the shared one still reaches b
+  EXPECT_EQ(b.SharedMaterial().GetColor(), engine::Color::Blue());
+  EXPECT_EQ(a.SharedMaterial().GetColor(), engine::Color::Red());
+  a.SetMaterial(shared);
+  EXPECT_FALSE(a.HasOwnMaterial());
+  EXPECT_EQ(a.SharedMaterial().GetColor(), engine::Color::Blue());
+
+  // Sprites start from one shared material that carries the hit-flash float.
+  auto& s1 = engine.CreateObject("s1").AddComponent<engine::SpriteRenderer>();
+  auto& s2 = engine.CreateObject("s2").AddComponent<engine::SpriteRenderer>();
+  s1.GetMaterial().SetFloat(engine::kHitEffectBlend, 0.8f);
+  EXPECT_FLOAT_EQ(s2.SharedMaterial().GetFloat(engine::kHitEffectBlend), 0.0f);
+  s1.SetColor({0.5f, 0.0f, 0.0f, 1.0f});
+  const engine::Color flashed = s1.Shade(engine::Color::White());
+  EXPECT_NEAR(flashed.r, 0.5f + 0.5f * 0.8f, 1e-5f);
+  EXPECT_NEAR(flashed.g, 0.8f, 1e-5f);
+}
+
+TEST(AudioSourceTest, PlaysInRealTimeRestartsAndLoops) {
+  engine::Engine engine;
+  auto clip = engine::AudioClip::Tone("blip", engine::AudioClip::Wave::Sine, 440, 440, 0.25f);
+  EXPECT_NEAR(clip->Length(), 0.25, 1e-3);
+  auto& source = engine.CreateObject("speaker").AddComponent<engine::AudioSource>(clip);
+  source.Play();
+  engine.time().SetTimeScale(0.0f);  // paused: sound still runs
+  engine.RunFrames(10);
+  EXPECT_TRUE(source.IsPlaying());
+  source.Play();
+  EXPECT_EQ(source.PlayCount(), 2u);
+  EXPECT_DOUBLE_EQ(source.PlayPosition(), 0.0);
+  engine.RunFrames(16);
+  EXPECT_FALSE(source.IsPlaying());
+  source.loop = true;
+  source.Play();
+  engine.RunFrames(60);
+  EXPECT_TRUE(source.IsPlaying());
+  source.sceneObject().SetActive(false);
+  EXPECT_FALSE(source.IsPlaying());
+  // A WAV made from the clip has the header and every sample.
+  EXPECT_EQ(clip->WavBytes().size(), 44 + clip->samples.size() * 2);
+}
+
+}  // namespace

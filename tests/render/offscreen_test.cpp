@@ -1,0 +1,105 @@
+// What the SDL back end draws, through its offscreen driver (no display needed).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine/core.hpp"
+#include "engine/render.hpp"
+#include "engine/sdl_backend.hpp"
+#include "engine/ui.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempPng(const std::string& name) {
+  return fs::temp_directory_path() / ("gearsiege-" + std::to_string(::getpid()) + "-" + name + ".png");
+}
+
+int CountNear(const engine::Sprite& shot, const engine::Color& c) {
+  int n = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const engine::Color p = shot.PixelAt(x, y);
+      if (std::abs(p.r - c.r) < 0.02f && std::abs(p.g - c.g) < 0.02f && std::abs(p.b - c.b) < 0.02f) ++n;
+    }
+  return n;
+}
+
+TEST(OffscreenDrawTest, AFillAmountDrawsItsShare) {
+  struct Case {
+    const char* name;
+    engine::FillMethod method;
+    int origin;
+    float amount;
+    engine::Vector2 size;  // reference units; drawn at half size
+  };
+  const Case cases[] = {
+      {"horizontal quarter", engine::FillMethod::Horizontal, 0, 0.25f, {800, 400}},
+      {"vertical from the bottom", engine::FillMethod::Vertical, 0, 0.3f, {800, 400}},
+      // Radial fills sweep an angle; on a square that is the same share of the area.
+      {"radial half", engine::FillMethod::Radial360, 0, 0.5f, {400, 400}},
+      {"radial three fifths", engine::FillMethod::Radial360, 0, 0.6f, {400, 400}},
+      {"radial past three corners", engine::FillMethod::Radial360, 0, 0.8f, {400, 400}},
+      {"full", engine::FillMethod::Horizontal, 1, 1.0f, {800, 400}},
+  };
+  const engine::Color red = engine::Color::Red();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Engine engine;
+    auto backend = engine::MakeSdlBackend();
+    engine::BackendOptions options;
+    options.offscreen = true;
+    options.audio = false;
+    ASSERT_TRUE(backend->Start(engine, options));
+    auto& canvas = engine.CreateObject("Canvas");
+    canvas.AddComponent<engine::RectTransform>();
+    canvas.AddComponent<engine::Canvas>();
+    auto& bar = engine.CreateObject("Bar", &canvas.transform());
+    bar.AddComponent<engine::RectTransform>().Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, c.size);
+    auto& image = bar.AddComponent<engine::Image>(nullptr, red);
+    image.fillMethod = c.method;
+    image.fillOrigin = c.origin;
+    image.SetFillAmount(c.amount);
+    engine.Step(1.0 / 60);
+    const fs::path path = TempPng(c.name);
+    ASSERT_TRUE(backend->SaveScreenshot(path.string()));
+    auto shot = engine::Sprite::LoadPng(path.string());
+    fs::remove(path);
+    ASSERT_TRUE(shot);
+    const float full = c.size.x * c.size.y / 4.0f;  // the bar at half scale
+    EXPECT_NEAR(CountNear(*shot, red), c.amount * full, full * 0.01) << c.name;
+    if (c.method == engine::FillMethod::Vertical) {
+      // Filled from the bottom: the bar's bottom row is red and its top row is not.
+            const engine::Color bottom = shot->PixelAt(270, 480 + 99), top = shot->PixelAt(270, 480 - 99);
+      EXPECT_NEAR(bottom.r, 1.0f, 0.02f);
+      EXPECT_LT(top.r, 0.5f);
+    }
+  }
+}
+
+TEST(OffscreenDrawTest, GameScreenshotHasTheWindowSizeAndTheButtonColour) {
+  const fs::path path = TempPng("game");
+  const std::string command = std::string(GEARSIEGE_EXECUTABLE) + " --screenshot " + path.string() +
+                              " --frames 5 --size 360x640 > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto shot = engine::Sprite::LoadPng(path.string());
+  fs::remove(path);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->width, 360);
+  EXPECT_EQ(shot->height, 640);
+  std::set<uint32_t> colours(shot->pixels.begin(), shot->pixels.end());
+  EXPECT_GT(colours.size(), 10u);
+  // The demo's button sits at the bottom centre: 600 x 180 reference units,
+  // 220 up from the bottom edge; at a third of the size, its left part is here.
+  const engine::Color button = shot->PixelAt(95, 567);
+  EXPECT_NEAR(button.r, 0.95f, 0.02f);
+  EXPECT_NEAR(button.g, 0.55f, 0.02f);
+  EXPECT_NEAR(button.b, 0.15f, 0.02f);
+}
+
+}  // namespace
