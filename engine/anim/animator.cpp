@@ -8,22 +8,21 @@
 
 namespace engine {
 
-void Animator::AddBool(std::string name, bool initial) {
+void Animator::Declare(std::string name, ParameterKind kind, bool value) {
   for (Parameter& p : parameters_)
     if (p.name == name) {
-      p = {std::move(name), ParameterKind::Bool, initial};
+      p = {std::move(name), kind, value};
       return;
     }
-  parameters_.push_back({std::move(name), ParameterKind::Bool, initial});
+  parameters_.push_back({std::move(name), kind, value});
+}
+
+void Animator::AddBool(std::string name, bool initial) {
+  Declare(std::move(name), ParameterKind::Bool, initial);
 }
 
 void Animator::AddTrigger(std::string name) {
-  for (Parameter& p : parameters_)
-    if (p.name == name) {
-      p = {std::move(name), ParameterKind::Trigger, false};
-      return;
-    }
-  parameters_.push_back({std::move(name), ParameterKind::Trigger, false});
+  Declare(std::move(name), ParameterKind::Trigger, false);
 }
 
 bool Animator::HasParameter(std::string_view name) const {

@@ -42,6 +42,7 @@ class Animator : public Component {
   const std::vector<Parameter>& Parameters() const { return parameters_; }
 
  private:
+  void Declare(std::string name, ParameterKind kind, bool value);
   Parameter* Find(std::string_view name, ParameterKind kind, const char* use);
   const Parameter* Find(std::string_view name, ParameterKind kind, const char* use) const;
 

@@ -2,7 +2,9 @@
 // The one pointer (mouse or touch) of an engine (engine.pointer()).
 //
 // A back end or a test sets the pointer's state before each frame: its place in
-// screen pixels (from the top-left, y down) and whether it is held. In the
+// screen pixels (from the top-left, y down) and whether it is held. A back end
+// that sees a press and its release between two frames reports the press for
+// one frame first, so that no tap is lost. In the
 // pointer stage the engine derives "went down" and "went up" for this frame and
 // routes the press:
 //
