@@ -297,6 +297,35 @@ TEST_F(TriggerTest, TwoDimensionalContactsFollowTheSameRule) {
   EXPECT_TRUE(engine_.physics().ContactCount() == 0 && engine_.physics2D().ContactCount() == 0);
 }
 
+// Deactivates its object on the first 2D contact, as a thrown blade does on a hit.
+class VanishOnHit : public engine::Component {
+ public:
+  void OnTriggerEntered2D(engine::Collider2D&) override {
+    ++hits;
+    sceneObject().SetActive(false);
+  }
+  int hits = 0;
+};
+
+TEST_F(TriggerTest, ContactsStillQueuedForAColliderThatLeavesDuringDeliveryAreDropped) {
+  std::vector<ContactLog*> enemies;
+  for (int i = 0; i < 3; ++i) {
+    auto& enemy = Object("enemy" + std::to_string(i), {0.3f * static_cast<float>(i), 0, 0});
+    enemy.AddComponent<engine::CircleCollider2D>(0.5f);
+    enemies.push_back(&enemy.AddComponent<ContactLog>());
+  }
+  auto& blade = Object("blade", {0.3f, 0, 0});
+  WithCollider<engine::CircleCollider2D>(blade, true, 0.5f);
+  auto& vanish = blade.AddComponent<VanishOnHit>();
+  Step();
+  EXPECT_EQ(vanish.hits, 1);
+  int heard = 0;
+  for (ContactLog* e : enemies) heard += e->Count("enter2D:blade");
+  EXPECT_LE(heard, 1) << "no enemy hears of the blade after it is gone";
+  Step();
+  EXPECT_EQ(engine_.physics2D().ContactCount(), 0u);
+}
+
 // The grid must find exactly the pairs an all-pairs test finds, with shapes of
 // very different sizes (one spans the whole field) on the move.
 TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
