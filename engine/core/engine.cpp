@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/camera.hpp"
 #include "engine/log.hpp"
+#include "engine/navigation.hpp"
+#include "engine/physics.hpp"
+#include "engine/physics2d.hpp"
+#include "engine/pointer.hpp"
 
 namespace engine {
 
@@ -28,8 +33,22 @@ void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
 }
 }  // namespace
 
-Engine::Engine(uint32_t seed) : random_(seed), routines_(time_), previous_(g_current) {
+Engine::Engine(uint32_t seed)
+    : random_(seed),
+      routines_(time_),
+      previous_(g_current),
+      physics_(std::make_unique<PhysicsWorld>()),
+      physics2D_(std::make_unique<PhysicsWorld2D>()),
+      pointer_(std::make_unique<Pointer>()),
+      screen_(std::make_unique<Screen>()),
+      cameras_(std::make_unique<CameraRegistry>()),
+      navigation_(std::make_unique<NavigationMesh>()) {
   g_current = this;
+  AddStageHook(FrameStage::Physics, [this] {
+    physics_->Step();
+    physics2D_->Step();
+  });
+  AddStageHook(FrameStage::Pointer, [this] { pointer_->Step(*this); });
 }
 
 Engine::~Engine() {

@@ -39,6 +39,13 @@ struct SceneDefinition {
 
 enum class FrameStage { Physics, Pointer, Tweens, Render };
 
+class PhysicsWorld;
+class PhysicsWorld2D;
+class Pointer;
+class Screen;
+class CameraRegistry;
+class NavigationMesh;
+
 class Engine {
  public:
   explicit Engine(uint32_t seed = 5489u);
@@ -54,6 +61,17 @@ class Engine {
   const TimeState& time() const { return time_; }
   Random& random() { return random_; }
   RoutineScheduler& routines() { return routines_; }
+
+  // Per-engine services. The physics stage steps the 3D world, then the 2D
+  // one; the pointer stage routes the pointer (see pointer.hpp).
+  PhysicsWorld& physics() { return *physics_; }
+  PhysicsWorld2D& physics2D() { return *physics2D_; }
+  Pointer& pointer() { return *pointer_; }
+  // Pixel size of the screen: set by the window back end, a setting when headless.
+  Screen& screen() { return *screen_; }
+  CameraRegistry& cameras() { return *cameras_; }
+  // The walkable areas of the battlefield and the agents on it.
+  NavigationMesh& navigation() { return *navigation_; }
 
   // --- objects ---
   // A new, active object, at the top or under `parent` (local values zero).
@@ -162,6 +180,12 @@ class Engine {
     std::function<void()> hook;
   };
   std::vector<StageHook> stageHooks_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<PhysicsWorld2D> physics2D_;
+  std::unique_ptr<Pointer> pointer_;
+  std::unique_ptr<Screen> screen_;
+  std::unique_ptr<CameraRegistry> cameras_;
+  std::unique_ptr<NavigationMesh> navigation_;
   int nextHookId_ = 1;
   bool quitRequested_ = false;
   bool tearingDown_ = false;

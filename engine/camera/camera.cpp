@@ -1,0 +1,106 @@
+#include "engine/camera.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.hpp"
+
+namespace engine {
+
+void Screen::SetSize(int width, int height) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+}
+
+Camera* Camera::Main() { return Engine::Current().cameras().Main(); }
+
+void Camera::OnEnabled() { engine().cameras().Add(*this); }
+void Camera::OnDisabled() { engine().cameras().Remove(*this); }
+
+float Camera::Aspect() const { return engine().screen().Aspect(); }
+
+namespace {
+
+// Half the view's height and width at one unit of distance (perspective) or in
+// world units (orthographic).
+Vector2 HalfExtent(const Camera& camera) {
+  const float aspect = camera.Aspect();
+  if (camera.GetProjection() == Camera::Projection::Orthographic)
+    return {camera.OrthographicSize() * aspect, camera.OrthographicSize()};
+  const float halfHeight = std::tan(0.5f * camera.FieldOfView() * kDegToRad);
+  return {halfHeight * aspect, halfHeight};
+}
+
+}  // namespace
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+  const Vector3 local = glm::inverse(transform().Rotation()) * (world - transform().Position());
+  const Vector2 half = HalfExtent(*this);
+  Vector2 plane(local.x, local.y);
+  if (projection_ == Projection::Perspective) {
+    // A point on the camera's own plane has no image; it lands at infinity.
+    plane /= local.z;
+  }
+  return {0.5f + 0.5f * plane.x / half.x, 0.5f + 0.5f * plane.y / half.y, local.z};
+}
+
+Vector2 Camera::ViewportToScreenPoint(const Vector2& v) const {
+  const Screen& s = engine().screen();
+  return {v.x * static_cast<float>(s.Width()), (1.0f - v.y) * static_cast<float>(s.Height())};
+}
+
+Vector2 Camera::ScreenToViewportPoint(const Vector2& p) const {
+  const Screen& s = engine().screen();
+  return {p.x / static_cast<float>(s.Width()), 1.0f - p.y / static_cast<float>(s.Height())};
+}
+
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+  const Vector3 v = WorldToViewportPoint(world);
+  return {ViewportToScreenPoint({v.x, v.y}), v.z};
+}
+
+Vector3 Camera::ViewportToWorldPoint(const Vector3& v) const {
+  const Vector2 half = HalfExtent(*this);
+  Vector2 plane((2.0f * v.x - 1.0f) * half.x, (2.0f * v.y - 1.0f) * half.y);
+  if (projection_ == Projection::Perspective) plane *= v.z;
+  return transform().Position() + transform().Rotation() * Vector3(plane, v.z);
+}
+
+Vector3 Camera::ScreenToWorldPoint(const Vector3& p) const {
+  const Vector2 v = ScreenToViewportPoint({p.x, p.y});
+  return ViewportToWorldPoint({v.x, v.y, p.z});
+}
+
+Ray Camera::ViewportPointToRay(const Vector2& v) const {
+  const Vector3 onNear = ViewportToWorldPoint({v.x, v.y, nearClip_});
+  Ray ray;
+  ray.origin = onNear;
+  if (projection_ == Projection::Orthographic) {
+    ray.direction = transform().Forward();
+  } else {
+    const Vector3 onFar = ViewportToWorldPoint({v.x, v.y, nearClip_ + 1.0f});
+    ray.direction = glm::normalize(onFar - onNear);
+  }
+  return ray;
+}
+
+Ray Camera::ScreenPointToRay(const Vector2& p) const {
+  return ViewportPointToRay(ScreenToViewportPoint(p));
+}
+
+Camera* CameraRegistry::Main() const {
+  for (Camera* c : cameras_)
+    if (c->sceneObject().CompareTag(Camera::kMainCameraTag)) return c;
+  return nullptr;
+}
+
+void CameraRegistry::Add(Camera& camera) {
+  if (std::find(cameras_.begin(), cameras_.end(), &camera) == cameras_.end())
+    cameras_.push_back(&camera);
+}
+
+void CameraRegistry::Remove(Camera& camera) {
+  cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), &camera), cameras_.end());
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+// Cameras, the screen they draw to, and the conversions between world,
+// viewport and screen.
+//
+// A camera looks along its local +z with its local +y up and +x to the right.
+// Viewport points run from (0, 0) at the bottom-left of the screen to (1, 1) at
+// the top-right. Screen points are pixels from the top-left corner, y down, the
+// same as the pointer's. The z of a viewport or screen point is the distance in
+// front of the camera along its view direction.
+
+#include <string>
+#include <vector>
+
+#include "engine/collision_shapes.hpp"
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+
+namespace engine {
+
+// The size of the screen in pixels. The window back end sets it; headless runs
+// keep the setting (540 x 960 unless changed).
+class Screen {
+ public:
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Sizes below one pixel become one pixel.
+  void SetSize(int width, int height);
+  float Aspect() const { return static_cast<float>(width_) / static_cast<float>(height_); }
+  Vector2 Center() const { return {0.5f * static_cast<float>(width_), 0.5f * static_cast<float>(height_)}; }
+
+ private:
+  int width_ = 540;
+  int height_ = 960;
+};
+
+class Camera : public Component {
+ public:
+  enum class Projection { Perspective, Orthographic };
+  static constexpr const char* kMainCameraTag = "MainCamera";
+
+  Camera() { receivesFrameCalls_ = false; }
+
+  // The main camera of the current engine: the first enabled camera, in the
+  // order they were enabled, whose object is tagged "MainCamera"; or nullptr.
+  static Camera* Main();
+
+  Projection GetProjection() const { return projection_; }
+  void SetProjection(Projection projection) { projection_ = projection; }
+  // Perspective: the vertical field of view in degrees.
+  float FieldOfView() const { return fieldOfView_; }
+  void SetFieldOfView(float degrees) { fieldOfView_ = degrees; }
+  // Orthographic: half the height of the view in world units.
+  float OrthographicSize() const { return orthographicSize_; }
+  void SetOrthographicSize(float size) { orthographicSize_ = size; }
+  float NearClip() const { return nearClip_; }
+  void SetNearClip(float distance) { nearClip_ = distance; }
+  float FarClip() const { return farClip_; }
+  void SetFarClip(float distance) { farClip_ = distance; }
+  // Width over height of the engine's screen.
+  float Aspect() const;
+
+  Vector3 WorldToViewportPoint(const Vector3& world) const;
+  Vector3 WorldToScreenPoint(const Vector3& world) const;
+  Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
+  Vector3 ScreenToWorldPoint(const Vector3& screen) const;
+  Vector2 ScreenToViewportPoint(const Vector2& screen) const;
+  Vector2 ViewportToScreenPoint(const Vector2& viewport) const;
+  // The ray from the near plane through the point, along the view.
+  Ray ViewportPointToRay(const Vector2& viewport) const;
+  Ray ScreenPointToRay(const Vector2& screen) const;
+
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ private:
+  Projection projection_ = Projection::Perspective;
+  float fieldOfView_ = 60.0f;
+  float orthographicSize_ = 5.0f;
+  float nearClip_ = 0.3f;
+  float farClip_ = 1000.0f;
+};
+
+// The enabled cameras of one engine (engine.cameras()).
+class CameraRegistry {
+ public:
+  Camera* Main() const;
+  const std::vector<Camera*>& All() const { return cameras_; }
+
+ private:
+  friend class Camera;
+  void Add(Camera& camera);
+  void Remove(Camera& camera);
+  std::vector<Camera*> cameras_;
+};
+
+}  // namespace engine

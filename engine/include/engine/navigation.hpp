@@ -1,0 +1,91 @@
+#pragma once
+// Navigation on the 2D battlefield (the world's x-y plane).
+//
+// The walkable areas are polygons that content sets on the engine's
+// navigation mesh (engine.navigation()). An agent is on the mesh while its
+// position lies inside one of them. Each frame a moving agent walks straight
+// toward its destination at its speed, never stepping off the walkable areas
+// (it slides along an edge instead), and holds still once it is within its
+// stopping distance. Agents keep apart: a walking agent is pushed out of the
+// circle of any other agent it overlaps, so a crowd queues instead of
+// collapsing into one point.
+
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+
+namespace engine {
+
+class NavigationAgent;
+
+class NavigationMesh {
+ public:
+  // A walkable polygon, corners in order (either winding).
+  void AddWalkableArea(std::vector<Vector2> corners);
+  void AddWalkableRect(const Vector2& min, const Vector2& max);
+  void Clear() { areas_.clear(); }
+  size_t AreaCount() const { return areas_.size(); }
+  bool Contains(const Vector2& point) const;
+
+  const std::vector<NavigationAgent*>& Agents() const { return agents_; }
+
+ private:
+  friend class NavigationAgent;
+  std::vector<std::vector<Vector2>> areas_;
+  std::vector<NavigationAgent*> agents_;
+};
+
+class NavigationAgent : public Component {
+ public:
+  float Speed() const { return speed_; }
+  void SetSpeed(float unitsPerSecond) { speed_ = unitsPerSecond; }
+  float StoppingDistance() const { return stoppingDistance_; }
+  void SetStoppingDistance(float distance) { stoppingDistance_ = distance; }
+  // The room an agent keeps around itself from other agents.
+  float Radius() const { return radius_; }
+  void SetRadius(float radius) { radius_ = radius; }
+
+  // Only x and y count; the agent keeps its own z.
+  const Vector3& Destination() const { return destination_; }
+  void SetDestination(const Vector3& destination);
+  bool HasDestination() const { return hasDestination_; }
+
+  // A stopped agent stays where it is until resumed.
+  void Stop() { stopped_ = true; }
+  void Resume() { stopped_ = false; }
+  bool IsStopped() const { return stopped_; }
+  void SetStopped(bool stopped) { stopped_ = stopped; }
+
+  bool IsOnMesh() const;
+  // Distance left to the destination in the plane (0 without one).
+  float RemainingDistance() const;
+  // Has a destination and is within its stopping distance of it.
+  bool HasArrived() const;
+
+  // Whether the agent would turn its object along its path, and align it to the
+  // mesh's up axis. Kept for content; on the flat battlefield neither turns anything.
+  bool UpdatesRotation() const { return updatesRotation_; }
+  void SetUpdatesRotation(bool turn) { updatesRotation_ = turn; }
+  bool UpdatesUpAxis() const { return updatesUpAxis_; }
+  void SetUpdatesUpAxis(bool align) { updatesUpAxis_ = align; }
+
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnFrame() override;
+
+ private:
+  Vector2 Place() const;
+  void MoveTo(const Vector2& target);
+
+  float speed_ = 3.5f;
+  float stoppingDistance_ = 0.0f;
+  float radius_ = 0.5f;
+  Vector3 destination_{0, 0, 0};
+  bool hasDestination_ = false;
+  bool stopped_ = false;
+  bool updatesRotation_ = true;
+  bool updatesUpAxis_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+#pragma once
+// 2D physics in the world's x-y plane: circle and box colliders (trigger or
+// solid), the kinematic 2D rigid body, the per-engine world that sends the 2D
+// trigger calls, and the circle overlap query.
+//
+// Contacts follow the same rule as in 3D (see physics.hpp), with
+// OnTriggerEntered2D / OnTriggerExited2D: sent to each collider's own object and
+// to the nearest object at or above it carrying a RigidBody2D, once per object.
+// A box turns with its object's rotation about z; z positions are ignored.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/collision_shapes.hpp"
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+
+namespace engine {
+
+class PhysicsWorld2D;
+
+// Marks the object that hears the 2D contacts of the colliders at or below it.
+// The body is kinematic: it goes where its transform goes. Its rotation can be
+// frozen, as the battlefield's soldiers have it; the physics itself never
+// turns a body, so the flag is kept for the content that sets it.
+class RigidBody2D : public Component {
+ public:
+  RigidBody2D() { receivesFrameCalls_ = false; }
+  bool FreezeRotation() const { return freezeRotation_; }
+  void SetFreezeRotation(bool freeze) { freezeRotation_ = freeze; }
+
+ private:
+  bool freezeRotation_ = true;
+};
+
+class Collider2D : public Component {
+ public:
+  bool IsTrigger() const { return trigger_; }
+  void SetTrigger(bool trigger) { trigger_ = trigger; }
+  // Offset of the shape in the object's local x-y plane.
+  const Vector2& Offset() const { return offset_; }
+  void SetOffset(const Vector2& offset) { offset_ = offset; }
+
+  RigidBody2D* AttachedBody() const;
+  collision::Shape2D WorldShape() const;
+  virtual collision::Shape2D ShapeFrom(const Matrix4& localToWorld) const = 0;
+
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ protected:
+  Collider2D() { receivesFrameCalls_ = false; }
+
+ private:
+  friend class PhysicsWorld2D;
+  bool trigger_ = false;
+  Vector2 offset_{0, 0};
+  uint32_t proxy_ = 0xffffffffu;
+};
+
+// Radius scaled by the larger of the object's x and y world scales.
+class CircleCollider2D : public Collider2D {
+ public:
+  explicit CircleCollider2D(float radius = 0.5f) : radius_(radius) {}
+  float Radius() const { return radius_; }
+  void SetRadius(float radius) { radius_ = radius; }
+  collision::Shape2D ShapeFrom(const Matrix4& localToWorld) const override;
+
+ private:
+  float radius_;
+};
+
+class BoxCollider2D : public Collider2D {
+ public:
+  explicit BoxCollider2D(const Vector2& size = Vector2(1.0f)) : size_(size) {}
+  const Vector2& Size() const { return size_; }
+  void SetSize(const Vector2& size) { size_ = size; }
+  collision::Shape2D ShapeFrom(const Matrix4& localToWorld) const override;
+
+ private:
+  Vector2 size_;
+};
+
+// One per engine (engine.physics2D()); its Step runs in the physics stage, after 3D.
+class PhysicsWorld2D {
+ public:
+  PhysicsWorld2D();
+  ~PhysicsWorld2D();
+  PhysicsWorld2D(const PhysicsWorld2D&) = delete;
+  PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
+
+  // Every registered collider (enabled, on an active object; triggers
+  // included) that overlaps the circle at its current placement, touching
+  // included. Order: the order in which the colliders were last enabled,
+  // earliest first, so the same scene always answers in the same order.
+  std::vector<Collider2D*> OverlapCircle(const Vector2& center, float radius) const;
+  void OverlapCircle(const Vector2& center, float radius, std::vector<Collider2D*>& out) const;
+
+  void Step();
+
+  size_t ColliderCount() const;
+  size_t ContactCount() const;
+  bool AreTouching(const Collider2D& a, const Collider2D& b) const;
+
+ private:
+  friend class Collider2D;
+  void Add(Collider2D& collider);
+  void Remove(Collider2D& collider);
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/engine.hpp"
+#include "engine/physics2d.hpp"
+#include "physics_scene.hpp"
+
+namespace engine {
+
+namespace {
+
+Vector2 CenterOf(const Matrix4& m, const Vector2& offset) {
+  return Vector2(m * Vector4(offset, 0.0f, 1.0f));
+}
+
+float ScaleOf(const Matrix4& m, int column) { return glm::length(Vector3(m[column])); }
+
+}  // namespace
+
+RigidBody2D* Collider2D::AttachedBody() const {
+  return sceneObject().GetComponentInParent<RigidBody2D>();
+}
+
+collision::Shape2D Collider2D::WorldShape() const {
+  return ShapeFrom(transform().LocalToWorldMatrix());
+}
+
+void Collider2D::OnEnabled() { engine().physics2D().Add(*this); }
+void Collider2D::OnDisabled() { engine().physics2D().Remove(*this); }
+
+collision::Shape2D CircleCollider2D::ShapeFrom(const Matrix4& m) const {
+  const float scale = std::max(ScaleOf(m, 0), ScaleOf(m, 1));
+  return collision::Shape2D::Circle(CenterOf(m, Offset()), std::abs(radius_) * scale);
+}
+
+collision::Shape2D BoxCollider2D::ShapeFrom(const Matrix4& m) const {
+  // The turn about z is where the object's local x axis points in the plane.
+  const float angle = std::atan2(m[0].y, m[0].x);
+  const Vector2 scale(ScaleOf(m, 0), ScaleOf(m, 1));
+  return collision::Shape2D::Box(CenterOf(m, Offset()), angle, glm::abs(size_) * 0.5f * scale);
+}
+
+struct PhysicsWorld2D::Impl {
+  physics_detail::Scene<Collider2D, collision::Shape2D, RigidBody2D> scene{
+      &Component::OnTriggerEntered2D, &Component::OnTriggerExited2D, "OnTriggerEntered2D",
+      "OnTriggerExited2D"};
+};
+
+PhysicsWorld2D::PhysicsWorld2D() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld2D::~PhysicsWorld2D() = default;
+
+void PhysicsWorld2D::Add(Collider2D& collider) {
+  if (collider.proxy_ != physics_detail::kNoProxy) return;
+  collider.proxy_ = impl_->scene.Add(collider);
+}
+
+void PhysicsWorld2D::Remove(Collider2D& collider) {
+  if (collider.proxy_ == physics_detail::kNoProxy) return;
+  impl_->scene.Remove(collider.proxy_);
+  collider.proxy_ = physics_detail::kNoProxy;
+}
+
+void PhysicsWorld2D::Step() { impl_->scene.Step(); }
+
+size_t PhysicsWorld2D::ColliderCount() const { return impl_->scene.Live().size(); }
+size_t PhysicsWorld2D::ContactCount() const { return impl_->scene.ContactCount(); }
+
+bool PhysicsWorld2D::AreTouching(const Collider2D& a, const Collider2D& b) const {
+  return impl_->scene.Touching(a.proxy_, b.proxy_);
+}
+
+std::vector<Collider2D*> PhysicsWorld2D::OverlapCircle(const Vector2& center, float radius) const {
+  std::vector<Collider2D*> out;
+  OverlapCircle(center, radius, out);
+  return out;
+}
+
+void PhysicsWorld2D::OverlapCircle(const Vector2& center, float radius,
+                                   std::vector<Collider2D*>& out) const {
+  out.clear();
+  auto& scene = impl_->scene;
+  const collision::Shape2D probe = collision::Shape2D::Circle(center, std::abs(radius));
+  std::vector<std::pair<uint64_t, Collider2D*>> found;
+  for (uint32_t id : scene.Live())
+    if (collision::Overlaps(probe, scene.CurrentShape(id)))
+      found.emplace_back(scene.SequenceOf(id), scene.ColliderOf(id));
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  out.reserve(found.size());
+  for (const auto& f : found) out.push_back(f.second);
+}
+
+}  // namespace engine

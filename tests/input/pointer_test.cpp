@@ -1,0 +1,112 @@
+// The pointer: press, drag and release routed to the object the press began on,
+// and the interface layer's claim on a press.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/camera.hpp"
+#include "engine/core.hpp"
+#include "engine/physics.hpp"
+#include "engine/pointer.hpp"
+
+namespace {
+
+using engine::Vector2;
+using engine::Vector3;
+
+std::vector<std::string> g_calls;
+
+class PointerLog : public engine::Component {
+ public:
+  void OnPointerPressed() override { g_calls.push_back(Name() + ":press"); }
+  void OnPointerDragged() override { g_calls.push_back(Name() + ":drag"); }
+  void OnPointerReleased() override { g_calls.push_back(Name() + ":release"); }
+};
+
+class PointerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls.clear();
+    auto& cam = engine_.CreateObject("camera");
+    cam.SetTag("MainCamera");
+    cam.transform().SetPosition({0, 0, -10});
+    camera_ = &cam.AddComponent<engine::Camera>();
+    Target("left", {-2, 0, 0});
+    Target("right", {2, 0, 0});
+    auto& floor = engine_.CreateObject("floor");  // behind both, takes no calls
+    floor.transform().SetPosition({0, 0, 1});
+    floor.AddComponent<engine::BoxCollider>(Vector3(20, 20, 0.1f));
+  }
+  void Target(const std::string& name, const Vector3& at) {
+    auto& o = engine_.CreateObject(name);
+    o.transform().SetPosition(at);
+    o.AddComponent<engine::SphereCollider>(0.5f).SetTrigger(true);
+    o.AddComponent<PointerLog>();
+  }
+  Vector2 ScreenOf(const std::string& name) {
+    const Vector3 p = camera_->WorldToScreenPoint(engine_.Find(name)->transform().Position());
+    return {p.x, p.y};
+  }
+  void Frame(const Vector2& at, bool held) {
+    engine_.pointer().SetState(at, held);
+    engine_.Step(1.0 / 60);
+  }
+
+  engine::Engine engine_{1};
+  engine::Camera* camera_ = nullptr;
+};
+
+TEST_F(PointerTest, PressDragAndReleaseGoToThePressedObjectWhereverTheReleaseIs) {
+  Frame(ScreenOf("left"), false);
+  EXPECT_FALSE(engine_.pointer().WentDown());
+  Frame(ScreenOf("left"), true);
+  EXPECT_TRUE(engine_.pointer().WentDown());
+  EXPECT_EQ(engine_.pointer().PressedObject(), engine_.Find("left"));
+  Frame(ScreenOf("left") + Vector2(40, 0), true);
+  EXPECT_FALSE(engine_.pointer().WentDown());
+  Frame(ScreenOf("right"), true);
+  Frame(ScreenOf("right"), false);
+  EXPECT_TRUE(engine_.pointer().WentUp());
+  Frame(ScreenOf("right"), false);
+  EXPECT_FALSE(engine_.pointer().WentUp());
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"left:press", "left:drag", "left:drag", "left:drag",
+                                               "left:release"}));
+}
+
+TEST_F(PointerTest, AClaimedPressNeverReachesTheColliders) {
+  std::vector<Vector2> asked;
+  engine_.pointer().SetPressClaim([&](const Vector2& at) {
+    asked.push_back(at);
+    return at.y > 900.0f;  // a button along the bottom edge
+  });
+  const Vector2 onButton(ScreenOf("left").x, 950.0f);
+  Frame(onButton, true);
+  EXPECT_TRUE(engine_.pointer().PressClaimed());
+  Frame(ScreenOf("left"), true);  // dragged over a collider: still the interface's press
+  Frame(ScreenOf("left"), false);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(asked.size(), 1u) << "asked once per press, not per frame";
+
+  Frame(ScreenOf("right"), true);  // not claimed: the colliders get it
+  Frame(ScreenOf("right"), false);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"right:press", "right:drag", "right:release"}));
+}
+
+TEST_F(PointerTest, APressedObjectThatIsDeactivatedHearsNoMore) {
+  const Vector2 left = ScreenOf("left");
+  Frame(left, true);
+  engine_.Find("left")->SetActive(false);
+  Frame(left, true);
+  Frame(left, false);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"left:press", "left:drag"}));
+  // With no main camera a press picks nothing.
+  g_calls.clear();
+  camera_->sceneObject().SetTag("Untagged");
+  Frame(ScreenOf("right"), true);
+  Frame(ScreenOf("right"), false);
+  EXPECT_TRUE(g_calls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// Trigger enters and exits: once per start and end of an overlap, to the
+// collider's own object and to its body's object, never for disabled colliders.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core.hpp"
+#include "engine/physics.hpp"
+#include "engine/physics2d.hpp"
+
+namespace {
+
+using engine::Vector3;
+
+// Records "enter:<other>" / "exit:<other>" for the contacts its object hears.
+class ContactLog : public engine::Component {
+ public:
+  void OnTriggerEntered(engine::Collider& other) override { events.push_back("enter:" + other.Name()); }
+  void OnTriggerExited(engine::Collider& other) override { events.push_back("exit:" + other.Name()); }
+  void OnTriggerEntered2D(engine::Collider2D& other) override {
+    events.push_back("enter2D:" + other.Name());
+  }
+  void OnTriggerExited2D(engine::Collider2D& other) override {
+    events.push_back("exit2D:" + other.Name());
+  }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& e : events) n += e.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+  std::vector<std::string> events;
+};
+
+class TriggerTest : public ::testing::Test {
+ protected:
+  engine::SceneObject& Object(const std::string& name, const Vector3& at = Vector3(0),
+                              engine::SceneObject* parent = nullptr) {
+    auto& o = engine_.CreateObject(name, parent ? &parent->transform() : nullptr);
+    o.transform().SetLocalPosition(at);
+    return o;
+  }
+  template <typename C, typename... Args>
+  C& WithCollider(engine::SceneObject& o, bool trigger, Args&&... args) {
+    auto& c = o.AddComponent<C>(std::forward<Args>(args)...);
+    c.SetTrigger(trigger);
+    return c;
+  }
+  void Step(int frames = 1) { engine_.RunFrames(frames); }
+
+  engine::Engine engine_{1};
+};
+
+enum class Kind { Sphere, Box, TurnedBox, Capsule };
+
+void AddShape(engine::SceneObject& o, Kind kind, bool trigger) {
+  engine::Collider* c = nullptr;
+  switch (kind) {
+    case Kind::Sphere: c = &o.AddComponent<engine::SphereCollider>(0.5f); break;
+    case Kind::Box: c = &o.AddComponent<engine::BoxCollider>(Vector3(1.0f)); break;
+    case Kind::TurnedBox:
+      c = &o.AddComponent<engine::BoxCollider>(Vector3(1.0f));
+      o.transform().SetLocalEulerAngles({0, 0, 45});
+      break;
+    case Kind::Capsule:
+      c = &o.AddComponent<engine::CapsuleCollider>(0.5f, 2.0f, engine::CapsuleCollider::Axis::Y);
+      break;
+  }
+  c->SetTrigger(trigger);
+}
+
+struct SweepCase {
+  Kind moving;
+  Kind still;
+  float touchAt;  // |x| at which the two first touch
+};
+
+// The moving shape sweeps along x through the still one and back again.
+TEST_F(TriggerTest, EachOverlapStartAndEndIsReportedOnceOnBothSides) {
+  const SweepCase cases[] = {
+      {Kind::Sphere, Kind::Sphere, 1.0f},
+      {Kind::Sphere, Kind::Box, 1.0f},
+      {Kind::Sphere, Kind::TurnedBox, 0.5f + 0.70710678f},
+      {Kind::Capsule, Kind::Box, 1.0f},
+      {Kind::Capsule, Kind::Capsule, 1.0f},
+      {Kind::Box, Kind::TurnedBox, 0.5f + 0.70710678f},
+      {Kind::Sphere, Kind::Capsule, 1.0f},
+  };
+  int index = 0;
+  for (const SweepCase& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(index++));
+    engine::Engine engine(1);
+    auto& still = engine.CreateObject("still");
+    AddShape(still, c.still, true);
+    auto& stillLog = still.AddComponent<ContactLog>();
+    auto& mover = engine.CreateObject("mover");
+    AddShape(mover, c.moving, false);
+    auto& moverLog = mover.AddComponent<ContactLog>();
+
+    float enteredAt = 0;
+    float exitedAt = 0;
+    const float step = 1.0f / 64.0f;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i <= 256; ++i) {
+        const float x = pass == 0 ? -2.0f + step * static_cast<float>(i) : 2.0f - step * static_cast<float>(i);
+        mover.transform().SetPosition({x, 0, 0});
+        const size_t before = moverLog.events.size();
+        engine.Step(1.0 / 60);
+        if (moverLog.events.size() != before) (moverLog.events.back() == "enter:still" ? enteredAt : exitedAt) = x;
+      }
+    }
+    EXPECT_EQ(moverLog.events, (std::vector<std::string>{"enter:still", "exit:still", "enter:still", "exit:still"}));
+    EXPECT_EQ(stillLog.events, (std::vector<std::string>{"enter:mover", "exit:mover", "enter:mover", "exit:mover"}));
+    // Touching already counts: the first contact comes at the touching distance.
+    EXPECT_NEAR(enteredAt, c.touchAt, step * 1.01f);
+    EXPECT_NEAR(exitedAt, -c.touchAt - step, step * 1.01f);
+  }
+}
+
+TEST_F(TriggerTest, ContactsReachTheOwnObjectAndTheNearestBodyAboveItOncePerObject) {
+  auto& outer = Object("outer");
+  outer.AddComponent<engine::RigidBody>();
+  auto& outerLog = outer.AddComponent<ContactLog>();
+  auto& body = Object("body", Vector3(0), &outer);
+  body.AddComponent<engine::RigidBody>();
+  auto& bodyLog = body.AddComponent<ContactLog>();
+  WithCollider<engine::SphereCollider>(body, true, 0.5f);  // on the body itself
+  auto& arm = Object("arm", Vector3(0), &body);
+  auto& hand = Object("hand", Vector3(0.2f, 0, 0), &arm);
+  WithCollider<engine::SphereCollider>(hand, true, 0.3f);
+  auto& handLog = hand.AddComponent<ContactLog>();
+  auto& armLog = arm.AddComponent<ContactLog>();
+
+  auto& probe = Object("probe", Vector3(5, 0, 0));
+  WithCollider<engine::BoxCollider>(probe, false, Vector3(0.5f));
+  auto& probeLog = probe.AddComponent<ContactLog>();
+  Step();
+  EXPECT_TRUE(bodyLog.events.empty()) << "the body's own colliders never pair with each other";
+
+  probe.transform().SetPosition({0.4f, 0, 0});
+  Step();
+  EXPECT_EQ(handLog.events, (std::vector<std::string>{"enter:probe"}));
+  EXPECT_EQ(bodyLog.Count("enter:probe"), 2) << "one for its own collider, one for the hand's";
+  EXPECT_TRUE(armLog.events.empty()) << "an object between collider and body hears nothing";
+  EXPECT_TRUE(outerLog.events.empty()) << "only the nearest body hears";
+  EXPECT_EQ(probeLog.events, (std::vector<std::string>{"enter:body", "enter:hand"}));
+
+  probe.transform().SetPosition({5, 0, 0});
+  Step();
+  EXPECT_EQ(handLog.events, (std::vector<std::string>{"enter:probe", "exit:probe"}));
+  EXPECT_EQ(bodyLog.Count("exit:probe"), 2);
+}
+
+TEST_F(TriggerTest, DisabledOrInactiveCollidersSendNothingAndLeavingEndsContactsSilently) {
+  auto& zone = Object("zone");
+  auto& zoneCollider = WithCollider<engine::BoxCollider>(zone, true, Vector3(2.0f));
+  auto& zoneLog = zone.AddComponent<ContactLog>();
+  auto& visitor = Object("visitor", {5, 0, 0});
+  auto& visitorCollider = WithCollider<engine::SphereCollider>(visitor, false, 0.5f);
+  auto& visitorLog = visitor.AddComponent<ContactLog>();
+
+  // Disabled before the overlap: nothing, in either direction of travel.
+  visitorCollider.SetEnabled(false);
+  visitor.transform().SetPosition({0, 0, 0});
+  Step(3);
+  visitor.transform().SetPosition({5, 0, 0});
+  Step(3);
+  EXPECT_TRUE(zoneLog.events.empty());
+
+  // Disabled during the overlap: no exit on either side; enabling again is a new enter.
+  visitorCollider.SetEnabled(true);
+  visitor.transform().SetPosition({0, 0, 0});
+  Step();
+  visitorCollider.SetEnabled(false);
+  Step();
+  visitorCollider.SetEnabled(true);
+  Step();
+  EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter:visitor", "enter:visitor"}));
+
+  // Deactivating either object mid-contact is silent too.
+  zoneLog.events.clear();
+  visitorLog.events.clear();
+  zone.SetActive(false);
+  Step();
+  zone.SetActive(true);
+  Step();
+  EXPECT_EQ(visitorLog.events, (std::vector<std::string>{"enter:zone"}));
+  EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter:visitor"}));
+
+  // Two solid colliders never make a contact.
+  zoneCollider.SetTrigger(false);
+  visitor.transform().SetPosition({5, 0, 0});
+  Step();
+  visitorLog.events.clear();
+  visitor.transform().SetPosition({0, 0, 0});
+  Step();
+  EXPECT_TRUE(visitorLog.events.empty());
+}
+
+class Throws : public engine::Component {
+ public:
+  void OnTriggerEntered(engine::Collider&) override { throw std::runtime_error("boom"); }
+};
+
+TEST_F(TriggerTest, AnExceptionEndsOnlyThatCallAndIsLogged) {
+  engine::LogCapture log;
+  auto& a = Object("a");
+  WithCollider<engine::SphereCollider>(a, true, 0.5f);
+  a.AddComponent<Throws>();
+  auto& after = a.AddComponent<ContactLog>();
+  auto& b = Object("b", {0.5f, 0, 0});
+  WithCollider<engine::SphereCollider>(b, true, 0.5f);
+  auto& other = b.AddComponent<ContactLog>();
+  Step();
+  EXPECT_TRUE(log.Contains("Exception in OnTriggerEntered of "));
+  EXPECT_TRUE(log.Contains("Throws on 'a': boom"));
+  EXPECT_EQ(after.events, (std::vector<std::string>{"enter:b"}));
+  EXPECT_EQ(other.events, (std::vector<std::string>{"enter:a"}));
+}
+
+// Counts the enters that reach a gear's body.
+class GearContacts : public engine::Component {
+ public:
+  void OnTriggerEntered(engine::Collider&) override { ++enters; }
+  int enters = 0;
+};
+
+// A gear: a body turning about its local y axle, seated facing the camera, with
+// eight tooth triggers on a circle in its local x-z plane.
+engine::SceneObject& MakeGear(engine::Engine& e, const std::string& name, const Vector3& at,
+                              float tilt) {
+  auto& gear = e.CreateObject(name);
+  gear.transform().SetPosition(at);
+  gear.transform().SetLocalEulerAngles({tilt, 90, 270});
+  gear.AddComponent<engine::RigidBody>();
+  gear.AddComponent<GearContacts>();
+  for (int i = 0; i < 8; ++i) {
+    auto& tooth = e.CreateObject(name + "-tooth", &gear.transform());
+    const float a = static_cast<float>(i) * 45.0f * engine::kDegToRad;
+    tooth.transform().SetLocalPosition({0.5f * std::cos(a), 0, 0.5f * std::sin(a)});
+    tooth.AddComponent<engine::SphereCollider>(0.15f).SetTrigger(true);
+  }
+  return gear;
+}
+
+TEST_F(TriggerTest, ASpinningGearKeepsTouchingItsNeighbourButNotTheDiagonalOne) {
+  auto& spinning = MakeGear(engine_, "driver", {0, 0, 0}, 0);
+  auto& neighbour = MakeGear(engine_, "neighbour", {1.15f, 0, 0}, 22.5f);
+  auto& diagonal = MakeGear(engine_, "diagonal", {-1.15f, 1.15f, 0}, 0);  // 1.63 away
+  const engine::Quaternion seated = spinning.transform().LocalRotation();
+  float angle = 0;
+  for (int frame = 0; frame < 120; ++frame) {  // two seconds at 180 degrees a second
+    angle += 180.0f / 60.0f;
+    spinning.transform().SetLocalRotation(seated * engine::math::AngleAxis(angle, {0, 1, 0}));
+    engine_.Step(1.0 / 60);
+  }
+  // The axle points at the camera, so the teeth stay in the board's plane.
+  EXPECT_NEAR(spinning.transform().Child(0).Position().z, 0.0f, 1e-4f);
+  const int driverEnters = spinning.GetComponent<GearContacts>()->enters;
+  EXPECT_GE(driverEnters, 6) << "several enters a second on the spinning side";
+  EXPECT_EQ(neighbour.GetComponent<GearContacts>()->enters, driverEnters);
+  EXPECT_EQ(diagonal.GetComponent<GearContacts>()->enters, 0);
+}
+
+TEST_F(TriggerTest, TwoDimensionalContactsFollowTheSameRule) {
+  auto& enemy = Object("enemy");
+  enemy.AddComponent<engine::RigidBody2D>();
+  auto& enemyLog = enemy.AddComponent<ContactLog>();
+  auto& hitbox = Object("hitbox", {0, 0.5f, 0}, &enemy);
+  hitbox.AddComponent<engine::BoxCollider2D>(engine::Vector2(1.0f, 1.0f));
+  auto& weapon = Object("weapon", {3, 0.5f, 7});  // z plays no part in 2D
+  weapon.transform().SetLocalEulerAngles({0, 0, 45});
+  auto& blade = WithCollider<engine::BoxCollider2D>(weapon, true, engine::Vector2(1.0f, 1.0f));
+  auto& weaponLog = weapon.AddComponent<ContactLog>();
+  Step();
+
+  // A square turned by 45 degrees reaches sqrt(0.5) along x.
+  weapon.transform().SetPosition({0.5f + 0.7071f + 0.01f, 0.5f, 7});
+  Step();
+  EXPECT_TRUE(weaponLog.events.empty());
+  weapon.transform().SetPosition({0.5f + 0.7071f - 0.01f, 0.5f, 7});
+  Step();
+  EXPECT_EQ(weaponLog.events, (std::vector<std::string>{"enter2D:hitbox"}));
+  EXPECT_EQ(enemyLog.events, (std::vector<std::string>{"enter2D:weapon"}));
+  EXPECT_TRUE(engine_.physics2D().AreTouching(blade, *hitbox.GetComponent<engine::Collider2D>()));
+
+  blade.SetEnabled(false);
+  Step();
+  blade.SetEnabled(true);
+  weapon.transform().SetPosition({5, 0, 0});
+  Step();
+  EXPECT_EQ(enemyLog.events, (std::vector<std::string>{"enter2D:weapon"})) << "no exit after disabling";
+  EXPECT_TRUE(engine_.physics().ContactCount() == 0 && engine_.physics2D().ContactCount() == 0);
+}
+
+// Deactivates its object on the first 2D contact, as a thrown blade does on a hit.
+class VanishOnHit : public engine::Component {
+ public:
+  void OnTriggerEntered2D(engine::Collider2D&) override {
+    ++hits;
+    sceneObject().SetActive(false);
+  }
+  int hits = 0;
+};
+
+TEST_F(TriggerTest, ContactsStillQueuedForAColliderThatLeavesDuringDeliveryAreDropped) {
+  std::vector<ContactLog*> enemies;
+  for (int i = 0; i < 3; ++i) {
+    auto& enemy = Object("enemy" + std::to_string(i), {0.3f * static_cast<float>(i), 0, 0});
+    enemy.AddComponent<engine::CircleCollider2D>(0.5f);
+    enemies.push_back(&enemy.AddComponent<ContactLog>());
+  }
+  auto& blade = Object("blade", {0.3f, 0, 0});
+  WithCollider<engine::CircleCollider2D>(blade, true, 0.5f);
+  auto& vanish = blade.AddComponent<VanishOnHit>();
+  Step();
+  EXPECT_EQ(vanish.hits, 1);
+  int heard = 0;
+  for (ContactLog* e : enemies) heard += e->Count("enter2D:blade");
+  EXPECT_LE(heard, 1) << "no enemy hears of the blade after it is gone";
+  Step();
+  EXPECT_EQ(engine_.physics2D().ContactCount(), 0u);
+}
+
+// The grid must find exactly the pairs an all-pairs test finds, with shapes of
+// very different sizes (one spans the whole field) on the move.
+TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> place(-20.0f, 20.0f);
+  std::uniform_real_distribution<float> size(0.1f, 1.5f);
+  std::vector<engine::Collider*> colliders;
+  for (int i = 0; i < 500; ++i) {
+    auto& o = Object("shape" + std::to_string(i), {place(rng), place(rng), place(rng) * 0.2f});
+    o.transform().SetLocalEulerAngles({place(rng) * 9, place(rng) * 9, place(rng) * 9});
+    engine::Collider* c = nullptr;
+    switch (i % 3) {
+      case 0: c = &o.AddComponent<engine::SphereCollider>(size(rng)); break;
+      case 1: c = &o.AddComponent<engine::BoxCollider>(Vector3(size(rng), size(rng), size(rng)) * 2.0f); break;
+      default: c = &o.AddComponent<engine::CapsuleCollider>(size(rng) * 0.5f, size(rng) * 3.0f); break;
+    }
+    c->SetTrigger(i % 2 == 0);
+    colliders.push_back(c);
+  }
+  auto& floor = Object("floor", {0, 0, 1});
+  auto& floorCollider = floor.AddComponent<engine::BoxCollider>(Vector3(40, 40, 0.5f));
+  floorCollider.SetTrigger(true);
+  colliders.push_back(&floorCollider);
+
+  for (int frame = 0; frame < 4; ++frame) {
+    for (engine::Collider* c : colliders)
+      c->transform().Translate({place(rng) * 0.05f, place(rng) * 0.05f, 0});
+    Step();
+    size_t expected = 0;
+    for (size_t i = 0; i < colliders.size(); ++i) {
+      for (size_t j = i + 1; j < colliders.size(); ++j) {
+        const bool want = (colliders[i]->IsTrigger() || colliders[j]->IsTrigger()) &&
+                          engine::collision::Overlaps(colliders[i]->WorldShape(), colliders[j]->WorldShape());
+        expected += want ? 1 : 0;
+        ASSERT_EQ(engine_.physics().AreTouching(*colliders[i], *colliders[j]), want)
+            << colliders[i]->Name() << " / " << colliders[j]->Name() << " in frame " << frame;
+      }
+    }
+    EXPECT_EQ(engine_.physics().ContactCount(), expected);
+    EXPECT_GT(expected, 50u);
+  }
+}
+
+}  // namespace
