@@ -163,16 +163,16 @@ void BuildDemoWorld(engine::Engine& e) {
   canvasObject.AddComponent<engine::RectTransform>();
   canvasObject.AddComponent<engine::Canvas>();
   auto& root = canvasObject.transform();
-  auto& title = UiElement(e, "Caption", root, {0.5f, 0.0f}, {0, 120}, {1000, 120});
+  auto& title = UiElement(e, "Caption", root, {0.5f, 1.0f}, {0, -120}, {1000, 120});
   title.AddComponent<engine::TextLabel>("Gear Siege", 96.0f);
-  auto& barBack = UiElement(e, "Bar back", root, {0.5f, 0.0f}, {0, 260}, {800, 60});
+  auto& barBack = UiElement(e, "Bar back", root, {0.5f, 1.0f}, {0, -260}, {800, 60});
   barBack.AddComponent<engine::Image>(nullptr, engine::Color(0.2f, 0.2f, 0.25f, 1)).raycastTarget = false;
-  auto& bar = UiElement(e, "Bar", root, {0.5f, 0.0f}, {0, 260}, {800, 60});
+  auto& bar = UiElement(e, "Bar", root, {0.5f, 1.0f}, {0, -260}, {800, 60});
   auto& fill = bar.AddComponent<engine::Image>(nullptr, engine::Color(0.3f, 0.85f, 0.4f, 1));
   fill.fillMethod = engine::FillMethod::Horizontal;
   fill.raycastTarget = false;
   bar.AddComponent<FillCycle>();
-  auto& button = UiElement(e, "Button", root, {0.5f, 1.0f}, {0, -220}, {600, 180});
+  auto& button = UiElement(e, "Button", root, {0.5f, 0.0f}, {0, 220}, {600, 180});
   button.AddComponent<engine::Image>(nullptr, engine::Color(0.95f, 0.55f, 0.15f, 1));
   button.AddComponent<engine::Button>();
   button.AddComponent<engine::AudioSource>(

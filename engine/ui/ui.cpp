@@ -25,7 +25,8 @@ Vector2 RectTransform::Size() const {
 
 Rect RectTransform::LocalRect() const {
   const Vector2 size = Size();
-  const Vector2 min = -pivot_ * size;
+  // The pivot is measured up from the bottom; transform space runs down.
+  const Vector2 min{-pivot_.x * size.x, -(1.0f - pivot_.y) * size.y};
   return {min, min + size};
 }
 
@@ -34,19 +35,24 @@ Vector2 RectTransform::AnchorReference() const {
   if (!parent) return {0, 0};
   const Rect pr = parent->LocalRect();
   const Vector2 ps = pr.Size();
-  const Vector2 a = pr.min + anchorMin_ * ps;
-  const Vector2 b = pr.min + anchorMax_ * ps;
+  const Vector2 a{pr.min.x + anchorMin_.x * ps.x, pr.max.y - anchorMin_.y * ps.y};
+  const Vector2 b{pr.min.x + anchorMax_.x * ps.x, pr.max.y - anchorMax_.y * ps.y};
   return a + (b - a) * pivot_;
 }
+
+namespace {
+// Anchored positions count y up; transform space counts it down.
+Vector2 Flip(const Vector2& v) { return {v.x, -v.y}; }
+}  // namespace
 
 void RectTransform::Sync() {
   // A canvas at the top is placed by the canvas itself.
   if (!ParentRect() && GetComponent<Canvas>()) return;
   const Vector3 local = transform().LocalPosition();
   const Vector2 current{local.x, local.y};
-  if (current != lastWritten_) anchoredPosition_ = current - lastReference_;
+  if (current != lastWritten_) anchoredPosition_ = Flip(current - lastReference_);
   const Vector2 reference = AnchorReference();
-  const Vector2 placed = reference + anchoredPosition_;
+  const Vector2 placed = reference + Flip(anchoredPosition_);
   transform().SetLocalPosition({placed.x, placed.y, local.z});
   lastWritten_ = placed;
   lastReference_ = reference;
@@ -117,7 +123,7 @@ void Canvas::Fit(int screenWidth, int screenHeight) {
   transform().SetLocalPosition({offset_.x, offset_.y, 0});
   transform().SetLocalScale({scale_, scale_, 1});
   if (auto* rect = GetComponent<RectTransform>()) {
-    rect->SetPivot({0, 0});
+    rect->SetPivot({0, 1});  // its top-left corner at the transform's origin
     rect->SetSizeDelta(referenceResolution);
   }
 }

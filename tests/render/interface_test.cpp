@@ -40,9 +40,9 @@ void ExpectRect(const engine::Rect& r, Vector2 min, Vector2 max) {
 
 TEST_F(InterfaceTest, AnchorsAndPivotsMapToPixelsAtTwoWindowSizes) {
   auto& root = canvas_.transform();
-  auto& corner = Element("corner", root, {1, 0}, {1, 0}, {1, 0}, {-20, 40}, {200, 100});
+  auto& corner = Element("corner", root, {1, 1}, {1, 1}, {1, 1}, {-20, -40}, {200, 100});  // top-right
   auto& stretched = Element("stretched", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-100, -100});
-  // A child centred in a parent whose pivot is its top-left corner.
+  // A child centred in a parent whose pivot is its bottom-left corner.
   auto& panel = Element("panel", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {400, 200});
   auto& inner = Element("inner", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50});
 
@@ -52,9 +52,9 @@ TEST_F(InterfaceTest, AnchorsAndPivotsMapToPixelsAtTwoWindowSizes) {
   };
   const Case cases[] = {
       // Exactly portrait: the reference canvas at half size.
-      {540, 960, {430, 20}, {530, 70}, {25, 25}, {515, 935}, {345, 517.5f}, {395, 542.5f}},
+      {540, 960, {430, 20}, {530, 70}, {25, 25}, {515, 935}, {345, 417.5f}, {395, 442.5f}},
       // Wider than portrait: the canvas keeps its shape, centred, 270 pixels in.
-      {1080, 960, {700, 20}, {800, 70}, {295, 25}, {785, 935}, {615, 517.5f}, {665, 542.5f}},
+      {1080, 960, {700, 20}, {800, 70}, {295, 25}, {785, 935}, {615, 417.5f}, {665, 442.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -72,11 +72,13 @@ TEST_F(InterfaceTest, MovingTheTransformOrTheAnchorsMovesTheElement) {
   icon.transform().SetPosition({100, 200, 0});
   Ui().Layout(540, 960);
   ExpectRect(icon.ScreenRect(), {75, 175}, {125, 225});
+  // Anchored at the bottom-left corner: 200 pixels right, 1520 reference units up.
   EXPECT_NEAR(icon.AnchoredPosition().x, 200, 0.01f);
-  // Anchors set to a viewport point put the element there, keeping its offset.
+  EXPECT_NEAR(icon.AnchoredPosition().y, 1520, 0.01f);
+  // Anchors set to a viewport point (y up) put the element there.
   icon.SetAnchoredPosition({0, 0});
   icon.SetAnchors({0.25f, 0.75f}, {0.25f, 0.75f});
-  ExpectRect(icon.ScreenRect(), {135 - 25, 720 - 25}, {135 + 25, 720 + 25});
+  ExpectRect(icon.ScreenRect(), {135 - 25, 240 - 25}, {135 + 25, 240 + 25});
 }
 
 TEST_F(InterfaceTest, AClickNeedsPressAndReleaseInsideAnInteractableButton) {
@@ -120,7 +122,7 @@ TEST_F(InterfaceTest, OnlyElementsThatTakePressesClaimThem) {
   back.sceneObject().AddComponent<engine::Image>().raycastTarget = false;  // decoration
   auto& label = Element("label", canvas_.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
   label.sceneObject().AddComponent<engine::TextLabel>("text");
-  auto& panel = Element("panel", canvas_.transform(), {0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 200});
+  auto& panel = Element("panel", canvas_.transform(), {0, 1}, {0, 1}, {0, 1}, {0, 0}, {200, 200});  // top-left
   panel.sceneObject().AddComponent<engine::Image>();
   Ui().Layout(540, 960);
   EXPECT_FALSE(Ui().PointerDown({270, 480}));

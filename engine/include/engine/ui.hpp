@@ -3,11 +3,12 @@
 // screen, rectangle transforms, images with fill amounts, text labels,
 // buttons and a particle emitter whose burst flies to a target.
 //
-// Canvas space is in reference units with the origin at the canvas's top-left
-// corner and y pointing down, like screen pixels; anchors and pivots run from
-// (0, 0) at the top-left to (1, 1) at the bottom-right. The canvas object's
-// transform maps reference units to screen pixels (letterboxed), so the world
-// position of any element on it is its place on the screen in pixels.
+// Layout values read like the camera's viewport: anchors and pivots run from
+// (0, 0) at the bottom-left to (1, 1) at the top-right, and a positive anchored
+// y is up, so a viewport point can be used as an anchor as it is. Transforms
+// on a canvas are in screen terms instead: the canvas object's transform maps
+// reference units to screen pixels (letterboxed, y down like the pointer), so
+// the world position of any element is its place on the screen in pixels.
 
 #include <functional>
 #include <memory>
@@ -53,7 +54,7 @@ class RectTransform : public Component {
 
   // Size in the element's own units.
   Vector2 Size() const;
-  // The rectangle in the element's own local space (pivot at the origin).
+  // The rectangle in the element's own transform space (pivot at the origin, y down).
   Rect LocalRect() const;
   // The rectangle on the screen, in pixels.
   Rect ScreenRect();
@@ -68,7 +69,7 @@ class RectTransform : public Component {
 
  private:
   RectTransform* ParentRect() const;
-  Vector2 AnchorReference() const;  // in the parent's local space
+  Vector2 AnchorReference() const;  // in the parent's transform space
 
   Vector2 anchorMin_{0.5f, 0.5f};
   Vector2 anchorMax_{0.5f, 0.5f};
