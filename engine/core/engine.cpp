@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/log.hpp"
+#include "engine/tween.hpp"
 
 namespace engine {
 
@@ -30,6 +31,7 @@ void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
 
 Engine::Engine(uint32_t seed) : random_(seed), routines_(time_), previous_(g_current) {
   g_current = this;
+  tweens_ = std::make_unique<TweenManager>(*this);
 }
 
 Engine::~Engine() {

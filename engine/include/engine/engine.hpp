@@ -39,6 +39,8 @@ struct SceneDefinition {
 
 enum class FrameStage { Physics, Pointer, Tweens, Render };
 
+class TweenManager;
+
 class Engine {
  public:
   explicit Engine(uint32_t seed = 5489u);
@@ -54,6 +56,8 @@ class Engine {
   const TimeState& time() const { return time_; }
   Random& random() { return random_; }
   RoutineScheduler& routines() { return routines_; }
+  // The tweens of this engine, run in the tween stage of every frame.
+  TweenManager& tweens() { return *tweens_; }
 
   // --- objects ---
   // A new, active object, at the top or under `parent` (local values zero).
@@ -160,6 +164,8 @@ class Engine {
   int nextHookId_ = 1;
   bool quitRequested_ = false;
   bool tearingDown_ = false;
+  // Last, so that it goes first: it hooks itself into the stages above.
+  std::unique_ptr<TweenManager> tweens_;
 };
 
 template <typename T>
