@@ -19,11 +19,15 @@ constexpr uint32_t kChunkSize = 1u << kChunkBits;
 enum class Phase : uint8_t { Free, Pending, Running, Dead };
 
 // One tween's timing and callbacks. Records live in fixed chunks, so a
-// reference to one stays valid while callbacks make new tweens.
-struct Record {
+// reference to one stays valid while callbacks make new tweens. What the step
+// reads every frame comes first, within one cache line; the callbacks follow.
+struct alignas(64) Record {
   double position = 0.0;  // seconds played over all loops
+  double loopTime = 0.0;  // seconds into the current loop (tweens outside sequences)
+  int64_t loop = 0;       // loops finished (tweens outside sequences)
   float duration = 0.0f;  // seconds of one loop
-  int32_t loops = 1;      // -1: endless
+  float invDuration = 0.0f;
+  int32_t loops = 1;  // -1: endless
   uint32_t generation = 0;
   uint32_t parent = kNoParent;  // the sequence that drives this tween
   Phase phase = Phase::Free;
@@ -34,13 +38,17 @@ struct Record {
   bool finishing = false;     // completion under way: a second kill is ignored
   bool doneThisLoop = false;  // a sequence's tween that has played its part of the current loop
   detail::LifeBlock* owner = nullptr;
-  std::unique_ptr<detail::TweenValue> value;
+  detail::TweenValue* value = nullptr;  // owned
   std::function<void()> onComplete;
   std::function<void()> onUpdate;
 
   bool OwnerGone() const { return owner && !owner->alive; }
   double Total() const { return loops < 0 ? std::numeric_limits<double>::infinity()
                                           : static_cast<double>(duration) * loops; }
+  void SetDuration(float seconds) {
+    duration = std::isfinite(seconds) ? std::max(0.0f, seconds) : 0.0f;
+    invDuration = duration > 0.0f ? 1.0f / duration : 0.0f;
+  }
 };
 
 // A sequence's own value: its tweens and where each starts on its clock.
@@ -115,7 +123,10 @@ void Start(Record& r) {
 
 struct TweenManager::State {
   ~State() {
-    for (uint32_t slot = 0; slot < slotCount; ++slot) detail::Release(At(slot).owner);
+    for (uint32_t slot = 0; slot < slotCount; ++slot) {
+      detail::Release(At(slot).owner);
+      delete At(slot).value;
+    }
   }
 
   std::vector<std::unique_ptr<Record[]>> chunks;
@@ -163,7 +174,8 @@ struct TweenManager::State {
       for (uint32_t child : static_cast<SequenceValue&>(*r.value).children) Free(child);
     detail::Release(r.owner);
     r.owner = nullptr;
-    r.value.reset();
+    delete r.value;
+    r.value = nullptr;
     r.onComplete = nullptr;
     r.onUpdate = nullptr;
     r.phase = Phase::Free;
@@ -181,19 +193,8 @@ struct TweenManager::State {
     if (r.onComplete) r.onComplete();
   }
 
-  // Writes the value for the tween's position; returns true when it has ended.
-  bool Render(Record& r) {
-    if (r.duration <= 0.0f || r.position >= r.Total()) {
-      Finish(r, r.loops >= 0 ? r.loops : 1);
-      return true;
-    }
-    const double loopsDone = std::floor(r.position / r.duration);
-    const float f = static_cast<float>((r.position - loopsDone * r.duration) / r.duration);
-    ApplyAt(r, static_cast<int64_t>(loopsDone), f);
-    if (r.onUpdate) r.onUpdate();
-    return false;
-  }
-
+  // The every-frame path of a tween outside a sequence: no division, no floor,
+  // unless a loop ends.
   void StepTween(Record& r, double dt) {
     if (r.OwnerGone()) {
       r.phase = Phase::Dead;
@@ -201,7 +202,22 @@ struct TweenManager::State {
     }
     Start(r);
     r.position += dt;
-    Render(r);
+    r.loopTime += dt;
+    if (r.loopTime >= r.duration) {
+      if (r.duration <= 0.0f) {
+        Finish(r, 1);
+        return;
+      }
+      const double ended = std::floor(r.loopTime / r.duration);
+      r.loop += static_cast<int64_t>(ended);
+      r.loopTime -= ended * r.duration;
+      if (r.loops >= 0 && r.loop >= r.loops) {
+        Finish(r, r.loops);
+        return;
+      }
+    }
+    ApplyAt(r, r.loop, static_cast<float>(r.loopTime) * r.invDuration);
+    if (r.onUpdate) r.onUpdate();
   }
 
   // Plays a sequence's tweens up to time t of the current loop, in order.
@@ -311,7 +327,7 @@ struct TweenManager::State {
       at += At(seq.children[i]).Total();
     }
     seq.length = at;
-    s.duration = static_cast<float>(at);
+    s.SetDuration(static_cast<float>(at));
   }
 
   void Compact() {
@@ -385,7 +401,9 @@ Tween TweenManager::Create(std::unique_ptr<detail::TweenValue> value, float dura
   const uint32_t slot = st.Allocate();
   Record& r = st.At(slot);
   r.position = 0.0;
-  r.duration = std::isfinite(duration) ? std::max(0.0f, duration) : 0.0f;
+  r.SetDuration(duration);
+  r.loopTime = 0.0;
+  r.loop = 0;
   r.loops = 1;
   r.parent = kNoParent;
   r.phase = Phase::Pending;
@@ -397,7 +415,7 @@ Tween TweenManager::Create(std::unique_ptr<detail::TweenValue> value, float dura
   r.doneThisLoop = false;
   r.owner = owner ? owner->LifeBlockForRef() : nullptr;
   detail::Retain(r.owner);
-  r.value = std::move(value);
+  r.value = value.release();
   st.active.push_back(slot);
   return Tween(*this, slot, r.generation);
 }
@@ -508,7 +526,7 @@ void TweenManager::Append(uint32_t sequenceSlot, uint32_t sequenceGeneration, ui
   seq.children.push_back(slot);
   seq.starts.push_back(seq.length);
   seq.length += c->Total();
-  s->duration = static_cast<float>(seq.length);
+  s->SetDuration(static_cast<float>(seq.length));
 }
 
 TweenManager& Tweens() { return Engine::Current().tweens(); }

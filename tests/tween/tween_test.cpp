@@ -580,7 +580,7 @@ TEST_F(TweenTest, PathPassesThroughItsThreePoints) {
       {"even arc", {{0, 0, 0}, {1, 1.5f, 0.5f}, {2, 0, 1}}, 0.01f},
       // The middle point is reached near the middle of the time when the two
       // halves are about as long.
-      {"uneven arc in 3D", {{-1, 0.5f, 0}, {1.2f, 2.0f, 0.3f}, {3, 0.2f, -0.5f}}, 0.25f},
+      {"uneven arc in 3D", {{-1, 0.5f, 0}, {1.2f, 2.0f, 0.3f}, {3, 0.2f, -0.5f}}, 0.05f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
