@@ -250,6 +250,37 @@ struct TweenManager::State {
     return s.phase != Phase::Dead;
   }
 
+  // Plays a yoyo sequence's way back down to time t of the current loop: its
+  // tweens run backwards, last first, and complete nothing. Returns false when
+  // the sequence died on the way.
+  bool Retreat(Record& s, SequenceValue& seq, double t) {
+    for (size_t i = seq.children.size(); i-- > 0;) {
+      if (s.phase == Phase::Dead) return false;
+      Record& c = At(seq.children[i]);
+      if (c.phase == Phase::Dead || !c.doneThisLoop) continue;  // killed, or back at its start
+      const double local = t - seq.starts[i];
+      if (local > 0.0 && t > 0.0 && local >= c.Total()) break;  // this and all before stay at their ends
+      if (c.OwnerGone()) {
+        s.phase = Phase::Dead;
+        return false;
+      }
+      if (local <= 0.0 || t <= 0.0) {
+        c.doneThisLoop = false;
+        c.position = 0.0;
+        ApplyAt(c, 0, 0.0f);
+        if (c.onUpdate) c.onUpdate();
+        continue;
+      }
+      c.position = local;
+      const double loopsDone = std::floor(local / c.duration);
+      ApplyAt(c, static_cast<int64_t>(loopsDone),
+              static_cast<float>((local - loopsDone * c.duration) / c.duration));
+      if (c.onUpdate) c.onUpdate();
+      break;
+    }
+    return s.phase != Phase::Dead;
+  }
+
   // Back to the start of a loop: every started tween to its start value, last first.
   void Rewind(SequenceValue& seq) {
     for (size_t i = seq.children.size(); i-- > 0;) {
@@ -261,28 +292,49 @@ struct TweenManager::State {
     }
   }
 
+  static bool Backward(const Record& s, int64_t loop) {
+    return s.loopType == LoopType::Yoyo && (loop & 1);
+  }
+
+  // Plays the current loop of a sequence to its clock time t (before the ease).
+  bool PlayTo(Record& s, SequenceValue& seq, double t) {
+    if (seq.length <= 0.0) return Advance(s, seq, 0.0);
+    if (Backward(s, seq.loop)) {
+      const double p = t >= seq.length ? 0.0
+                                       : seq.length * EaseValue(s.ease, static_cast<float>(1.0 - t / seq.length));
+      return Retreat(s, seq, p);
+    }
+    const double p = t >= seq.length ? seq.length
+                                     : seq.length * EaseValue(s.ease, static_cast<float>(t / seq.length));
+    return Advance(s, seq, p);
+  }
+
+  // Ends the current loop, and starts the next one from where it must begin.
+  bool NextLoop(Record& s, SequenceValue& seq) {
+    if (!PlayTo(s, seq, seq.length)) return false;
+    ++seq.loop;
+    if (!Backward(s, seq.loop)) Rewind(seq);  // a way back ends at the start already
+    return true;
+  }
+
   void StepSequence(Record& s, double dt) {
     if (s.phase == Phase::Pending) s.phase = Phase::Running;
     s.position += dt;
     auto& seq = static_cast<SequenceValue&>(*s.value);
     const double length = seq.length;
     const bool ends = length <= 0.0 || s.position >= s.Total();
-    int64_t loop = 0;
+    int64_t loop = seq.loop;
     double t = length;
     if (ends) {
-      loop = s.loops >= 0 ? std::max<int64_t>(s.loops - 1, seq.loop) : seq.loop;
+      if (s.loops >= 0) loop = std::max<int64_t>(s.loops - 1, seq.loop);
     } else {
       const double loopsDone = std::floor(s.position / length);
       loop = static_cast<int64_t>(loopsDone);
       t = s.position - loopsDone * length;
     }
-    while (seq.loop < loop) {
-      if (!Advance(s, seq, length)) return;
-      ++seq.loop;
-      Rewind(seq);
-    }
-    if (!ends) t = length * EaseValue(s.ease, static_cast<float>(t / length));
-    if (!Advance(s, seq, t)) return;
+    while (seq.loop < loop)
+      if (!NextLoop(s, seq)) return;
+    if (!PlayTo(s, seq, t)) return;
     if (ends) {
       s.phase = Phase::Dead;
       s.finishing = true;
@@ -291,6 +343,20 @@ struct TweenManager::State {
     } else if (s.onUpdate) {
       s.onUpdate();
     }
+  }
+
+  // A sequence killed with completion: on to the end of its last loop (an
+  // endless one: of the current loop), the tweens on the way completing in order.
+  bool FinishSequence(Record& s) {
+    auto& seq = static_cast<SequenceValue&>(*s.value);
+    const int64_t last = s.loops >= 0 ? std::max<int64_t>(s.loops - 1, seq.loop) : seq.loop;
+    const bool endsAtStart = Backward(s, last);
+    if (Backward(s, seq.loop)) {
+      if (!Retreat(s, seq, 0.0)) return false;
+      return endsAtStart || Advance(s, seq, seq.length);
+    }
+    if (!Advance(s, seq, seq.length)) return false;
+    return !endsAtStart || Retreat(s, seq, 0.0);
   }
 
   void Kill(Record& r, bool complete) {
@@ -302,8 +368,7 @@ struct TweenManager::State {
     }
     if (r.isSequence) {
       r.finishing = true;
-      auto& seq = static_cast<SequenceValue&>(*r.value);
-      if (!Advance(r, seq, seq.length)) return;
+      if (!FinishSequence(r)) return;
       r.phase = Phase::Dead;
       if (r.onUpdate) r.onUpdate();
       if (r.onComplete) r.onComplete();
@@ -458,8 +523,9 @@ void TweenManager::SetLoops(uint32_t slot, uint32_t generation, int loops, LoopT
   if (!r) return;
   if (loops == 0) loops = 1;
   if (loops < -1) loops = -1;
-  if (r->isSequence && type != LoopType::Restart) {
-    Log::Warning("A sequence loops by restarting only; its loop type stays Restart");
+  if (r->isSequence && type == LoopType::Incremental) {
+    // Its tweens go to fixed targets: a second loop has nothing to add to.
+    Log::Warning("A sequence loops by restarting or as a yoyo; incremental loops restart");
     type = LoopType::Restart;
   }
   if (r->parent != kNoParent && loops < 0) {

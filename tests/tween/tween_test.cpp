@@ -551,6 +551,30 @@ TEST_F(TweenTest, SequenceRestartLoopsReplayFromTheStart) {
   EXPECT_FLOAT_EQ(o.transform().LocalScale().x, 3.0f);
 }
 
+TEST_F(TweenTest, SequenceYoyoPlaysItsTweensBackOnTheWayBack) {
+  auto& o = Object();
+  std::vector<std::string> log;
+  engine::Sequence pulse = tweens.NewSequence();
+  pulse.Append(tweens.ScaleTo(o, 2.0f, 0.25f).SetEase(Ease::Linear).OnComplete([&] { log.push_back("a"); }))
+      .Append(tweens.ScaleTo(o, 3.0f, 0.25f).SetEase(Ease::Linear).OnComplete([&] { log.push_back("b"); }));
+  pulse.SetLoops(2, LoopType::Yoyo).OnComplete([&] { log.push_back("done"); });
+  Run(0.625);
+  EXPECT_FLOAT_EQ(o.transform().LocalScale().x, 2.5f);  // on the way back through the second
+  Run(0.25);
+  EXPECT_FLOAT_EQ(o.transform().LocalScale().x, 1.5f);  // and through the first
+  Run(0.125);
+  EXPECT_FLOAT_EQ(o.transform().LocalScale().x, 1.0f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "done"}));
+
+  // Killed with completion on its way out, a two-loop yoyo jumps back to the start.
+  auto& p = Object();
+  engine::Sequence again = tweens.NewSequence();
+  again.Append(tweens.ScaleTo(p, 2.0f, 0.25f)).SetLoops(2, LoopType::Yoyo);
+  Run(0.125);
+  again.Kill(true);
+  EXPECT_FLOAT_EQ(p.transform().LocalScale().x, 1.0f);
+}
+
 TEST_F(TweenTest, SequenceDiesQuietlyWithATargetOfItsTweens) {
   auto& gear = Object("weapon gear");
   auto& picture = gear.AddComponent<fx::Image>();
@@ -618,6 +642,30 @@ TEST(CatmullRomPathTest, EvenSpeedAndExactPoints) {
   EXPECT_LT(glm::length(engine::CatmullRomPath({{0, 0, 0}, {4, 0, 0}}, 10).Evaluate(0.25f) -
                         Vector3(1, 0, 0)),
             1e-4f);
+}
+
+TEST_F(TweenTest, AThrowAtItsOwnPositionEndsAtOnce) {
+  // A target standing where the weapon starts: no distance, no flight time.
+  auto& weapon = Object("weapon");
+  weapon.transform().SetPosition({1, 2, 3});
+  bool back = false;
+  tweens.FollowPath(weapon, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, 0.0f).OnComplete([&] { back = true; });
+  engine.RunFrames(1, kDelta);
+  EXPECT_TRUE(back);
+  EXPECT_EQ(weapon.transform().Position(), Vector3(1, 2, 3));
+}
+
+TEST_F(TweenTest, KillAllEndsEveryTweenInTheOrderMade) {
+  std::vector<int> order;
+  for (int i = 0; i < 3; ++i)
+    tweens.ScaleTo(Object(), 2.0f, 1.0f).OnComplete([&order, i] { order.push_back(i); });
+  tweens.KillAll(true);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  tweens.ScaleTo(Object(), 2.0f, 1.0f).OnComplete([&] { order.push_back(9); });
+  tweens.KillAll();
+  Run(2.0);
+  EXPECT_EQ(order.size(), 3u);
+  EXPECT_EQ(tweens.Count(), 0u);
 }
 
 // --- callbacks that make and kill tweens ------------------------------------------

@@ -108,8 +108,11 @@ class Tween {
 // Tweens played one after another on one clock. Each keeps its own ease, loop
 // count and callbacks; each reads its start value when its turn comes, so a
 // callback of one can set up the next. The sequence's own ease (linear unless
-// set) bends its clock; it loops by restarting only. A sequence dies quietly,
-// without further callbacks, when the target of one of its tweens is destroyed.
+// set) bends its clock. It loops by restarting or as a yoyo, whose way back
+// plays the tweens backwards, last first, with update callbacks but no
+// completions; incremental loops restart, since its tweens go to fixed
+// targets. A sequence dies quietly, without further callbacks, when the target
+// of one of its tweens is destroyed.
 class Sequence : public Tween {
  public:
   Sequence() = default;
