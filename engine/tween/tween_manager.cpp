@@ -154,6 +154,9 @@ struct TweenManager::State {
     if (r.phase != Phase::Pending && r.phase != Phase::Running) return false;
     if (r.OwnerGone()) return false;
     if (r.parent != kNoParent) return Alive(At(r.parent));
+    if (r.isSequence)
+      for (uint32_t child : static_cast<const SequenceValue&>(*r.value).children)
+        if (At(child).OwnerGone()) return false;
     return true;
   }
 
@@ -318,9 +321,14 @@ struct TweenManager::State {
   }
 
   void StepSequence(Record& s, double dt) {
+    auto& seq = static_cast<SequenceValue&>(*s.value);
+    for (uint32_t child : seq.children)
+      if (At(child).OwnerGone()) {
+        s.phase = Phase::Dead;  // quietly, with the rest of its tweens
+        return;
+      }
     if (s.phase == Phase::Pending) s.phase = Phase::Running;
     s.position += dt;
-    auto& seq = static_cast<SequenceValue&>(*s.value);
     const double length = seq.length;
     const bool ends = length <= 0.0 || s.position >= s.Total();
     int64_t loop = seq.loop;
