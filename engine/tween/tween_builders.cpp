@@ -164,10 +164,11 @@ class PathValue final : public detail::TweenValue {
   CatmullRomPath path_;
 };
 
-template <typename V>
+// A value read through a getter and written through a setter taking `Arg`.
+template <typename V, typename Arg = V>
 class AccessorValue final : public detail::TweenValue {
  public:
-  AccessorValue(std::function<V()> getter, std::function<void(V)> setter, const V& end)
+  AccessorValue(std::function<V()> getter, std::function<void(Arg)> setter, const V& end)
       : getter_(std::move(getter)), setter_(std::move(setter)), end_(end) {}
 
   void Capture() override { start_ = getter_(); }
@@ -175,25 +176,9 @@ class AccessorValue final : public detail::TweenValue {
 
  private:
   std::function<V()> getter_;
-  std::function<void(V)> setter_;
+  std::function<void(Arg)> setter_;
   V start_{};
   V end_;
-};
-
-class ColorValue final : public detail::TweenValue {
- public:
-  ColorValue(std::function<Color()> getter, std::function<void(const Color&)> setter,
-             const Color& end)
-      : getter_(std::move(getter)), setter_(std::move(setter)), end_(end) {}
-
-  void Capture() override { start_ = getter_(); }
-  void Apply(float eased, int64_t loop) override { setter_(Blend(start_, end_, eased, loop)); }
-
- private:
-  std::function<Color()> getter_;
-  std::function<void(const Color&)> setter_;
-  Color start_;
-  Color end_;
 };
 
 class IntValue final : public detail::TweenValue {
@@ -290,7 +275,8 @@ Tween TweenManager::IntTo(std::function<int32_t()> getter, std::function<void(in
 Tween TweenManager::ColorTo(std::function<Color()> getter,
                             std::function<void(const Color&)> setter, const Color& end,
                             float duration, const Object* owner) {
-  return Create(std::make_unique<ColorValue>(std::move(getter), std::move(setter), end),
+  return Create(std::make_unique<AccessorValue<Color, const Color&>>(std::move(getter),
+                                                                    std::move(setter), end),
                 duration, owner);
 }
 
