@@ -9,6 +9,7 @@
 #include "engine/physics.hpp"
 #include "engine/physics2d.hpp"
 #include "engine/pointer.hpp"
+#include "engine/tween.hpp"
 
 namespace engine {
 
@@ -49,6 +50,7 @@ Engine::Engine(uint32_t seed)
     physics2D_->Step();
   });
   AddStageHook(FrameStage::Pointer, [this] { pointer_->Step(*this); });
+  tweens_ = std::make_unique<TweenManager>(*this);
 }
 
 Engine::~Engine() {

@@ -45,6 +45,7 @@ class Pointer;
 class Screen;
 class CameraRegistry;
 class NavigationMesh;
+class TweenManager;
 
 class Engine {
  public:
@@ -61,6 +62,8 @@ class Engine {
   const TimeState& time() const { return time_; }
   Random& random() { return random_; }
   RoutineScheduler& routines() { return routines_; }
+  // The tweens of this engine, run in the tween stage of every frame.
+  TweenManager& tweens() { return *tweens_; }
 
   // Per-engine services. The physics stage steps the 3D world, then the 2D
   // one; the pointer stage routes the pointer (see pointer.hpp).
@@ -197,6 +200,8 @@ class Engine {
   template <typename T>
   static inline const char serviceKey_ = 0;
   std::vector<ServiceEntry> services_;
+  // Last, so that it goes first: it hooks itself into the stages above.
+  std::unique_ptr<TweenManager> tweens_;
 };
 
 template <typename T>
