@@ -4,6 +4,9 @@
 #include <sstream>
 
 #include "engine/audio.hpp"
+#include "engine/camera.hpp"
+#include "engine/physics.hpp"
+#include "engine/tween.hpp"
 #include "engine/core.hpp"
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
@@ -105,6 +108,18 @@ class GearSpin : public engine::Component {
   float speed_;
 };
 
+// Turns one 45-degree step each time a tooth of a turning gear touches it.
+class TurnByContact : public engine::Component {
+ public:
+  void OnTriggerEntered(engine::Collider& other) override {
+    if (!other.sceneObject().CompareTag("Tooth") || other.transform().IsChildOf(transform())) return;
+    ++g_tally.contactSteps;
+    engine().tweens()
+        .LocalRotateTo(*this, transform().LocalRotation() * engine::math::Euler(0, -45, 0), 0.25f)
+        .SetEase(engine::Ease::Linear);
+  }
+};
+
 // Fills its image over five seconds, again and again.
 class FillCycle : public engine::Component {
  public:
@@ -138,15 +153,34 @@ engine::SceneObject& UiElement(engine::Engine& e, const std::string& name, engin
 }
 
 void BuildDemoWorld(engine::Engine& e) {
+  auto& camera = e.CreateObject("Main Camera");
+  camera.SetTag(engine::Camera::kMainCameraTag);
+  camera.transform().SetPosition({0, 0, -10});
+  camera.AddComponent<engine::Camera>();
+
   const auto gearMesh = engine::Mesh::Gear(8, 0.62f, 0.48f, 0.25f, 0.18f);
   const engine::Color colours[] = {{0.95f, 0.62f, 0.15f}, {0.35f, 0.7f, 0.95f}, {0.55f, 0.85f, 0.4f}};
-  // Three gears in a row, facing the camera; neighbours turn the other way.
+  // The driving gear spins; its eight teeth are trigger volumes that turn the
+  // gear beside it a step at each touch. The third gear stands too far off.
   for (int i = 0; i < 3; ++i) {
     auto& gear = e.CreateObject("Gear " + std::to_string(i));
-    gear.transform().SetPosition({-1.15f + 1.15f * static_cast<float>(i), 0.6f, 0});
+    gear.transform().SetPosition({-1.15f + 1.15f * static_cast<float>(i) + (i == 2 ? 0.5f : 0.0f), 0.6f, 0});
     gear.transform().SetRotation(engine::math::Euler(i % 2 ? 22.5f : 0.0f, 90, 270));
     gear.AddComponent<engine::MeshRenderer>(gearMesh, std::make_shared<engine::Material>(colours[i]));
-    gear.AddComponent<GearSpin>(i % 2 ? 90.0f : -90.0f);
+    if (i == 0) {
+      gear.AddComponent<GearSpin>(-180.0f);
+      gear.AddComponent<engine::RigidBody>();
+      for (int t = 0; t < 8; ++t) {
+        auto& tooth = e.CreateObject("Tooth " + std::to_string(t), &gear.transform());
+        const float a = engine::kPi / 4.0f * static_cast<float>(t);
+        tooth.transform().SetLocalPosition({0.55f * std::cos(a), 0, 0.55f * std::sin(a)});
+        tooth.SetTag("Tooth");
+        tooth.AddComponent<engine::SphereCollider>(0.1f).SetTrigger(true);
+      }
+    } else {
+      gear.AddComponent<engine::SphereCollider>(0.55f).SetTrigger(true);
+      gear.AddComponent<TurnByContact>();
+    }
   }
   auto& coin = e.CreateObject("Coin sprite");
   coin.transform().SetPosition({-1.2f, -1.6f, 0});
@@ -210,6 +244,7 @@ std::string DescribeTally(const engine::Engine& engine) {
       << "driving gear turned: " << static_cast<int>(g_tally.spinnerDegrees) << " degrees in all spinners\n"
       << "sparks spawned: " << g_tally.spawned << ", destroyed: " << g_tally.destroyed << "\n"
       << "pulses raised: " << g_tally.eventsRaised << ", heard: " << g_tally.eventsHeard << "\n"
+      << "steps passed by contact: " << g_tally.contactSteps << "\n"
       << "button clicks: " << g_tally.clicks << "\n"
       << "clock ticks: " << g_tally.ticks << ", delayed calls: " << g_tally.delayedCalls << "\n"
       << "objects alive: " << engine.ObjectCount() << "\n";

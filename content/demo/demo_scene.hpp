@@ -18,6 +18,7 @@ struct DemoTally {
   int eventsHeard = 0;
   int delayedCalls = 0;
   int clicks = 0;
+  int contactSteps = 0;
   float spinnerDegrees = 0.0f;
 };
 

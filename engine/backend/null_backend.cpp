@@ -1,5 +1,7 @@
 #include "engine/backend.hpp"
 
+#include "engine/camera.hpp"
+
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/ui.hpp"
@@ -16,6 +18,7 @@ class NullBackend : public Backend {
     engine_ = &engine;
     width_ = options.width;
     height_ = options.height;
+    engine.screen().SetSize(width_, height_);
     hook_ = engine.AddStageHook(FrameStage::Render,
                                 [this] { engine_->Service<UISystem>().Layout(width_, height_); });
     return true;

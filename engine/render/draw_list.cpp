@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/camera.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene_object.hpp"
 
@@ -44,6 +45,24 @@ CameraView DefaultCameraView(int width, int height) {
   view.eye = {0, 0, -10};
   view.viewProjection = glm::perspectiveLH(60.0f * kDegToRad, aspect, 0.1f, 100.0f) *
                         glm::lookAtLH(view.eye, Vector3(0, 0, 0), Vector3(0, 1, 0));
+  return view;
+}
+
+CameraView MainCameraView(Engine& engine, int width, int height) {
+  Camera* camera = engine.cameras().Main();
+  if (!camera) return DefaultCameraView(width, height);
+  CameraView view;
+  const Transform& t = camera->transform();
+  view.eye = t.Position();
+  const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+  const Matrix4 projection =
+      camera->GetProjection() == Camera::Projection::Orthographic
+          ? glm::orthoLH(-camera->OrthographicSize() * aspect, camera->OrthographicSize() * aspect,
+                         -camera->OrthographicSize(), camera->OrthographicSize(), camera->NearClip(),
+                         camera->FarClip())
+          : glm::perspectiveLH(camera->FieldOfView() * kDegToRad, aspect, camera->NearClip(), camera->FarClip());
+  // The camera looks along its local +z with +y up, as the left-handed look-at does.
+  view.viewProjection = projection * glm::lookAtLH(view.eye, view.eye + t.Forward(), t.Up());
   return view;
 }
 

@@ -11,9 +11,11 @@
 #include <unordered_map>
 
 #include "engine/audio.hpp"
+#include "engine/camera.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "engine/pointer.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui.hpp"
 
@@ -98,6 +100,13 @@ class SdlBackend : public Backend {
   }
 
   bool PollEvents() override {
+    // A press and its release between two frames still shows as held for one
+    // frame, so a quick tap is not lost.
+    bool pressedNow = false;
+    if (releaseNext_) {
+      held_ = false;
+      releaseNext_ = false;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -114,6 +123,7 @@ class SdlBackend : public Backend {
           if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
             pointer_ = WindowToPixels(e.button.x, e.button.y);
             held_ = e.type == SDL_MOUSEBUTTONDOWN;
+            pressedNow |= held_;
           }
           break;
         case SDL_FINGERDOWN:
@@ -122,12 +132,18 @@ class SdlBackend : public Backend {
           // One pointer: the touch positions come normalised to the window.
           pointer_ = {e.tfinger.x * static_cast<float>(width_), e.tfinger.y * static_cast<float>(height_)};
           if (e.type != SDL_FINGERMOTION) held_ = e.type == SDL_FINGERDOWN;
+          pressedNow |= e.type == SDL_FINGERDOWN;
           break;
         default:
           break;
       }
     }
-    FeedPointer();
+    if (pressedNow && !held_) {
+      held_ = true;
+      releaseNext_ = true;
+    }
+    engine_->screen().SetSize(width_, height_);
+    engine_->pointer().SetState(pointer_, held_);
     return true;
   }
 
@@ -221,15 +237,6 @@ class SdlBackend : public Backend {
     return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
   }
 
-  void FeedPointer() {
-    auto& ui = engine_->Service<UISystem>();
-    ui.Layout(width_, height_);
-    if (held_ && !wasHeld_) ui.PointerDown(pointer_);
-    else if (held_) ui.PointerHeld(pointer_);
-    else if (wasHeld_) ui.PointerUp(pointer_);
-    wasHeld_ = held_;
-  }
-
   std::shared_ptr<Sprite> RasteriseText(const std::string& text, int pixelHeight, int wrap,
                                         TextAlignment alignment, bool bold) {
     const std::string& path = bold ? boldFontPath_ : regularFontPath_;
@@ -299,7 +306,8 @@ class SdlBackend : public Backend {
   void Draw() {
     UpdateSize();
     ++frame_;
-    list_.Build(*engine_, width_, height_, DefaultCameraView(width_, height_),
+    engine_->screen().SetSize(width_, height_);
+    list_.Build(*engine_, width_, height_, MainCameraView(*engine_, width_, height_),
                 [this](const std::string& text, int px, int wrap, TextAlignment a, bool bold) {
                   return RasteriseText(text, px, wrap, a, bold);
                 });
@@ -377,7 +385,7 @@ class SdlBackend : public Backend {
   uint64_t frame_ = 0;
   Vector2 pointer_{0, 0};
   bool held_ = false;
-  bool wasHeld_ = false;
+  bool releaseNext_ = false;
   std::string boldFontPath_, regularFontPath_;
   std::map<int, TTF_Font*> fonts_;
   std::unordered_map<std::string, std::shared_ptr<Sprite>> textCache_;

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/camera.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "engine/pointer.hpp"
 #include "engine/scene_object.hpp"
 
 namespace engine {
@@ -196,6 +198,28 @@ void UIParticleEmitter::OnFrame() {
 }
 
 // --- interface system -----------------------------------------------------------------
+
+UISystem::UISystem(Engine& engine) : engine_(engine) {
+  engine.pointer().SetPressClaim([this](const Vector2& screen) {
+    Layout(engine_.screen().Width(), engine_.screen().Height());
+    return PointerDown(screen);
+  });
+  // Runs after the engine's own pointer step, which asks the claim above.
+  pointerHook_ = engine.AddStageHook(FrameStage::Pointer, [this] { FollowPointer(); });
+}
+
+UISystem::~UISystem() {
+  engine_.RemoveStageHook(pointerHook_);
+  engine_.pointer().SetPressClaim(nullptr);
+}
+
+void UISystem::FollowPointer() {
+  if (!pressClaimed_) return;
+  const Pointer& pointer = engine_.pointer();
+  Layout(engine_.screen().Width(), engine_.screen().Height());
+  if (pointer.Held()) PointerHeld(pointer.Position());
+  else PointerUp(pointer.Position());
+}
 
 void UISystem::Register(Canvas& canvas) {
   for (auto& c : canvases_)

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "demo/demo_scene.hpp"
 #include "engine/audio.hpp"
+#include "engine/backend.hpp"
+#include "engine/camera.hpp"
 #include "engine/core.hpp"
+#include "engine/physics.hpp"
+#include "engine/pointer.hpp"
 #include "engine/render.hpp"
+#include "engine/tween.hpp"
 #include "engine/ui.hpp"
 
 namespace {
@@ -160,6 +166,22 @@ TEST(MaterialTest, ARenderersOwnInstanceAffectsThatRendererOnly) {
   EXPECT_NEAR(flashed.g, 0.8f, 1e-5f);
 }
 
+TEST(MaterialTest, TweensReachTheRealComponents) {
+  // The hit flash and a fill bar, as the game drives them.
+  engine::Engine engine;
+  auto& sprite = engine.CreateObject("enemy").AddComponent<engine::SpriteRenderer>();
+  auto& bar = engine.CreateObject("bar").AddComponent<engine::Image>();
+  bar.SetFillAmount(0.0f);
+  engine.tweens().MaterialFloatTo(sprite, engine::kHitEffectBlend, 0.8f, 0.1f).SetEase(engine::Ease::Linear);
+  engine.tweens().FillTo(bar, 0.5f, 0.5f).SetEase(engine::Ease::Linear);
+  engine.tweens().ColorTo(sprite, engine::Color(1, 1, 1, 0), 0.3f);
+  engine.RunFrames(30);
+  EXPECT_NEAR(sprite.SharedMaterial().GetFloat(engine::kHitEffectBlend), 0.8f, 1e-4f);
+  EXPECT_TRUE(sprite.HasOwnMaterial());
+  EXPECT_NEAR(bar.FillAmount(), 0.5f, 1e-4f);
+  EXPECT_NEAR(sprite.GetColor().a, 0.0f, 1e-4f);
+}
+
 TEST(AudioSourceTest, PlaysInRealTimeRestartsAndLoops) {
   engine::Engine engine;
   auto clip = engine::AudioClip::Tone("blip", engine::AudioClip::Wave::Sine, 440, 440, 0.25f);
@@ -182,6 +204,83 @@ TEST(AudioSourceTest, PlaysInRealTimeRestartsAndLoops) {
   EXPECT_FALSE(source.IsPlaying());
   // A WAV made from the clip has the header and every sample.
   EXPECT_EQ(clip->WavBytes().size(), 44 + clip->samples.size() * 2);
+}
+
+}  // namespace
+
+// --- presses through the engine's pointer ---------------------------------------
+
+namespace {
+
+struct PressRecorder : engine::Component {
+  int pressed = 0, released = 0;
+  void OnPointerPressed() override { ++pressed; }
+  void OnPointerReleased() override { ++released; }
+};
+
+void Tap(engine::Engine& engine, Vector2 at) {
+  engine.pointer().SetState(at, true);
+  engine.Step(1.0 / 60);
+  engine.pointer().SetState(at, false);
+  engine.Step(1.0 / 60);
+}
+
+TEST(InterfacePointerTest, APressClaimedByTheInterfaceNeverReachesTheColliderBehindIt) {
+  engine::Engine engine;
+  auto backend = engine::MakeNullBackend();
+  ASSERT_TRUE(backend->Start(engine, {}));
+  auto& camera = engine.CreateObject("Main Camera");
+  camera.SetTag(engine::Camera::kMainCameraTag);
+  camera.transform().SetPosition({0, 0, -10});
+  camera.AddComponent<engine::Camera>();
+  auto& box = engine.CreateObject("box");
+  box.AddComponent<engine::BoxCollider>(engine::Vector3(4, 4, 1));
+  auto& recorder = box.AddComponent<PressRecorder>();
+
+  auto& canvas = engine.CreateObject("Canvas");
+  canvas.AddComponent<engine::RectTransform>();
+  canvas.AddComponent<engine::Canvas>();
+  auto& buttonObject = engine.CreateObject("button", &canvas.transform());
+  buttonObject.AddComponent<engine::RectTransform>().Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+                                                           {300, 300});
+  buttonObject.AddComponent<engine::Image>();
+  auto& button = buttonObject.AddComponent<engine::Button>();
+  int clicks = 0;
+  button.AddListener([&] { ++clicks; });
+  engine.Step(1.0 / 60);
+
+  const Vector2 centre{270, 480};
+  Tap(engine, centre);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(recorder.pressed, 0);
+  EXPECT_EQ(recorder.released, 0);
+
+  // A press just beside the button lands on the box behind the canvas.
+  Tap(engine, {270 + 100, 480});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(recorder.pressed, 1);
+  EXPECT_EQ(recorder.released, 1);
+
+  buttonObject.SetActive(false);
+  Tap(engine, centre);
+  EXPECT_EQ(recorder.pressed, 2);
+}
+
+TEST(InterfacePointerTest, TappingTheDemoButtonCountsAClick) {
+  engine::Engine engine(7);
+  auto backend = engine::MakeNullBackend();
+  ASSERT_TRUE(backend->Start(engine, {}));
+  engine.SetBuildList({demo::DemoScene()});
+  engine.LoadSceneImmediately(0);
+  engine.RunFrames(3);
+  // The button: 600 x 180 reference units, 220 up from the bottom; half size here.
+  Tap(engine, {270, 960 - 110});
+  Tap(engine, {270, 960 - 110});
+  Tap(engine, {270, 100});  // the caption takes no presses
+  EXPECT_EQ(demo::Tally().clicks, 2);
+  auto* caption = engine.Find("Button caption");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->GetComponent<engine::TextLabel>()->Text(), "Clicks: 2");
 }
 
 }  // namespace

@@ -44,10 +44,10 @@ struct CameraView {
   Color background{0.11f, 0.12f, 0.16f, 1.0f};
 };
 
-// The view the world is drawn with: the scene's main camera when there is one,
-// otherwise a default view from (0, 0, -10).
-using CameraProvider = std::function<CameraView(Engine&, int width, int height)>;
+// A view from (0, 0, -10) toward the origin, for scenes without a camera.
 CameraView DefaultCameraView(int width, int height);
+// The view of the engine's main camera, or the default view when there is none.
+CameraView MainCameraView(Engine& engine, int width, int height);
 
 // Makes the picture of a line of text (white on transparent); cached by the caller.
 using TextRasteriser = std::function<std::shared_ptr<Sprite>(const std::string& text, int pixelHeight,

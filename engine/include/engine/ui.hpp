@@ -220,9 +220,16 @@ class UIParticleEmitter : public Component {
 
 // Per-engine interface state: the canvases, layout, and which element a press
 // landed on.
+//
+// It claims presses through the engine's pointer, so a press that starts on an
+// element that takes presses goes to the interface only, and follows the held
+// pointer and its release in the pointer stage.
 class UISystem {
  public:
-  explicit UISystem(Engine& engine) : engine_(engine) {}
+  explicit UISystem(Engine& engine);
+  ~UISystem();
+  UISystem(const UISystem&) = delete;
+  UISystem& operator=(const UISystem&) = delete;
 
   void Register(Canvas& canvas);
   void Unregister(Canvas& canvas);
@@ -242,7 +249,10 @@ class UISystem {
   bool HasClaimedPress() const { return pressClaimed_; }
 
  private:
+  void FollowPointer();
+
   Engine& engine_;
+  int pointerHook_ = 0;
   std::vector<Ref<Canvas>> canvases_;
   Ref<Button> pressedButton_;
   bool pressClaimed_ = false;
