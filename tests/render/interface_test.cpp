@@ -172,7 +172,7 @@ TEST(MaterialTest, TweensReachTheRealComponents) {
   auto& sprite = engine.CreateObject("enemy").AddComponent<engine::SpriteRenderer>();
   auto& bar = engine.CreateObject("bar").AddComponent<engine::Image>();
   bar.SetFillAmount(0.0f);
-  engine.tweens().MaterialFloatTo(sprite, engine::kHitEffectBlend, 0.8f, 0.1f).SetEase(engine::Ease::Linear);
+  engine.tweens().MaterialFloatTo(sprite, "_HitEffectBlend", 0.8f, 0.1f).SetEase(engine::Ease::Linear);
   engine.tweens().FillTo(bar, 0.5f, 0.5f).SetEase(engine::Ease::Linear);
   engine.tweens().ColorTo(sprite, engine::Color(1, 1, 1, 0), 0.3f);
   engine.RunFrames(30);
