@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/log.hpp"
+#include "engine/preferences.hpp"
 
 namespace engine {
 
@@ -40,6 +41,7 @@ Engine::~Engine() {
     ProcessDestroys();
   }
   routines_.StopAll();
+  if (preferences_) preferences_->Flush();
   g_current = previous_;
 }
 
@@ -49,6 +51,15 @@ Engine& Engine::Current() {
 }
 
 bool Engine::HasCurrent() { return g_current != nullptr; }
+
+PreferenceStore& Engine::preferences() {
+  if (!preferences_) preferences_ = std::make_unique<PreferenceStore>();
+  return *preferences_;
+}
+
+void Engine::SetPreferences(std::unique_ptr<PreferenceStore> store) {
+  preferences_ = std::move(store);
+}
 
 // --- objects ----------------------------------------------------------------
 
@@ -453,6 +464,8 @@ void Engine::Step(double unscaledDelta) {
     BuildScene(scene);
     ProcessDestroys();
   }
+  // Saved values changed during the frame reach the disk before the next one.
+  if (preferences_) preferences_->Flush();
 }
 
 void Engine::RunFrames(int frames, double delta) {

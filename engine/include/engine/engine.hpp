@@ -39,6 +39,8 @@ struct SceneDefinition {
 
 enum class FrameStage { Physics, Pointer, Tweens, Render };
 
+class PreferenceStore;
+
 class Engine {
  public:
   explicit Engine(uint32_t seed = 5489u);
@@ -54,6 +56,12 @@ class Engine {
   const TimeState& time() const { return time_; }
   Random& random() { return random_; }
   RoutineScheduler& routines() { return routines_; }
+
+  // The preference store. It keeps values in memory until the app hands the engine
+  // one backed by the data folder; pending changes are written at the end of every
+  // frame and when the engine shuts down.
+  PreferenceStore& preferences();
+  void SetPreferences(std::unique_ptr<PreferenceStore> store);
 
   // --- objects ---
   // A new, active object, at the top or under `parent` (local values zero).
@@ -160,6 +168,7 @@ class Engine {
   int nextHookId_ = 1;
   bool quitRequested_ = false;
   bool tearingDown_ = false;
+  std::unique_ptr<PreferenceStore> preferences_;
 };
 
 template <typename T>
