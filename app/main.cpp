@@ -7,6 +7,8 @@
 
 #include "demo/demo_scene.hpp"
 #include "engine/core.hpp"
+#include "engine/preferences.hpp"
+#include "save_command.hpp"
 
 int main(int argc, char** argv) {
   CLI::App app{"Gear Siege: merge gears, arm the hero, hold off the waves."};
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
   app.add_option("--seed", seed, "Seed of the game's random source");
   app.add_option("--fixed-delta", fixedDelta, "Seconds per frame when headless")
       ->check(CLI::PositiveNumber);
+  std::optional<std::string> dataDir;
+  app.add_option("--data-dir", dataDir, "Folder of the saved values");
+  AddSaveCommand(app, dataDir);
   CLI11_PARSE(app, argc, argv);
 
   if (!headless) {
@@ -28,6 +33,7 @@ int main(int argc, char** argv) {
   }
 
   engine::Engine engine(seed);
+  engine.SetPreferences(OpenGamePreferences(dataDir));
   engine.SetBuildList({demo::DemoScene()});
   engine.LoadSceneImmediately(0);
   engine::HeadlessRunner runner(engine, fixedDelta);
