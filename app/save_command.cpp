@@ -105,7 +105,7 @@ void Set(const SaveArguments& args) {
       nlohmann::json value;
       try {
         value = nlohmann::json::parse(args.value);
-      } catch (const nlohmann::json::parse_error&) {
+      } catch (const nlohmann::json::exception&) {
         throw CommandFailure("VALUE must be JSON text such as 100, true or \"name\", not " +
                              Quoted(args.value));
       }

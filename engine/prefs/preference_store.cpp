@@ -84,7 +84,7 @@ PreferenceValues ParsePreferencesText(std::string_view text) {
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // parse errors, and numbers out of range
     throw PreferencesFileError(std::string("not JSON: ") + e.what());
   }
   if (!document.is_object()) throw PreferencesFileError("not a JSON object");

@@ -70,6 +70,7 @@ TEST(PreferenceStoreTest, ADamagedFileIsSetAsideReportedAndTheStoreStartsEmpty) 
       R"({"Coin": "UXzBic)",      // cut off in the middle of a write
       R"(["Coin", "UXzBiciAZU8="])",  // JSON, but not an object
       R"({"Coin": 100})",         // a value that is not a string
+      R"({"Coin": "x", "n": [8e988]})",  // a number too large to read
       "",                         // empty
   };
   for (const std::string& text : damaged) {

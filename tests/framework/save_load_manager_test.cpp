@@ -97,6 +97,7 @@ TEST_F(SaveLoadManagerTest, DamagedValuesRaiseToTheCallerAfterTheLoadLine) {
   manager_->SaveDataProcess("Flag", true);
   engine_.preferences().SetString("Edited", "abc");
   engine_.preferences().SetString("NotJson", Quenvale::Helpers::EncryptHelper::SetEncrypt("{oops"));
+  engine_.preferences().SetString("Huge", Quenvale::Helpers::EncryptHelper::SetEncrypt("8e988"));
   struct Case {
     std::string key;
     Reason reason;
@@ -105,6 +106,7 @@ TEST_F(SaveLoadManagerTest, DamagedValuesRaiseToTheCallerAfterTheLoadLine) {
   const Case cases[] = {
       {"Edited", Reason::NotBase64, false},
       {"NotJson", Reason::NotJson, false},
+      {"Huge", Reason::NotJson, false},  // a number out of range of any reader
       {"Coin", Reason::WrongType, true},  // an integer is not a boolean
       {"Flag", Reason::WrongType, false},  // nor a boolean an integer
       {"Big", Reason::WrongType, false},   // out of range of int

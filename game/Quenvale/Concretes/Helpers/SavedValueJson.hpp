@@ -37,7 +37,7 @@ class SavedValueJson {
   static nlohmann::json ParseText(const std::string& text) {
     try {
       return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // parse errors, and numbers out of range
       throw DamagedSaveDataException(DamagedSaveDataException::Reason::NotJson,
                                      std::string("stored value is damaged: not JSON: ") + e.what());
     }
