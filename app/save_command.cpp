@@ -168,7 +168,7 @@ void AddSaveCommand(CLI::App& app, const std::optional<std::string>& gameDataDir
 std::unique_ptr<engine::PreferenceStore> OpenGamePreferences(const std::optional<std::string>& dataDir) {
   try {
     return engine::PreferenceStore::Open(engine::ResolveDataFolder(dataDir, kDataDirVariable, kApplicationName));
-  } catch (const engine::PreferencesAccessError& e) {
+  } catch (const std::exception& e) {
     engine::Log::Warning(std::string("No data folder (") + e.what() +
                          "); saved values are kept in memory only");
     return std::make_unique<engine::PreferenceStore>();

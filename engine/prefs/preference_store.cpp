@@ -149,8 +149,11 @@ void PreferenceStore::Load() {
     }
     // Temporary files of writes that a crash cut short; the file itself is whole.
     const std::string prefix = std::string(kFileName) + kTemporarySuffix;
-    for (const auto& entry : fs::directory_iterator(folder_, error))
-      if (entry.path().filename().string().starts_with(prefix)) fs::remove(entry.path(), error);
+    for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error))
+      if (it->path().filename().string().starts_with(prefix)) {
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+      }
   }
 
   std::optional<std::string> text;
@@ -175,7 +178,8 @@ void PreferenceStore::Load() {
 void PreferenceStore::SetAside(const std::string& reason) {
   const std::string base = file_.string() + ".damaged-" + UtcTimestamp();
   fs::path aside = base;
-  for (int n = 2; fs::exists(aside); ++n) aside = base + "-" + std::to_string(n);
+  std::error_code error;
+  for (int n = 2; fs::exists(aside, error); ++n) aside = base + "-" + std::to_string(n);
   if (::rename(file_.c_str(), aside.c_str()) != 0) {
     FallBackToMemory("Preferences file " + file_.string() + " is damaged (" + reason +
                      ") and cannot be set aside (" + ErrnoText(errno) + ")");

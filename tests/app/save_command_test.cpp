@@ -155,6 +155,12 @@ TEST_F(SaveCommandTest, ADamagedFileIsReportedAndLeftWhereItIs) {
   }
   EXPECT_EQ(File(), "{\"Coin\": ");
   EXPECT_EQ(RunGame({"save", "--data-dir", "", "list"}).code, 2) << "an empty folder option is refused";
+  const Outcome unwritable =
+      RunGame({"save", "--data-dir", (folder_ / "preferences.json" / "sub").string(), "set", "Coin", "1"});
+  EXPECT_EQ(unwritable.code, 2);
+  EXPECT_TRUE(unwritable.err.find("preferences.json/sub/preferences.json: Not a directory") !=
+              std::string::npos)
+      << unwritable.err;
 }
 
 }  // namespace

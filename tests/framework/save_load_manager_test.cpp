@@ -162,7 +162,9 @@ TEST_F(SaveLoadManagerTest, EngineObjectsGoThroughTheJsonFormOfTheirFields) {
   EXPECT_EQ(manager_->LoadEngineObjectProcess<Loadout>("Missing"), nullptr);
 
   manager_->SaveDataProcess("Loadout", 3);  // not an object's fields any more
+  const size_t objects = engine_.ObjectCount();
   EXPECT_THROW(manager_->LoadEngineObjectProcess<Loadout>("Loadout"), DamagedSaveDataException);
+  EXPECT_EQ(engine_.ObjectCount(), objects) << "nothing is made from damaged fields";
 }
 
 }  // namespace

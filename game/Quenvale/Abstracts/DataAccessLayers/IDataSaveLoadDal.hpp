@@ -5,6 +5,7 @@
 // back the stored JSON; the templates turn it into the type asked for.
 
 #include <exception>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -47,26 +48,20 @@ class IDataSaveLoadDal {
                   "engine objects are loaded into components that give a JSON form of their fields");
     const std::optional<nlohmann::json> fields = LoadEngineObjectJson(key);
     if (!fields) return nullptr;
-    T* made = nullptr;
-    std::exception_ptr failure;
-    engine::SceneObject& object = engine::Engine::Current().Instantiate(
-        engine::Template{key, [&](engine::SceneObject& root) {
-                           made = &root.AddComponent<T>();
-                           try {
-                             made->FieldsFromJson(*fields);
-                           } catch (...) {
-                             failure = std::current_exception();
-                           }
-                         }});
-    if (failure) {
-      engine::Engine::Current().Destroy(object);
-      try {
-        std::rethrow_exception(failure);
-      } catch (const std::exception& e) {
-        throw Helpers::DamagedSaveDataException(Helpers::DamagedSaveDataException::Reason::WrongType,
-                                                std::string("stored object is damaged: ") + e.what());
-      }
+    // Read the fields into a detached copy first, so damaged fields raise before
+    // any object exists or any creation step runs.
+    try {
+      T probe;
+      probe.FieldsFromJson(*fields);
+    } catch (const std::exception& e) {
+      throw Helpers::DamagedSaveDataException(Helpers::DamagedSaveDataException::Reason::WrongType,
+                                              std::string("stored object is damaged: ") + e.what());
     }
+    T* made = nullptr;
+    engine::Engine::Current().Instantiate(engine::Template{key, [&](engine::SceneObject& root) {
+      made = &root.AddComponent<T>();
+      made->FieldsFromJson(*fields);
+    }});
     return made;
   }
   // The stored JSON of an engine object, or nothing when the key is missing or its text is empty.

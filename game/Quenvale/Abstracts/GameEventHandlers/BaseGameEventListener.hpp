@@ -23,6 +23,7 @@ class BaseGameEventListener : public engine::Component {
   void SetGameEvent(ScriptableObjects::GameEvent* gameEvent);
   ScriptableObjects::GameEvent* GetGameEvent() const { return _gameEvent.Get(); }
 
+  // Join and leave the event; a listener that overrides these calls them too.
   void OnEnabled() override;
   void OnDisabled() override;
 
