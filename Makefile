@@ -6,7 +6,11 @@ JOBS ?= $(shell nproc)
 CONFIGURE_FLAGS := $(if $(CI),-DGEARSIEGE_WERROR=ON,)
 RUN_ARGS ?= --headless --frames 600
 
-.PHONY: setup build run test test-default test-asan bench clean
+FUZZ_SECONDS ?= 60
+CRASH_ROUNDS ?= 200
+FUZZ_TARGETS := decrypt preferences_file
+
+.PHONY: setup build run test test-default test-asan bench fuzz clean
 
 setup:
 	@bash scripts/setup.sh
@@ -35,5 +39,21 @@ test-asan:
 bench: build
 	@set -e; for b in build/bin/*_bench; do echo "== $$b =="; "$$b"; done
 
+# Robustness: each libFuzzer target for FUZZ_SECONDS (clang build), then the
+# preference store's kill test with CRASH_ROUNDS kills.
+fuzz: setup
+	@cmake --preset fuzz $(CONFIGURE_FLAGS) >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@set -e; for f in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$f build-fuzz/artifacts; \
+	  echo "== fuzz: $$f for $(FUZZ_SECONDS) s =="; \
+	  build-fuzz/bin/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/artifacts/$$f- build-fuzz/corpus/$$f fuzz/corpus/$$f; \
+	done
+	@cmake --preset default $(CONFIGURE_FLAGS) >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target gearsiege_tests
+	@echo "== crash test: $(CRASH_ROUNDS) kills =="
+	GEARSIEGE_CRASH_ROUNDS=$(CRASH_ROUNDS) build/bin/gearsiege_tests --gtest_filter='PreferenceCrashTest.*'
+
 clean:
-	rm -rf build build-debug build-asan
+	rm -rf build build-debug build-asan build-fuzz

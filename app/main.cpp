@@ -4,13 +4,16 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <chrono>
 #include <regex>
 
 #include "demo/demo_scene.hpp"
 #include "engine/backend.hpp"
 #include "engine/core.hpp"
+#include "engine/preferences.hpp"
 #include "engine/sdl_backend.hpp"
+#include "save_command.hpp"
 
 namespace {
 
@@ -22,6 +25,7 @@ struct RunOptions {
   bool fixedDeltaGiven = false;
   std::string screenshot;
   std::string size = "540x960";
+  std::optional<std::string> dataDir;
 };
 
 bool ParseSize(const std::string& text, int& width, int& height) {
@@ -52,6 +56,7 @@ int Run(const RunOptions& options) {
   backendOptions.offscreen = screenshot;
 
   engine::Engine engine(options.seed);
+  engine.SetPreferences(OpenGamePreferences(options.dataDir));
   std::unique_ptr<engine::Backend> backend =
       options.headless ? engine::MakeNullBackend() : engine::MakeSdlBackend();
   if (!backend->Start(engine, backendOptions)) return 1;
@@ -104,6 +109,8 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", options.screenshot,
                  "Draw offscreen after the given frames and save the frame as a PNG (no display needed)");
   app.add_option("--size", options.size, "Window size, WIDTHxHEIGHT")->capture_default_str();
+  app.add_option("--data-dir", options.dataDir, "Folder of the saved values");
+  AddSaveCommand(app, options.dataDir);
   CLI11_PARSE(app, argc, argv);
   options.fixedDeltaGiven = delta->count() > 0;
   return Run(options);

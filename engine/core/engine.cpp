@@ -10,6 +10,7 @@
 #include "engine/physics2d.hpp"
 #include "engine/pointer.hpp"
 #include "engine/tween.hpp"
+#include "engine/preferences.hpp"
 
 namespace engine {
 
@@ -61,6 +62,7 @@ Engine::~Engine() {
     ProcessDestroys();
   }
   routines_.StopAll();
+  if (preferences_) preferences_->Flush();
   // Services go last, newest first: every component that used one is gone.
   while (!services_.empty()) services_.pop_back();
   g_current = previous_;
@@ -72,6 +74,15 @@ Engine& Engine::Current() {
 }
 
 bool Engine::HasCurrent() { return g_current != nullptr; }
+
+PreferenceStore& Engine::preferences() {
+  if (!preferences_) preferences_ = std::make_unique<PreferenceStore>();
+  return *preferences_;
+}
+
+void Engine::SetPreferences(std::unique_ptr<PreferenceStore> store) {
+  preferences_ = std::move(store);
+}
 
 // --- objects ----------------------------------------------------------------
 
@@ -476,6 +487,8 @@ void Engine::Step(double unscaledDelta) {
     BuildScene(scene);
     ProcessDestroys();
   }
+  // Saved values changed during the frame reach the disk before the next one.
+  if (preferences_) preferences_->Flush();
 }
 
 void Engine::RunFrames(int frames, double delta) {

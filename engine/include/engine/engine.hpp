@@ -46,6 +46,7 @@ class Screen;
 class CameraRegistry;
 class NavigationMesh;
 class TweenManager;
+class PreferenceStore;
 
 class Engine {
  public:
@@ -75,6 +76,12 @@ class Engine {
   CameraRegistry& cameras() { return *cameras_; }
   // The walkable areas of the battlefield and the agents on it.
   NavigationMesh& navigation() { return *navigation_; }
+
+  // The preference store. It keeps values in memory until the app hands the engine
+  // one backed by the data folder; pending changes are written at the end of every
+  // frame and when the engine shuts down.
+  PreferenceStore& preferences();
+  void SetPreferences(std::unique_ptr<PreferenceStore> store);
 
   // --- objects ---
   // A new, active object, at the top or under `parent` (local values zero).
@@ -202,6 +209,7 @@ class Engine {
   std::vector<ServiceEntry> services_;
   // Last, so that it goes first: it hooks itself into the stages above.
   std::unique_ptr<TweenManager> tweens_;
+  std::unique_ptr<PreferenceStore> preferences_;
 };
 
 template <typename T>

@@ -1,0 +1,28 @@
+#pragma once
+// The game's saved values from the command line, and the game's own preference
+// store in its data folder.
+//
+//   gearsiege save --data-dir DIR list
+//   gearsiege save --data-dir DIR get [--raw] KEY
+//   gearsiege save --data-dir DIR set [--raw] KEY VALUE
+//   gearsiege save --data-dir DIR delete KEY
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+class PreferenceStore;
+}
+
+// Registers the `save` command. It runs inside parsing and ends it, so
+// CLI11_PARSE returns its exit code: 0, or 2 when the key is missing, the value
+// or the file is damaged, or the change cannot be written (nothing is changed
+// then). Without its own --data-dir it uses `gameDataDir` (the top-level option).
+void AddSaveCommand(CLI::App& app, const std::optional<std::string>& gameDataDir);
+
+// The game's preference store in its data folder: `dataDir`, else
+// $GEARSIEGE_DATA_DIR, else $XDG_DATA_HOME/gearsiege, else ~/.local/share/gearsiege.
+// When no folder can be used the game says so once and keeps its values in memory.
+std::unique_ptr<engine::PreferenceStore> OpenGamePreferences(const std::optional<std::string>& dataDir);

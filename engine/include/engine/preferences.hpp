@@ -1,0 +1,107 @@
+#pragma once
+// The preference store: named strings kept between launches in one file of the
+// game's data folder.
+//
+// Changes stay in memory until Flush, which the engine calls at the end of every
+// frame and when it shuts down. A flush writes the whole file to a temporary
+// file next to it, syncs it to disk and renames it over the old one, so a crash
+// leaves either the old file or the new one.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The text of a preferences file is not one (not JSON, or not an object of strings).
+class PreferencesFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A folder or file of the store cannot be read or written.
+class PreferencesAccessError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using PreferenceValues = std::map<std::string, std::string, std::less<>>;
+
+// The file format: a JSON object whose values are all strings.
+PreferenceValues ParsePreferencesText(std::string_view text);
+std::string FormatPreferencesText(const PreferenceValues& values);
+
+// The data folder of an application: `explicitFolder` when given (a command-line
+// option), else the folder named by the environment variable `environmentVariable`,
+// else $XDG_DATA_HOME/<applicationName>, else ~/.local/share/<applicationName>.
+// Empty variables count as unset; a relative XDG_DATA_HOME is ignored, as the XDG
+// rules say. The result is absolute. Throws PreferencesAccessError when no home
+// folder can be found.
+std::filesystem::path ResolveDataFolder(const std::optional<std::string>& explicitFolder,
+                                        const char* environmentVariable,
+                                        std::string_view applicationName);
+
+class PreferenceStore {
+ public:
+  static constexpr const char* kFileName = "preferences.json";
+
+  enum class OpenMode {
+    // For the game: a damaged file is set aside with a timestamp and reported, and
+    // a folder that cannot be used is reported once, after which the store keeps
+    // its values in memory only. Opening never fails.
+    Lenient,
+    // For tools: a damaged or unreadable file throws, nothing is renamed or
+    // created on opening, and a failed write is left to the caller.
+    Strict,
+  };
+
+  // A store that never touches the disk.
+  PreferenceStore();
+  // A store backed by `folder`/preferences.json.
+  static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& folder,
+                                               OpenMode mode = OpenMode::Lenient);
+  ~PreferenceStore();
+  PreferenceStore(const PreferenceStore&) = delete;
+  PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+  bool HasKey(std::string_view key) const;
+  // The stored string, or nothing when the key is absent.
+  std::optional<std::string> GetString(std::string_view key) const;
+  // Keys and values must be UTF-8 (the file is JSON); anything else throws
+  // std::invalid_argument and changes nothing.
+  void SetString(std::string_view key, std::string_view value);
+  void DeleteKey(std::string_view key);
+  std::vector<std::string> Keys() const;
+
+  // Writes pending changes. Returns false when the write failed; the old file is
+  // then untouched. In lenient mode the failure is logged once and the store goes
+  // on in memory.
+  bool Flush();
+  bool HasUnsavedChanges() const { return dirty_; }
+  // True while changes still go to a file.
+  bool IsFileBacked() const { return fileBacked_; }
+  const std::filesystem::path& FilePath() const { return file_; }
+  const std::string& LastWriteError() const { return lastWriteError_; }
+
+ private:
+  PreferenceStore(std::filesystem::path folder, OpenMode mode);
+  void Load();
+  void SetAside(const std::string& reason);
+  void FallBackToMemory(const std::string& why);
+  void WriteFile(const std::string& text) const;
+
+  std::filesystem::path folder_;
+  std::filesystem::path file_;
+  OpenMode mode_ = OpenMode::Lenient;
+  bool fileBacked_ = false;
+  bool dirty_ = false;
+  std::string lastWriteError_;
+  PreferenceValues values_;
+};
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#pragma once
+// A component that joins a game event asset while it is enabled and passes the
+// event's notifications on.
+
+#include <any>
+
+#include "engine/component.hpp"
+#include "engine/ref.hpp"
+
+namespace Quenvale::ScriptableObjects {
+class GameEvent;
+}
+
+namespace Quenvale::Abstracts::GameEventListeners {
+
+class BaseGameEventListener : public engine::Component {
+ public:
+  virtual void Notify() = 0;
+  virtual void Notify(const std::any& value) = 0;
+
+  // Editor value: the event this listener joins. Set it before the listener is
+  // enabled; without one it joins nothing.
+  void SetGameEvent(ScriptableObjects::GameEvent* gameEvent);
+  ScriptableObjects::GameEvent* GetGameEvent() const { return _gameEvent.Get(); }
+
+  // Join and leave the event; a listener that overrides these calls them too.
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ protected:
+  BaseGameEventListener() = default;
+
+ private:
+  engine::Ref<ScriptableObjects::GameEvent> _gameEvent;
+};
+
+}  // namespace Quenvale::Abstracts::GameEventListeners

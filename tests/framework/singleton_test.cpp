@@ -1,0 +1,73 @@
+// Singleton bases: who becomes Instance, who survives a scene load, who is destroyed.
+
+#include <gtest/gtest.h>
+
+#include "Quenvale/Abstracts/Patterns/SingletonMonoAndDontDestroy.hpp"
+#include "Quenvale/Abstracts/Patterns/SingletonMonoDestroy.hpp"
+#include "engine/core.hpp"
+
+namespace {
+
+using Quenvale::Abstracts::Patterns::SingletonMonoAndDontDestroy;
+using Quenvale::Abstracts::Patterns::SingletonMonoDestroy;
+
+class SceneManager : public SingletonMonoDestroy<SceneManager> {
+ public:
+  void OnCreated() override { SetSingleton(this); }
+};
+
+class OtherSceneManager : public SingletonMonoDestroy<OtherSceneManager> {
+ public:
+  void OnCreated() override { SetSingleton(this); }
+};
+
+class LastingManager : public SingletonMonoAndDontDestroy<LastingManager> {
+ public:
+  void OnCreated() override { SetSingleton(this); }
+};
+
+engine::SceneDefinition SceneWith(const char* name) {
+  return {name, [](engine::Engine& e) { e.CreateObject("Lasting").AddComponent<LastingManager>(); }};
+}
+
+TEST(SingletonTest, TheSceneSingletonRegisteredLastWinsAndTheFirstLivesOn) {
+  engine::Engine engine(1);
+  auto& first = engine.CreateObject("first").AddComponent<SceneManager>();
+  auto& other = engine.CreateObject("other").AddComponent<OtherSceneManager>();
+  auto& second = engine.CreateObject("second").AddComponent<SceneManager>();
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(SceneManager::Instance(), &second);
+  EXPECT_EQ(OtherSceneManager::Instance(), &other) << "each class keeps its own Instance";
+  EXPECT_TRUE(first.IsAlive());
+  EXPECT_TRUE(first.IsActiveAndEnabled());
+}
+
+TEST(SingletonTest, TheLastingSingletonKeepsTheFirstAcrossLoadsAndDestroysNewcomers) {
+  engine::Engine engine(1);
+  engine.SetBuildList({SceneWith("Loading"), SceneWith("Level")});
+  engine.LoadSceneImmediately(0);
+  LastingManager* first = LastingManager::Instance();
+  ASSERT_NE(first, nullptr);
+
+  engine.LoadScene(1);  // its own LastingManager is a newcomer
+  engine.Step(1.0 / 60);
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(LastingManager::Instance(), first);
+  EXPECT_TRUE(first->IsAlive());
+  EXPECT_EQ(engine.FindObjectsOfType<LastingManager>().size(), 1u);
+  EXPECT_EQ(engine.ObjectCount(), 1u) << "the newcomer's object is gone";
+}
+
+TEST(SingletonTest, ANewcomerTakesOverOnceTheFirstIsGone) {
+  engine::Engine engine(1);
+  auto& first = engine.CreateObject("first").AddComponent<LastingManager>();
+  engine.Destroy(first.sceneObject());
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(LastingManager::Instance(), nullptr);
+  auto& second = engine.CreateObject("second").AddComponent<LastingManager>();
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(LastingManager::Instance(), &second);
+  EXPECT_TRUE(second.sceneObject().SurvivesSceneLoad());
+}
+
+}  // namespace
