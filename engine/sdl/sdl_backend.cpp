@@ -60,6 +60,8 @@ class SdlBackend : public Backend {
     if (offscreen_) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
       SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+      // Draw straight into the window's memory: no GL stack is loaded for it.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
