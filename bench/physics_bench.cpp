@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "alloc_counter.hpp"
+#include "ratio_reporter.hpp"
 #include "engine/core.hpp"
 #include "engine/physics.hpp"
 #include "engine/physics2d.hpp"
@@ -245,23 +246,12 @@ BENCHMARK(BM_Bullet3D)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ours2D)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Box2D2D)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per frame so the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nTime per frame, ours / peer's (goal: at most 1.0):\n");
   const struct {
@@ -274,8 +264,7 @@ int main(int argc, char** argv) {
     for (const char* n : {"1000", "10000"}) {
       const std::string ours = std::string(p.ours) + "/" + n;
       const std::string peer = std::string(p.peer) + "/" + n;
-      if (!reporter.times.count(ours) || !reporter.times.count(peer)) continue;
-      std::printf("  %-22s %6s shapes: %.2f\n", p.label, n, reporter.times[ours] / reporter.times[peer]);
+      reporter.PrintRatio(std::string(p.label) + ", " + n + " shapes", ours, peer);
     }
   }
   benchmark::Shutdown();

@@ -7,15 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 #include <tweeny/tweeny.h>
 
 #include "alloc_counter.hpp"
+#include "ratio_reporter.hpp"
 #include "engine/core.hpp"
 #include "engine/tween.hpp"
 
@@ -219,43 +218,26 @@ void BM_MixedTweensEngineFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MixedTweensEngineFrame)->Arg(10000);
 
-// Collects the times of one run and prints ours / tweeny for each pair.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal.
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+// Prints ours / tweeny for each pair of the run (BM_Ours... beside BM_Tweeny...).
+void PrintRatios(const bench::RatioReporter& reporter) {
+  std::printf("\nTime per frame, ours / tweeny (goal: at most 1.00):\n");
+  for (const auto& [name, time] : reporter.Times()) {
+    const auto at = name.find("_Ours");
+    if (at == std::string::npos) continue;
+    std::string peer = name;
+    peer.replace(at, 5, "_Tweeny");
+    reporter.PrintRatio(name + " / " + peer, name, peer);
   }
-
-  void PrintRatios() const {
-    for (const auto& [name, time] : times_) {
-      const auto at = name.find("_Ours");
-      if (at == std::string::npos) continue;
-      std::string peer = name;
-      peer.replace(at, 5, "_Tweeny");
-      const auto it = times_.find(peer);
-      if (it == times_.end() || it->second <= 0.0) continue;
-      std::printf("ratio %s / %s = %.2f (goal: at most 1.00)\n", name.c_str(), peer.c_str(),
-                  time / it->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -36,11 +36,11 @@ constexpr NamedColour kColours[] = {
     {"purple", 128, 0, 128},   {"brown", 165, 42, 42},
 };
 
-bool ParseColour(std::string_view spec, int& r, int& g, int& b) {
-  if (!spec.empty() && spec.front() == '#' && (spec.size() == 7 || spec.size() == 9)) {
+bool ParseColour(std::string_view colour, int& r, int& g, int& b) {
+  if (!colour.empty() && colour.front() == '#' && (colour.size() == 7 || colour.size() == 9)) {
     unsigned value = 0;
     for (size_t i = 1; i < 7; ++i) {
-      const char c = spec[i];
+      const char c = colour[i];
       int digit;
       if (c >= '0' && c <= '9') digit = c - '0';
       else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
@@ -54,7 +54,7 @@ bool ParseColour(std::string_view spec, int& r, int& g, int& b) {
     return true;
   }
   for (const auto& c : kColours) {
-    if (spec == c.name) {
+    if (colour == c.name) {
       r = c.r;
       g = c.g;
       b = c.b;
@@ -75,12 +75,12 @@ std::string RenderColourTags(std::string_view text) {
     if (text.compare(i, 7, "<color=") == 0) {
       const size_t close = text.find('>', i);
       if (close != std::string_view::npos) {
-        std::string_view spec = text.substr(i + 7, close - i - 7);
-        if (spec.size() >= 2 && (spec.front() == '"' || spec.front() == '\'') &&
-            spec.back() == spec.front())
-          spec = spec.substr(1, spec.size() - 2);
+        std::string_view colour = text.substr(i + 7, close - i - 7);
+        if (colour.size() >= 2 && (colour.front() == '"' || colour.front() == '\'') &&
+            colour.back() == colour.front())
+          colour = colour.substr(1, colour.size() - 2);
         int r, g, b;
-        if (ParseColour(spec, r, g, b)) {
+        if (ParseColour(colour, r, g, b)) {
           char esc[32];
           std::snprintf(esc, sizeof esc, "\x1b[38;2;%d;%d;%dm", r, g, b);
           stack.emplace_back(esc);
