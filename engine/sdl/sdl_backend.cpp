@@ -402,6 +402,16 @@ class SdlBackend : public Backend {
 std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
 
 bool SdlDisplayAvailable(std::string* why) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  // Without a display to talk to, SDL's probing only prints noise of its own.
+  if (!asked && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    if (why) *why = "no X11 or Wayland display is set";
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (why) *why = SDL_GetError();
     return false;
@@ -410,7 +420,6 @@ bool SdlDisplayAvailable(std::string* why) {
   // driver asked for by name counts then.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
     if (why) *why = "no X11 or Wayland display is set";
     return false;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core.hpp"
 #include "engine/render.hpp"
@@ -100,6 +102,23 @@ TEST(OffscreenDrawTest, GameScreenshotHasTheWindowSizeAndTheButtonColour) {
   EXPECT_NEAR(button.r, 0.95f, 0.02f);
   EXPECT_NEAR(button.g, 0.55f, 0.02f);
   EXPECT_NEAR(button.b, 0.15f, 0.02f);
+}
+
+TEST(GameExecutableTest, WithNoDisplayAWindowedRunSaysSoInOneLineAndFails) {
+  const fs::path err = fs::temp_directory_path() / ("gearsiege-" + std::to_string(::getpid()) + "-nodisplay.txt");
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                              std::string(GEARSIEGE_EXECUTABLE) + " --frames 1 > /dev/null 2> " + err.string();
+  const int status = std::system(command.c_str());
+  EXPECT_NE(status, 0);
+  std::FILE* f = std::fopen(err.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::string> lines;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, f)) lines.emplace_back(buffer);
+  std::fclose(f);
+  fs::remove(err);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("--headless"), std::string::npos);
 }
 
 }  // namespace
