@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <charconv>
 #include <chrono>
-#include <regex>
 
 #include "demo/demo_scene.hpp"
 #include "engine/backend.hpp"
@@ -29,12 +29,13 @@ struct RunOptions {
 };
 
 bool ParseSize(const std::string& text, int& width, int& height) {
-  static const std::regex pattern(R"((\d{2,5})x(\d{2,5}))");
-  std::smatch m;
-  if (!std::regex_match(text, m, pattern)) return false;
-  width = std::stoi(m[1]);
-  height = std::stoi(m[2]);
-  return width >= 16 && height >= 16;
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  const char* end = text.data() + text.size();
+  const auto w = std::from_chars(text.data(), text.data() + x, width);
+  const auto h = std::from_chars(text.data() + x + 1, end, height);
+  const bool whole = w.ec == std::errc() && w.ptr == text.data() + x && h.ec == std::errc() && h.ptr == end;
+  return whole && width >= 16 && height >= 16 && width <= 16384 && height <= 16384;
 }
 
 int Run(const RunOptions& options) {
