@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "Quenvale/Concretes/ScriptableObjects/GameEvent.hpp"
-#include "Quenvale/Concretes/ScriptableObjects/GameEventListeners/EngineGameEventListener.hpp"
-#include "Quenvale/Concretes/ScriptableObjects/GameEventListeners/NormalGameEventListener.hpp"
+#include "Quenvale/Concretes/DataAssets/GameEvent.hpp"
+#include "Quenvale/Concretes/DataAssets/GameEventListeners/EngineGameEventListener.hpp"
+#include "Quenvale/Concretes/DataAssets/GameEventListeners/NormalGameEventListener.hpp"
 #include "engine/core.hpp"
 #include "engine/data_asset.hpp"
 
 namespace {
 
-using Quenvale::ScriptableObjects::GameEvent;
-using Quenvale::ScriptableObjects::GameEventListeners::EngineGameEventListener;
-using Quenvale::ScriptableObjects::GameEventListeners::NormalGameEventListener;
+using Quenvale::DataAssets::GameEvent;
+using Quenvale::DataAssets::GameEventListeners::EngineGameEventListener;
+using Quenvale::DataAssets::GameEventListeners::NormalGameEventListener;
 
 // Something in the scene that reacts: records what reached it.
 struct Door : engine::Component {

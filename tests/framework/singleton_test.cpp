@@ -2,26 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include "Quenvale/Abstracts/Patterns/SingletonMonoAndDontDestroy.hpp"
-#include "Quenvale/Abstracts/Patterns/SingletonMonoDestroy.hpp"
+#include "Quenvale/Abstracts/Patterns/PersistentSingleton.hpp"
+#include "Quenvale/Abstracts/Patterns/SceneSingleton.hpp"
 #include "engine/core.hpp"
 
 namespace {
 
-using Quenvale::Abstracts::Patterns::SingletonMonoAndDontDestroy;
-using Quenvale::Abstracts::Patterns::SingletonMonoDestroy;
+using Quenvale::Abstracts::Patterns::PersistentSingleton;
+using Quenvale::Abstracts::Patterns::SceneSingleton;
 
-class SceneManager : public SingletonMonoDestroy<SceneManager> {
+class SceneManager : public SceneSingleton<SceneManager> {
  public:
   void OnCreated() override { SetSingleton(this); }
 };
 
-class OtherSceneManager : public SingletonMonoDestroy<OtherSceneManager> {
+class OtherSceneManager : public SceneSingleton<OtherSceneManager> {
  public:
   void OnCreated() override { SetSingleton(this); }
 };
 
-class LastingManager : public SingletonMonoAndDontDestroy<LastingManager> {
+class LastingManager : public PersistentSingleton<LastingManager> {
  public:
   void OnCreated() override { SetSingleton(this); }
 };

@@ -7,7 +7,7 @@
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 
-namespace Quenvale::ScriptableObjects {
+namespace Quenvale::DataAssets {
 class GameEvent;
 }
 
@@ -20,8 +20,8 @@ class BaseGameEventListener : public engine::Component {
 
   // Editor value: the event this listener joins. Set it before the listener is
   // enabled; without one it joins nothing.
-  void SetGameEvent(ScriptableObjects::GameEvent* gameEvent);
-  ScriptableObjects::GameEvent* GetGameEvent() const { return _gameEvent.Get(); }
+  void SetGameEvent(DataAssets::GameEvent* gameEvent);
+  DataAssets::GameEvent* GetGameEvent() const { return _gameEvent.Get(); }
 
   // Join and leave the event; a listener that overrides these calls them too.
   void OnEnabled() override;
@@ -31,7 +31,7 @@ class BaseGameEventListener : public engine::Component {
   BaseGameEventListener() = default;
 
  private:
-  engine::Ref<ScriptableObjects::GameEvent> _gameEvent;
+  engine::Ref<DataAssets::GameEvent> _gameEvent;
 };
 
 }  // namespace Quenvale::Abstracts::GameEventListeners

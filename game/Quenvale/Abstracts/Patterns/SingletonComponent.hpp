@@ -1,6 +1,6 @@
 #pragma once
 // Base of the components that have one globally reachable instance per class.
-// T is the derived class itself: class GameManager : SingletonMonoDestroy<GameManager>.
+// T is the derived class itself: class GameManager : SceneSingleton<GameManager>.
 
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
@@ -8,14 +8,14 @@
 namespace Quenvale::Abstracts::Patterns {
 
 template <typename T>
-class SingletonMonoObject : public engine::Component {
+class SingletonComponent : public engine::Component {
  public:
   // The registered instance, or null. It reads null once that instance has been
   // destroyed, so a stale manager from an unloaded scene is never reached.
   static T* Instance() { return instance_.Get(); }
 
  protected:
-  SingletonMonoObject() = default;
+  SingletonComponent() = default;
 
   static void SetInstance(T* instance) { instance_ = engine::Ref<T>(instance); }
 

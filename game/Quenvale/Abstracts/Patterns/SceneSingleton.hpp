@@ -2,16 +2,16 @@
 // A scene singleton: the instance registered last wins, and every instance lives
 // and dies with its own scene.
 
-#include "Quenvale/Abstracts/Patterns/SingletonMonoObject.hpp"
+#include "Quenvale/Abstracts/Patterns/SingletonComponent.hpp"
 
 namespace Quenvale::Abstracts::Patterns {
 
 template <typename T>
-class SingletonMonoDestroy : public SingletonMonoObject<T> {
+class SceneSingleton : public SingletonComponent<T> {
  protected:
-  SingletonMonoDestroy() = default;
+  SceneSingleton() = default;
 
-  void SetSingleton(T* instance) override { SingletonMonoObject<T>::SetInstance(instance); }
+  void SetSingleton(T* instance) override { SingletonComponent<T>::SetInstance(instance); }
 };
 
 }  // namespace Quenvale::Abstracts::Patterns

@@ -9,7 +9,7 @@
 #include "Quenvale/Abstracts/GameEventHandlers/BaseGameEventListener.hpp"
 #include "engine/delegate.hpp"
 
-namespace Quenvale::ScriptableObjects::GameEventListeners {
+namespace Quenvale::DataAssets::GameEventListeners {
 
 class NormalGameEventListener : public Abstracts::GameEventListeners::BaseGameEventListener {
  public:
@@ -22,4 +22,4 @@ class NormalGameEventListener : public Abstracts::GameEventListeners::BaseGameEv
   void Notify(const std::any& value) override;
 };
 
-}  // namespace Quenvale::ScriptableObjects::GameEventListeners
+}  // namespace Quenvale::DataAssets::GameEventListeners

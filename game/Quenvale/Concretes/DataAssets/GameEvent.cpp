@@ -1,10 +1,10 @@
-#include "Quenvale/Concretes/ScriptableObjects/GameEvent.hpp"
+#include "Quenvale/Concretes/DataAssets/GameEvent.hpp"
 
 #include <algorithm>
 
 #include "Quenvale/Abstracts/GameEventHandlers/BaseGameEventListener.hpp"
 
-namespace Quenvale::ScriptableObjects {
+namespace Quenvale::DataAssets {
 
 void GameEvent::OnEnabled() { _gameEventListeners.emplace(); }
 
@@ -40,4 +40,4 @@ void GameEvent::InvokeEventsWithObject(const std::any& value) {
     if (Listener* l = listener.Get()) l->Notify(value);
 }
 
-}  // namespace Quenvale::ScriptableObjects
+}  // namespace Quenvale::DataAssets

@@ -8,7 +8,7 @@
 #include "Quenvale/Abstracts/GameEventHandlers/BaseGameEventListener.hpp"
 #include "engine/delegate.hpp"
 
-namespace Quenvale::ScriptableObjects::GameEventListeners {
+namespace Quenvale::DataAssets::GameEventListeners {
 
 class EngineGameEventListener : public Abstracts::GameEventListeners::BaseGameEventListener {
  public:
@@ -26,4 +26,4 @@ class EngineGameEventListener : public Abstracts::GameEventListeners::BaseGameEv
   engine::Delegate<const std::any&> _engineEventObject;
 };
 
-}  // namespace Quenvale::ScriptableObjects::GameEventListeners
+}  // namespace Quenvale::DataAssets::GameEventListeners

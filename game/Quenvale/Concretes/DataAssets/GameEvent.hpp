@@ -14,7 +14,7 @@ namespace Quenvale::Abstracts::GameEventListeners {
 class BaseGameEventListener;
 }
 
-namespace Quenvale::ScriptableObjects {
+namespace Quenvale::DataAssets {
 
 class GameEvent : public engine::DataAsset {
  public:
@@ -40,4 +40,4 @@ class GameEvent : public engine::DataAsset {
   std::optional<std::vector<engine::Ref<Listener>>> _gameEventListeners;
 };
 
-}  // namespace Quenvale::ScriptableObjects
+}  // namespace Quenvale::DataAssets
