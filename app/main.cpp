@@ -1,5 +1,6 @@
 // The game executable: the windowed game, headless runs, offscreen screenshots.
-// Until the game's own scenes exist it shows the engine demo scene.
+// It plays the game's scenes (the loading scene, then the level); `--scene demo`
+// shows the engine demo scene instead.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -8,7 +9,9 @@
 #include <charconv>
 #include <chrono>
 
+#include "Concretes/GameManager.hpp"
 #include "demo/demo_scene.hpp"
+#include "game_scenes.hpp"
 #include "engine/backend.hpp"
 #include "engine/core.hpp"
 #include "engine/preferences.hpp"
@@ -26,6 +29,7 @@ struct RunOptions {
   std::string screenshot;
   std::string size = "540x960";
   std::optional<std::string> dataDir;
+  std::string scene = "game";
 };
 
 bool ParseSize(const std::string& text, int& width, int& height) {
@@ -62,7 +66,12 @@ int Run(const RunOptions& options) {
       options.headless ? engine::MakeNullBackend() : engine::MakeSdlBackend();
   if (!backend->Start(engine, backendOptions)) return 1;
 
-  engine.SetBuildList({demo::DemoScene()});
+  const bool demoScene = options.scene == "demo";
+  if (demoScene) {
+    engine.SetBuildList({demo::DemoScene()});
+  } else {
+    engine.SetBuildList(content::GameBuildList());
+  }
   engine.LoadSceneImmediately(0);
 
   const int frames = options.frames > 0 ? options.frames : (windowed ? 0 : 600);
@@ -89,8 +98,14 @@ int Run(const RunOptions& options) {
               << engine.time().FrameCount() << " to " << options.screenshot << "\n";
   }
   if (options.headless) {
-    std::cout << "Ran scene '" << engine.ActiveSceneName() << "' headless with seed " << options.seed << "\n"
-              << demo::DescribeTally(engine);
+    std::cout << "Ran scene '" << engine.ActiveSceneName() << "' headless with seed " << options.seed << "\n";
+    if (demoScene) {
+      std::cout << demo::DescribeTally(engine);
+    } else if (const GameManager* game = GameManager::Instance()) {
+      std::cout << "frames: " << engine.time().FrameCount() << "\n"
+                << "level " << game->LevelIndex() << ", wave " << game->WaveIndex() << " of " << game->WaveCount()
+                << "\ncoin " << game->Coin() << ", gem " << game->Gem() << "\n";
+    }
   }
   return 0;
 }
@@ -111,6 +126,9 @@ int main(int argc, char** argv) {
                  "Draw offscreen after the given frames and save the frame as a PNG (no display needed)");
   app.add_option("--size", options.size, "Window size, WIDTHxHEIGHT")->capture_default_str();
   app.add_option("--data-dir", options.dataDir, "Folder of the saved values");
+  app.add_option("--scene", options.scene, "What to play: the game, or the engine demo")
+      ->check(CLI::IsMember({"game", "demo"}))
+      ->capture_default_str();
   AddSaveCommand(app, options.dataDir);
   CLI11_PARSE(app, argc, argv);
   options.fixedDeltaGiven = delta->count() > 0;

@@ -87,7 +87,7 @@ TEST(OffscreenDrawTest, AFillAmountDrawsItsShare) {
 TEST(OffscreenDrawTest, GameScreenshotHasTheWindowSizeAndTheButtonColour) {
   const fs::path path = TempPng("game");
   const std::string command = std::string(GEARSIEGE_EXECUTABLE) + " --screenshot " + path.string() +
-                              " --frames 5 --size 360x640 > /dev/null 2>&1";
+                              " --scene demo --frames 5 --size 360x640 > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   auto shot = engine::Sprite::LoadPng(path.string());
   fs::remove(path);

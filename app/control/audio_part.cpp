@@ -1,0 +1,19 @@
+// The snapshot's "audio" key and the events it notices. The interface issue (16) fills
+// this in from its components; until they are in the scene it reads null.
+
+#include "control/observer.hpp"
+
+namespace control {
+
+namespace {
+
+class AudioPart : public ObserverPart {
+ public:
+  void Snapshot(engine::Engine& /*engine*/, Observer& /*observer*/, nlohmann::json& state) override { state["audio"] = nullptr; }
+};
+
+}  // namespace
+
+std::unique_ptr<ObserverPart> MakeAudioPart() { return std::make_unique<AudioPart>(); }
+
+}  // namespace control

@@ -1,0 +1,4 @@
+#include "Concretes/AudioManager.hpp"
+
+// The sources behind this arrive with the interface issue (16).
+void AudioManager::PlayChestOpenSound() {}

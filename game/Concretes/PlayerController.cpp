@@ -1,0 +1,5 @@
+#include "Concretes/PlayerController.hpp"
+
+// The character behind these arrives with the combat issue (14).
+void PlayerController::ToggleWalking(bool) {}
+void PlayerController::UpdateMaxHealth(float) {}

@@ -1,0 +1,25 @@
+#pragma once
+// The player character: targets the nearest enemy and throws weapons at it.
+//
+// This is the narrow face the game controller calls; the combat issue (14) fills
+// in the character (its soldier base, health, attack and walking). It keeps a
+// static Instance of its own, set when it is created. Until one is in the scene,
+// the controller skips these calls.
+
+#include "engine/component.hpp"
+#include "engine/ref.hpp"
+
+class PlayerController : public engine::Component {
+ public:
+  static PlayerController* Instance() { return _instance.Get(); }
+
+  void OnCreated() override { _instance = this; }
+
+  // Walks on the spot (true) while the scenery moves, or stands (false).
+  void ToggleWalking(bool walking);
+  // The maximum health becomes the base health times `healthMultiplier`.
+  void UpdateMaxHealth(float healthMultiplier);
+
+ private:
+  static inline engine::Ref<PlayerController> _instance;
+};

@@ -1,0 +1,13 @@
+#include "Concretes/UIManager.hpp"
+
+// The display behind these operations arrives with the interface issue (16).
+
+void UIManager::UpdateCoinText(int32_t, int32_t, bool) {}
+void UIManager::UpdateGemText(int32_t, int32_t, bool) {}
+void UIManager::UpdateLevelText() {}
+void UIManager::UpdateWaveText() {}
+void UIManager::UpdateWaveProgress(int32_t, int32_t) {}
+void UIManager::EnableWinPanel(int32_t, int32_t) {}
+void UIManager::EnableLosePanel(int32_t, int32_t) {}
+void UIManager::OpenStoreChest() {}
+engine::Routine UIManager::OpenChest() { co_return; }
