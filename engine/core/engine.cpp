@@ -464,8 +464,13 @@ void Engine::RemoveStageHook(int id) {
 }
 
 void Engine::RunStage(FrameStage stage) {
-  for (size_t i = 0; i < stageHooks_.size(); ++i)
-    if (stageHooks_[i].stage == stage) stageHooks_[i].hook();
+  for (size_t i = 0; i < stageHooks_.size(); ++i) {
+    if (stageHooks_[i].stage != stage) continue;
+    // A hook may add hooks (a service made on first use), which can move the
+    // list; the hook runs from a copy so that its own captures stay put.
+    const std::function<void()> hook = stageHooks_[i].hook;
+    hook();
+  }
 }
 
 void Engine::Step(double unscaledDelta) {
