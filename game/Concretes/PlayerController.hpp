@@ -19,6 +19,8 @@ class PlayerController : public engine::Component {
   void ToggleWalking(bool walking);
   // The maximum health becomes the base health times `healthMultiplier`.
   void UpdateMaxHealth(float healthMultiplier);
+  // Heals `amount` times the maximum health, rounded up, up to the maximum.
+  void HealPlayer(float amount);
 
  private:
   static inline engine::Ref<PlayerController> _instance;

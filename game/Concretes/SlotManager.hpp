@@ -18,6 +18,12 @@ class SlotManager : public Quenvale::Abstracts::Patterns::SceneSingleton<SlotMan
   // bottom slots.
   engine::Routine WaitBeforeCheckForEmptyBottomSlot();
 
+  // Buying and the gear store.
+  void CreateGear();
+  void CreateGearStore();
+  void DisableGearStore();
+  void CheckForFightButton();
+
  protected:
   void SetSingleton(SlotManager* instance) override { SetInstance(instance); }
 };
