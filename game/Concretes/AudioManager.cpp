@@ -2,3 +2,7 @@
 
 // The sources behind this arrive with the interface issue (16).
 void AudioManager::PlayChestOpenSound() {}
+void AudioManager::PlayClickSelectSound() {}
+void AudioManager::PlayGearAddDropSound() {}
+void AudioManager::PlayGearMergeSound() {}
+void AudioManager::PlayGearTriggerSound() {}

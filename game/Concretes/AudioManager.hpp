@@ -12,6 +12,12 @@ class AudioManager : public Quenvale::Abstracts::Patterns::SceneSingleton<AudioM
   void OnCreated() override { SetSingleton(this); }
 
   void PlayChestOpenSound();
+  // The board's sounds: a gear picked up, dropped into a slot, merged, and a
+  // step of the rotation chain.
+  void PlayClickSelectSound();
+  void PlayGearAddDropSound();
+  void PlayGearMergeSound();
+  void PlayGearTriggerSound();
 
  protected:
   void SetSingleton(AudioManager* instance) override { SetInstance(instance); }

@@ -10,4 +10,6 @@ void UIManager::UpdateWaveProgress(int32_t, int32_t) {}
 void UIManager::EnableWinPanel(int32_t, int32_t) {}
 void UIManager::EnableLosePanel(int32_t, int32_t) {}
 void UIManager::OpenStoreChest() {}
+void UIManager::UpdateGearPriceText(int32_t) {}
+void UIManager::ToggleGearBuyButton(bool) {}
 engine::Routine UIManager::OpenChest() { co_return; }
