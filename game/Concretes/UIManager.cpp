@@ -9,6 +9,8 @@ void UIManager::UpdateWaveText() {}
 void UIManager::UpdateWaveProgress(int32_t, int32_t) {}
 void UIManager::EnableWinPanel(int32_t, int32_t) {}
 void UIManager::EnableLosePanel(int32_t, int32_t) {}
+void UIManager::PauseGame() {}
+void UIManager::ResumeGame() {}
 void UIManager::OpenStoreChest() {}
 void UIManager::UpdateGearPriceText(int32_t) {}
 void UIManager::ToggleGearBuyButton(bool) {}

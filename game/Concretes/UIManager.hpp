@@ -29,6 +29,10 @@ class UIManager : public Quenvale::Abstracts::Patterns::SceneSingleton<UIManager
   // The buy-gear button: its price caption, and whether it can be pressed.
   void UpdateGearPriceText(int32_t gearPrice);
   void ToggleGearBuyButton(bool toggle);
+  // The pause panel: opening it stops game time, closing it lets time run again.
+  void PauseGame();
+  void ResumeGame();
+  bool PausePanelActive() const { return _pausePanelActive; }
   // The gear store opens at the store chest.
   void OpenStoreChest();
   // Timed routine, started by the game controller as its own: after the chest's
@@ -37,4 +41,7 @@ class UIManager : public Quenvale::Abstracts::Patterns::SceneSingleton<UIManager
 
  protected:
   void SetSingleton(UIManager* instance) override { SetInstance(instance); }
+
+ private:
+  bool _pausePanelActive = false;
 };
