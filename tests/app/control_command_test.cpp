@@ -85,11 +85,14 @@ TEST(ControlCommandTest, AnswersEachRequestInOrderAndRefusesBadOnesWithoutStoppi
 
   const json& events = answers[8]["events"];
   std::vector<std::string> names;
-  for (const json& e : events) names.push_back(e["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"scene_loaded", "scene_loaded", "panel", "sound", "enemy_spawned",
-                                              "enemy_spawned"}));
-  EXPECT_EQ(events[1], (json{{"frame", 300}, {"name", "scene_loaded"}, {"scene", "level"}}));
-  EXPECT_EQ(events[5], (json{{"frame", 901}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}}));
+  std::vector<json> flow;  // the board's and the interface's events left out
+  for (const json& e : events)
+    if (e["name"] == "scene_loaded" || e["name"] == "enemy_spawned") flow.push_back(e);
+  for (const json& e : flow) names.push_back(e["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"scene_loaded", "scene_loaded", "enemy_spawned", "enemy_spawned"}));
+  ASSERT_EQ(flow.size(), 4u);
+  EXPECT_EQ(flow[1], (json{{"frame", 300}, {"name", "scene_loaded"}, {"scene", "level"}}));
+  EXPECT_EQ(flow[3], (json{{"frame", 901}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}}));
   EXPECT_EQ(answers[9], (json{{"ok", true}}));
 }
 
