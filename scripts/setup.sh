@@ -14,6 +14,8 @@ run_packages=(
   cmake ninja-build g++ make pkg-config
   libglm-dev nlohmann-json3-dev libssl-dev libcli11-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core
+  # the display font of the interface, and the renderer of its SVG pictures at build time
+  fonts-league-spartan librsvg2-bin
 )
 test_packages=(libgtest-dev libgmock-dev)
 # Benchmark-only: Google Benchmark and the peers the benchmarks compare against.

@@ -1,15 +1,114 @@
-// The snapshot's "ui" key and the events it notices. The interface issue (16) fills
-// this in from its components; until they are in the scene it reads null.
+// The snapshot's "ui" key (the exact texts on screen, which panels show, the
+// offered cards) and the events it notices: a panel shown or hidden, a card taken.
 
+#include <map>
+#include <string>
+
+#include "Concretes/LoadingBar.hpp"
+#include "Concretes/RoguelikeCard.hpp"
+#include "Concretes/SlotManager.hpp"
+#include "Concretes/UIManager.hpp"
+#include "control/interface_view.hpp"
 #include "control/observer.hpp"
 
 namespace control {
 
 namespace {
 
+nlohmann::json TextOf(const engine::Ref<engine::TextLabel>& label) {
+  const engine::TextLabel* l = label.Get();
+  return l ? nlohmann::json(l->Text()) : nlohmann::json(nullptr);
+}
+
+bool Shown(const engine::SceneObject* o) { return o && o->ActiveInHierarchy(); }
+bool Shown(const engine::Ref<engine::SceneObject>& o) { return Shown(o.Get()); }
+
 class UiPart : public ObserverPart {
  public:
-  void Snapshot(engine::Engine& /*engine*/, Observer& /*observer*/, nlohmann::json& state) override { state["ui"] = nullptr; }
+  void SceneLoaded(engine::Engine& /*engine*/, Observer& /*observer*/) override {
+    panels_.clear();
+    upgradeCounts_.clear();
+  }
+
+  void AfterFrame(engine::Engine& engine, Observer& observer) override {
+    UIManager* ui = UIManager::Instance();
+    if (!ui) return;
+    for (const auto& [name, shown] : Panels(engine, *ui)) {
+      auto [it, added] = panels_.try_emplace(name, false);
+      if (it->second != shown) observer.Events().Add("panel", {{"panel", name}, {"shown", shown}});
+      it->second = shown;
+    }
+    for (auto& ref : ui->_roguelikeCards) {
+      RoguelikeCard* card = ref.Get();
+      if (!card) continue;
+      int32_t& seen = upgradeCounts_[card];
+      if (card->UpgradeCount() > seen)
+        observer.Events().Add("card_taken", {{"type", std::string(RoguelikeCardTypeName(card->Type()))},
+                                             {"price", card->Price()}});
+      seen = card->UpgradeCount();
+    }
+  }
+
+  void Snapshot(engine::Engine& engine, Observer& /*observer*/, nlohmann::json& state) override {
+    UIManager* ui = UIManager::Instance();
+    const LoadingBar* loading = engine.FindObjectOfType<LoadingBar>();
+    if (!ui && !loading) {
+      state["ui"] = nullptr;
+      return;
+    }
+    nlohmann::json texts = nlohmann::json::object();
+    const char* keys[] = {"coin", "gem", "level", "wave", "gearPrice", "winCoin", "winGem",
+                          "loseCoin", "loseGem", "loseDescription"};
+    for (const char* key : keys) texts[key] = nullptr;
+    texts["loading"] = loading ? TextOf(loading->_loadingBarText) : nlohmann::json(nullptr);
+    nlohmann::json panels = nlohmann::json::object();
+    nlohmann::json cards = nlohmann::json::array();
+    if (ui) {
+      texts["coin"] = TextOf(ui->_coinText);
+      texts["gem"] = TextOf(ui->_gemText);
+      texts["level"] = TextOf(ui->_levelText);
+      texts["wave"] = TextOf(ui->_waveText);
+      texts["gearPrice"] = TextOf(ui->_gearPriceText);
+      texts["winCoin"] = TextOf(ui->_winCoinText);
+      texts["winGem"] = TextOf(ui->_winGemText);
+      texts["loseCoin"] = TextOf(ui->_loseCoinText);
+      texts["loseGem"] = TextOf(ui->_loseGemText);
+      texts["loseDescription"] = TextOf(ui->_loseDescriptionText);
+      for (const auto& [name, shown] : Panels(engine, *ui)) panels[name] = shown;
+      if (Shown(ui->_roguelikeCardPanel)) {
+        for (RoguelikeCard* card : OfferedCards(engine))
+          cards.push_back({{"type", std::string(RoguelikeCardTypeName(card->Type()))},
+                           {"price", card->Price()},
+                           {"stars", card->UpgradeCount()},
+                           {"interactable", ui->IsRoguelikeCardPanelEnabled()}});
+      }
+    } else {
+      for (const char* name : {"pause", "win", "lose", "cards", "store", "chestIndicator", "storeIndicator",
+                               "tutorialHint"})
+        panels[name] = false;
+    }
+    state["ui"] = {{"texts", texts}, {"panels", panels}, {"cards", cards}};
+  }
+
+ private:
+  static std::map<std::string, bool> Panels(engine::Engine& engine, UIManager& ui) {
+    bool hint = false;
+    for (const char* name : {"Buy Tutorial", "Move Tutorial", "Second Buy Tutorial", "Merge Tutorial",
+                             "Gear Store Tutorial"})
+      hint = hint || Shown(engine.Find(name));
+    const SlotManager* board = SlotManager::Instance();
+    return {{"pause", Shown(ui._pausePanel)},
+            {"win", Shown(ui._winPanel)},
+            {"lose", Shown(ui._losePanel)},
+            {"cards", Shown(ui._roguelikeCardPanel)},
+            {"store", board && Shown(board->GearStore())},
+            {"chestIndicator", Shown(ui._chestUI)},
+            {"storeIndicator", Shown(ui._storeChestUI)},
+            {"tutorialHint", hint}};
+  }
+
+  std::map<std::string, bool> panels_;
+  std::map<const RoguelikeCard*, int32_t> upgradeCounts_;
 };
 
 }  // namespace

@@ -25,6 +25,8 @@ namespace engine {
 namespace {
 
 const char* const kFontCandidates[] = {
+    // The interface's display face (fonts-league-spartan); DejaVu when it is missing.
+    "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",

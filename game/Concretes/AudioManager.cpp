@@ -1,4 +1,68 @@
 #include "Concretes/AudioManager.hpp"
 
-// The sources behind this arrive with the interface issue (16).
-void AudioManager::PlayChestOpenSound() {}
+#include "engine/engine.hpp"
+
+using Quenvale::Enums::SaveLoadType;
+using Quenvale::Managers::SaveLoadManager;
+
+void AudioManager::OnCreated() {
+  SetSingleton(this);
+  LoadData();
+}
+
+void AudioManager::OnFirstFrame() { FollowMusicSwitch(); }
+
+void AudioManager::Play(const engine::Ref<engine::AudioSource>& source) {
+  if (!_soundOn) return;
+  if (engine::AudioSource* s = source.Get()) s->Play();
+}
+
+void AudioManager::PlayRandomAttackSound() {
+  if (!_soundOn) return;
+  Play(engine().random().Range(0, 2) == 0 ? _attackSound1 : _attackSound2);
+}
+
+void AudioManager::PlayChestOpenSound() { Play(_chestOpenSound); }
+void AudioManager::PlayClickSelectSound() { Play(_clickSelectSound); }
+void AudioManager::PlayFootstepSound() { Play(_footstepSound); }
+void AudioManager::PlayGearAddDropSound() { Play(_gearAddDropSound); }
+void AudioManager::PlayGearMergeSound() { Play(_gearMergeSound); }
+void AudioManager::PlayGearTriggerSound() { Play(_gearTriggerSound); }
+void AudioManager::PlayHitSound() { Play(_hitSound); }
+void AudioManager::PlayPopupStoreOpenSound() { Play(_popupStoreOpenSound); }
+void AudioManager::PlayRoguelikeCardSpawnSound() { Play(_roguelikeCardSpawnSound); }
+
+// Whatever the switch: footsteps that started before the sound went off still end with the walk.
+void AudioManager::StopFootstepSound() {
+  if (engine::AudioSource* s = _footstepSound.Get()) s->Stop();
+}
+
+void AudioManager::ToggleSound() {
+  _soundOn = !_soundOn;
+  SaveData();
+}
+
+void AudioManager::ToggleMusic() {
+  _musicOn = !_musicOn;
+  SaveData();
+  FollowMusicSwitch();
+}
+
+void AudioManager::FollowMusicSwitch() {
+  engine::AudioSource* music = _music.Get();
+  if (!music) return;
+  if (_musicOn && !music->IsPlaying()) music->Play();
+  if (!_musicOn) music->Stop();
+}
+
+void AudioManager::LoadData() {
+  _saveLoadManager = SaveLoadManager::CreateInstance(SaveLoadType::LocalPrefs);
+  if (_saveLoadManager->HasKeyAvailable("SoundOn")) _soundOn = _saveLoadManager->LoadDataProcess<bool>("SoundOn");
+  if (_saveLoadManager->HasKeyAvailable("MusicOn")) _musicOn = _saveLoadManager->LoadDataProcess<bool>("MusicOn");
+}
+
+void AudioManager::SaveData() {
+  if (!_saveLoadManager) _saveLoadManager = SaveLoadManager::CreateInstance(SaveLoadType::LocalPrefs);
+  _saveLoadManager->SaveDataProcess("SoundOn", _soundOn);
+  _saveLoadManager->SaveDataProcess("MusicOn", _musicOn);
+}

@@ -1,18 +1,62 @@
 #pragma once
-// The game's sounds and music, with the player's two switches.
+// The game's sound effects and the player's two switches, sound and music, which
+// are saved together whenever either flips. Every part of the game that makes a
+// sound asks for it by name; a request plays only while the sound switch is on.
 //
-// This is the narrow face the game controller calls; the interface issue (16)
-// fills in the sources, the switches and their saved values. Until an instance is
-// in the scene, the controller skips the call.
+// Beyond the effects, a quiet music loop plays while the music switch is on.
 
 #include "Quenvale/Abstracts/Patterns/SceneSingleton.hpp"
+#include "Quenvale/Concretes/Managers/SaveLoadManager.hpp"
+#include "engine/audio.hpp"
+#include "engine/ref.hpp"
 
 class AudioManager : public Quenvale::Abstracts::Patterns::SceneSingleton<AudioManager> {
  public:
-  void OnCreated() override { SetSingleton(this); }
+  // Editor values: one source per sound.
+  engine::Ref<engine::AudioSource> _attackSound1;
+  engine::Ref<engine::AudioSource> _attackSound2;
+  engine::Ref<engine::AudioSource> _chestOpenSound;
+  engine::Ref<engine::AudioSource> _clickSelectSound;
+  engine::Ref<engine::AudioSource> _footstepSound;
+  engine::Ref<engine::AudioSource> _gearAddDropSound;
+  engine::Ref<engine::AudioSource> _gearMergeSound;
+  engine::Ref<engine::AudioSource> _gearTriggerSound;
+  engine::Ref<engine::AudioSource> _hitSound;
+  engine::Ref<engine::AudioSource> _popupStoreOpenSound;
+  engine::Ref<engine::AudioSource> _roguelikeCardSpawnSound;
+  // The background loop; it follows the music switch.
+  engine::Ref<engine::AudioSource> _music;
 
+  void OnCreated() override;
+  void OnFirstFrame() override;
+
+  void PlayRandomAttackSound();
   void PlayChestOpenSound();
+  void PlayClickSelectSound();
+  void PlayFootstepSound();
+  void StopFootstepSound();
+  void PlayGearAddDropSound();
+  void PlayGearMergeSound();
+  void PlayGearTriggerSound();
+  void PlayHitSound();
+  void PlayPopupStoreOpenSound();
+  void PlayRoguelikeCardSpawnSound();
+
+  void ToggleSound();
+  void ToggleMusic();
+  bool SoundOn() const { return _soundOn; }
+  bool MusicOn() const { return _musicOn; }
 
  protected:
   void SetSingleton(AudioManager* instance) override { SetInstance(instance); }
+
+ private:
+  void Play(const engine::Ref<engine::AudioSource>& source);
+  void FollowMusicSwitch();
+  void LoadData();
+  void SaveData();
+
+  Quenvale::Managers::SaveLoadManager* _saveLoadManager = nullptr;
+  bool _soundOn = true;
+  bool _musicOn = true;
 };

@@ -6,6 +6,7 @@
 // static Instance of its own, set when it is created. Until one is in the scene,
 // the controller skips these calls.
 
+#include "Concretes/WeaponType.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 
@@ -19,6 +20,10 @@ class PlayerController : public engine::Component {
   void ToggleWalking(bool walking);
   // The maximum health becomes the base health times `healthMultiplier`.
   void UpdateMaxHealth(float healthMultiplier);
+  // Heals `amount` times the maximum health, rounded up, up to the maximum.
+  void HealPlayer(float amount);
+  // A weapon gear's picture filled up: attack with a weapon of that type.
+  void ThrowWeapon(WeaponType weaponType, engine::Transform* gearTransform = nullptr);
 
  private:
   static inline engine::Ref<PlayerController> _instance;

@@ -63,7 +63,7 @@ TEST(CommandLineTest, AScreenshotThatCannotBeWrittenIsRefusedBeforeAnyFrameRuns)
 
 TEST(CommandLineTest, WithNoArgumentsButHeadlessTheGameRunsTheLevel) {
   TempFolder data;
-  const auto run = RunGameProcess({"--headless", "--frames", "120", "--data-dir", data.Path().string()});
+  const auto run = RunGameProcess({"--headless", "--frames", "420", "--data-dir", data.Path().string()});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find("Ran scene 'level'"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("coin 100, gem 350"), std::string::npos) << run.out;

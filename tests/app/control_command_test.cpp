@@ -22,16 +22,22 @@ std::string Lines(const std::vector<std::string>& requests) {
   return text;
 }
 
+// A player past the board tutorial, whose first wave starts on its own.
+void FinishTutorial(const TempFolder& data) {
+  ASSERT_EQ(RunGameProcess({"save", "--data-dir", data.Path().string(), "set", "IsTutorialFinished", "true"}).code, 0);
+}
+
 TEST(ControlCommandTest, AnswersEachRequestInOrderAndRefusesBadOnesWithoutStopping) {
   TempFolder data;
+  FinishTutorial(data);
   const std::string tooLong = R"({"cmd":"state","pad":")" + std::string(1u << 20, 'x') + "\"}";
   const std::vector<std::string> requests = {
-      R"({"cmd":"step","frames":600})",
+      R"({"cmd":"step","frames":900})",
       R"({"cmd":"state"})",
       "step 600",                                 // not JSON
       R"({"cmd":"jump"})",                        // unknown cmd
       R"({"cmd":"step","frames":0})",             // out of range
-      R"({"cmd":"tap","target":"buy"})",          // not shown: the level has no buy button yet
+      R"({"cmd":"tap","target":"win_close"})",    // not shown: the level is not won
       tooLong,
       R"({"cmd":"step","frames":1000,"until":"enemy_spawned"})",
       R"({"cmd":"events"})",
@@ -45,8 +51,8 @@ TEST(ControlCommandTest, AnswersEachRequestInOrderAndRefusesBadOnesWithoutStoppi
   std::vector<json> answers;
   for (const auto& line : lines) answers.push_back(json::parse(line));
 
-  EXPECT_EQ(answers[0], (json{{"ok", true}, {"frame", 600}, {"time", answers[0]["time"]}, {"stopped", "frames"}}));
-  EXPECT_NEAR(answers[0]["time"].get<double>(), 10.0, 1e-9);
+  EXPECT_EQ(answers[0], (json{{"ok", true}, {"frame", 900}, {"time", answers[0]["time"]}, {"stopped", "frames"}}));
+  EXPECT_NEAR(answers[0]["time"].get<double>(), 15.0, 1e-9);
 
   const json& state = answers[1]["state"];
   EXPECT_EQ(state["scene"], "level");
@@ -69,19 +75,24 @@ TEST(ControlCommandTest, AnswersEachRequestInOrderAndRefusesBadOnesWithoutStoppi
   EXPECT_EQ(answers[2]["error"], "request is not JSON");
   EXPECT_EQ(answers[3]["error"], "unknown cmd \"jump\"");
   EXPECT_EQ(answers[4]["error"], "\"frames\" must be from 1 to 10000000");
-  EXPECT_EQ(answers[5]["error"], "target 'buy' is not shown");
+  EXPECT_EQ(answers[5]["error"], "target 'win_close' is not shown");
   EXPECT_EQ(answers[6]["error"], "request line is longer than 1 MiB");
 
-  // The second enemy of level 1 comes 5 s after the first: frame 602.
+  // The loading bar fills for 5 s (300 frames); the first enemy of level 1 comes
+  // 5 s into the level, the second 5 s after it: frame 901.
   EXPECT_EQ(answers[7]["stopped"], "until");
-  EXPECT_EQ(answers[7]["frame"], 602);
+  EXPECT_EQ(answers[7]["frame"], 901);
 
   const json& events = answers[8]["events"];
   std::vector<std::string> names;
-  for (const json& e : events) names.push_back(e["name"]);
+  std::vector<json> flow;  // the board's and the interface's events left out
+  for (const json& e : events)
+    if (e["name"] == "scene_loaded" || e["name"] == "enemy_spawned") flow.push_back(e);
+  for (const json& e : flow) names.push_back(e["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"scene_loaded", "scene_loaded", "enemy_spawned", "enemy_spawned"}));
-  EXPECT_EQ(events[1]["scene"], "level");
-  EXPECT_EQ(events[3], (json{{"frame", 602}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}}));
+  ASSERT_EQ(flow.size(), 4u);
+  EXPECT_EQ(flow[1], (json{{"frame", 300}, {"name", "scene_loaded"}, {"scene", "level"}}));
+  EXPECT_EQ(flow[3], (json{{"frame", 901}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}}));
   EXPECT_EQ(answers[9], (json{{"ok", true}}));
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ class ControlObserverTest : public ::testing::Test {
   ControlObserverTest() {
     level_.Engine().LoadSceneImmediately(content::kLoadingSceneIndex);
     session_ = std::make_unique<control::Session>(level_.Engine(), control::SessionOptions{});
-    Ask(R"({"cmd":"step","frames":2})");
+    // The loading bar fills for 300 frames; the level's first frame follows.
+    Ask(R"({"cmd":"step","frames":301})");
   }
 
   json Ask(const std::string& request) {
@@ -28,10 +30,16 @@ class ControlObserverTest : public ::testing::Test {
     return answer;
   }
   json Flow() { return Ask(R"({"cmd":"state"})")["state"]["flow"]; }
+  // The flow's events since the last request; the board's, the interface's and
+  // the sounds are left out.
   std::vector<std::string> EventNames() {
+    static const std::set<std::string> flow = {"scene_loaded", "wave_start", "wave_end",  "player_die",
+                                               "enemy_spawned", "level_won", "level_lost", "coin_update",
+                                               "saved"};
     std::vector<std::string> names;
     const json answer = Ask(R"({"cmd":"events"})");
-    for (const json& e : answer["events"]) names.push_back(e["name"]);
+    for (const json& e : answer["events"])
+      if (flow.count(e["name"])) names.push_back(e["name"]);
     return names;
   }
 
@@ -62,8 +70,11 @@ TEST_F(ControlObserverTest, TheFlowGoesFromWaveToMovingToChestAndBack) {
 TEST_F(ControlObserverTest, ACoinChangeIsHeardWithItsBalanceAndItsSaves) {
   EventNames();
   level_.Game().UpdateCoin(5, false);
-  const json events = Ask(R"({"cmd":"events"})")["events"];
-  ASSERT_EQ(events.size(), 4u);
+  const json answer = Ask(R"({"cmd":"events"})");
+  json events = json::array();
+  for (const json& e : answer["events"])
+    if (e["name"] == "coin_update" || e["name"] == "saved") events.push_back(e);
+  ASSERT_EQ(events.size(), 4u) << events.dump();
   EXPECT_EQ(events[0]["name"], "coin_update");
   EXPECT_EQ(events[0]["coin"], 105);
   std::vector<std::string> saved;

@@ -2,7 +2,8 @@
 // A headless level: the game's real build list on an engine with a fixed seed and
 // an in-memory preference store, stepped with a fixed delta.
 //
-//   testing_support::LevelFixture level;          // loading scene, then the level
+//   testing_support::LevelFixture level;          // a player past the tutorial
+//   testing_support::LevelFixture fresh(1, testing_support::Player::New);  // a first launch
 //   level.SaveInt("Coin", 20);                    // before Start: what a save holds
 //   level.Start();
 //   level.Step(60);                               // one second of game time
@@ -20,11 +21,20 @@
 
 namespace testing_support {
 
+// Who launches the game: a player who has finished the board tutorial (whose
+// first wave starts on its own), or a first-time player, whom the tutorial meets.
+enum class Player { PastTutorial, New };
+
 class LevelFixture {
  public:
   static constexpr double kDelta = 1.0 / 60.0;
 
-  explicit LevelFixture(uint32_t seed = 1) : engine_(seed) { engine_.SetBuildList(content::GameBuildList()); }
+  explicit LevelFixture(uint32_t seed = 1, Player player = Player::PastTutorial) : engine_(seed) {
+    engine_.SetBuildList(content::GameBuildList());
+    if (player == Player::PastTutorial)
+      Quenvale::Managers::SaveLoadManager::CreateInstance(Quenvale::Enums::SaveLoadType::LocalPrefs)
+          ->SaveDataProcess("IsTutorialFinished", true);
+  }
 
   // Stores a value as the game's save would hold it.
   void SaveInt(const std::string& key, int32_t value) {
@@ -34,11 +44,12 @@ class LevelFixture {
   // Stores raw text under a key, as a damaged save would hold it.
   void SaveRaw(const std::string& key, const std::string& text) { engine_.preferences().SetString(key, text); }
 
-  // The loading scene, then the level scene on the next frame's end, as a launch does.
+  // The loading scene, then, once its bar is full, the level scene, as a launch
+  // does. Returns with the level built and its first frame not yet run.
   void Start() {
     killed_ = 0;
     engine_.LoadSceneImmediately(content::kLoadingSceneIndex);
-    Step(1);
+    StepUntil([&] { return engine_.ActiveSceneName() == content::kLevelSceneName; }, 60 * 10);
   }
   // Builds the level scene at once, skipping the loading scene.
   void StartAtLevel() {

@@ -1,0 +1,49 @@
+#pragma once
+// One upgrade card of the card chest: its effect, its price in gems, and a star
+// for each pick taken this level. Tapping an offered card buys it.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Concretes/RoguelikeCardType.hpp"
+#include "engine/component.hpp"
+#include "engine/ref.hpp"
+#include "engine/render.hpp"
+#include "engine/ui.hpp"
+
+class GameManager;
+
+class RoguelikeCard : public engine::Component {
+ public:
+  // Editor values.
+  RoguelikeCardType _roguelikeCardType = RoguelikeCardType::Damage10;
+  std::vector<engine::Ref<engine::Image>> _starImages;
+  std::shared_ptr<engine::Sprite> _enabledStarSprite;
+  std::shared_ptr<engine::Sprite> _disabledStarSprite;
+  engine::Ref<engine::TextLabel> _priceText;
+  int32_t _maxUpgradeCount = 3;
+
+  void OnCreated() override;
+  void OnFirstFrame() override;
+  void OnEnabled() override;
+
+  // The card's own button.
+  void PickRoguelikeCard();
+
+  bool IsEligible() const { return _upgradeCount < _maxUpgradeCount; }
+  int32_t Price() const { return _price; }
+  int32_t UpgradeCount() const { return _upgradeCount; }
+  RoguelikeCardType Type() const { return _roguelikeCardType; }
+
+
+ private:
+  void UpdateStars();
+  void ResetStars();
+  void ApplyEffect();
+
+  int32_t _price = 20;
+  int32_t _upgradeCount = 0;
+  // Shared by every card; refreshed on a card's first frame once the scene it came from is gone.
+  static inline engine::Ref<GameManager> _gameManager;
+};
