@@ -152,6 +152,34 @@ TEST(GearDrag, TheMergePulseGrowsByAFifthAndComesBackInFourTenths) {
   EXPECT_NEAR(target.transform().LocalScale().x, 1.0f, 1e-4f);
 }
 
+TEST(GearDrag, AMergePulseCutShortLeavesTheScaleOfWhereTheGearEndsUp) {
+  // Picked up mid-pulse and dropped in the bottom row: the bottom row's scale.
+  {
+    BoardFixture f(1);
+    f.PlaceGear(25, 4);
+    Gear& target = f.PlaceGear(27, 4);
+    f.Drag("cell:25", "cell:27");
+    f.Step(3);
+    f.Drag("cell:27", "bottom:2", 6);
+    ASSERT_EQ(f.Bottom(2).ChildGear(), &target);
+    f.StepSeconds(0.6);
+    EXPECT_NEAR(target.transform().LocalScale().x, 1.3f, 1e-4f);
+  }
+  // A second merge mid-pulse: back to the gear's own scale, not to the pulse's.
+  {
+    BoardFixture f(1);
+    f.PlaceGear(25, 4);
+    f.PlaceGear(26, 5);
+    Gear& target = f.PlaceGear(27, 4);
+    f.Drag("cell:25", "cell:27");
+    f.Step(3);
+    f.Drag("cell:26", "cell:27", 3);
+    ASSERT_EQ(target.GearValue(), 6);
+    f.StepSeconds(0.6);
+    EXPECT_NEAR(target.transform().LocalScale().x, 1.0f, 1e-4f);
+  }
+}
+
 TEST(GearDrag, TheTrashTakesAGearOnceTheTutorialIsOver) {
   BoardFixture f(1);
   Gear& gear = f.PlaceGear(20, 3);
