@@ -149,8 +149,12 @@ void GearBase::ReturnToOriginalPosition() {
 
 void GearBase::ScaleWeaponSprite() {
   if (!_isWeaponGear || !_weaponSprite) return;
+  if (_weaponSpritePulse) {
+    _weaponSpritePulse.Kill(false);
+    _weaponSprite->transform().SetLocalScale(engine::Vector3(_weaponSpriteScale));
+  }
   const float k = _weaponSpriteScale * 1.2f;
-  engine().tweens().ScaleTo(*_weaponSprite, k, 0.12f).SetLoops(2, engine::LoopType::Yoyo);
+  _weaponSpritePulse = engine().tweens().ScaleTo(*_weaponSprite, k, 0.12f).SetLoops(2, engine::LoopType::Yoyo);
 }
 
 void GearBase::SetStaticGearColor(std::shared_ptr<engine::Material> staticGearMaterial) {

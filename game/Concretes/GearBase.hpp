@@ -111,4 +111,8 @@ class GearBase : public engine::Component {
   // the scale of the slot it lands in.
   engine::Tween _mergePulse;
   float _mergePulseScale = 1.0f;
+  // The throw pulse of the weapon picture under way; a new throw starts its
+  // pulse from the picture's own scale, so that pulses close together do not
+  // leave the picture enlarged.
+  engine::Tween _weaponSpritePulse;
 };

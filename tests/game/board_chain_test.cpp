@@ -200,6 +200,12 @@ TEST_P(WeaponFillTest, EachStepAddsAQuarterOfTheCountTimesTheEffectAndThrowsEver
     EXPECT_NEAR(axe.CurrentFillAmount(), c.carryPerStep[step], 1e-5f);
     EXPECT_NEAR(axe.WeaponImage()->FillAmount(), c.carryPerStep[step], 1e-5f);
   }
+  // However close together the throws came, each pulse of the weapon picture
+  // has ended at the picture's own scale.
+  for (engine::Transform* child : axe.transform().Children())
+    if (child->sceneObject().Name() == "Weapon Sprite") {
+      EXPECT_NEAR(child->LocalScale().x, 1.0f, 1e-4f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,6 +214,31 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"CountTenWithAnEffectOfOne", 9, 1, {5, 5}, {0.0f, 0.0f}},
                       FillCase{"CountOneWithAnEffectOfTwo", 0, 2, {0, 1, 1}, {0.75f, 0.5f, 0.25f}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardChain, AThrowPulsesTheWeaponPictureByAFifthAndBack) {
+  BoardFixture f(1);
+  BoardFixture::StopChain();
+  f.Step(2);
+  auto& axe = *static_cast<WeaponGear*>(f.GearAt(14));
+  engine::Transform* picture = nullptr;
+  for (engine::Transform* child : axe.transform().Children())
+    if (child->sceneObject().Name() == "Weapon Sprite") picture = child;
+  ASSERT_NE(picture, nullptr);
+  const float base = picture->LocalScale().x;
+  axe.ScaleWeaponSprite();
+  float largest = 0;
+  int framesToLargest = 0;
+  for (int frame = 1; frame <= 30; ++frame) {
+    f.Step(1);
+    if (picture->LocalScale().x > largest) {
+      largest = picture->LocalScale().x;
+      framesToLargest = frame;
+    }
+  }
+  EXPECT_NEAR(largest, base * 1.2f, 2e-3f);
+  EXPECT_NEAR(framesToLargest, 7, 1);  // 0.12 s out, 0.12 s back
+  EXPECT_NEAR(picture->LocalScale().x, base, 1e-4f);
+}
 
 TEST(BoardChain, AWeaponGearThatTouchesNoTurningGearNeverFills) {
   BoardFixture f(1);

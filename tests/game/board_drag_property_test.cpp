@@ -66,7 +66,9 @@ class BoardDragProperty : public ::testing::TestWithParam<uint32_t> {
       ASSERT_EQ(gear->transform().Parent(), &seat->transform());
     }
     for (Slot* slot : f.Board().GridSlots())
-      if (!slot->ChildGear() && slot != &f.Cell(15)) ASSERT_TRUE(slot->IsEmpty()) << slot->SlotIndex();
+      if (!slot->ChildGear() && slot != &f.Cell(15)) {
+        ASSERT_TRUE(slot->IsEmpty()) << slot->SlotIndex();
+      }
   }
 
   // What changed between two takes is one of the outcomes a drag may have.
