@@ -5,6 +5,7 @@
 #include "Concretes/GearBase.hpp"
 #include "Concretes/Slot.hpp"
 #include "Concretes/SlotManager.hpp"
+#include "Concretes/WeaponGear.hpp"
 #include "control/board_view.hpp"
 #include "control/targets.hpp"
 #include "engine/camera.hpp"
@@ -86,6 +87,26 @@ std::optional<engine::Vector2> PlaceScreenPoint(engine::Engine& engine, const Pl
     world = needGear ? gear->transform().Position() : slot->transform().Position();
   }
   const engine::Vector3 screen = camera->WorldToScreenPoint(world);
+  return engine::Vector2{screen.x, screen.y};
+}
+
+std::optional<engine::Vector2> DropScreenPoint(engine::Engine& engine, const Place& from, const Place& to,
+                                               std::string& error) {
+  std::optional<engine::Vector2> point = PlaceScreenPoint(engine, to, false, error);
+  const SlotManager* board = SlotManager::Instance();
+  if (!point || !board || to.kind != Place::Kind::Cell) return point;
+  const Slot* fromSlot = SlotAt(*board, from);
+  const GearBase* gear = fromSlot ? fromSlot->ChildGear() : nullptr;
+  if (!gear || !gear->IsWeaponGear() || !static_cast<const WeaponGear*>(gear)->IsBig()) return point;
+  const int columns = board->Columns();
+  const int rows = static_cast<int>(board->GridSlots().size()) / columns;
+  const int row = to.index / columns;
+  const int column = to.index % columns;
+  if (column + 1 >= columns || row + 1 >= rows) return point;  // no block starts here: the cell itself
+  const Slot* topLeft = board->GridSlot(to.index);
+  const Slot* bottomRight = board->GridSlot(to.index + columns + 1);
+  const engine::Vector3 centre = (topLeft->transform().Position() + bottomRight->transform().Position()) * 0.5f;
+  const engine::Vector3 screen = engine::Camera::Main()->WorldToScreenPoint(centre);
   return engine::Vector2{screen.x, screen.y};
 }
 

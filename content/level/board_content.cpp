@@ -27,6 +27,9 @@ constexpr float kBottomSlotSpacing = 1.5f;
 constexpr float kBottomRowY = -6.35f;  // in the board's space, below the grid's last row
 constexpr int kStoreSlotCount = 3;
 constexpr float kStoreSlotSpacing = 3.2f;
+// The store's panel and its slots draw under the gears they offer and over the
+// scenery behind them (sky to ground, -30 to -10).
+constexpr int kStoreOrder = -9;
 
 std::shared_ptr<engine::Sprite> Block(const std::string& name, float width, float height, const engine::Color& colour) {
   constexpr float kPixelsPerUnit = 20.0f;
@@ -52,21 +55,21 @@ Slot& StoreSlot(engine::Engine& e, engine::Transform& store, int index) {
   auto& slot = object.AddComponent<Slot>(SlotType::StoreSlot);
   auto& cell = e.CreateObject("Cell", &object.transform());
   cell.transform().SetLocalPosition({0, 0, 0.05f});
-  cell.AddComponent<engine::SpriteRenderer>(Block("store cell", 2.8f, 2.8f, {0.2f, 0.3f, 0.45f, 1})).sortingOrder = 20;
+  cell.AddComponent<engine::SpriteRenderer>(Block("store cell", 2.8f, 2.8f, {0.2f, 0.3f, 0.45f, 1})).sortingOrder = kStoreOrder + 1;
   auto& tint = e.CreateObject("Slot Tint", &object.transform());
   tint.transform().SetLocalPosition({0, 0, -2.0f});
-  tint.AddComponent<engine::SpriteRenderer>(Block("sold", 2.8f, 2.8f, {0.05f, 0.05f, 0.08f, 0.6f})).sortingOrder = 40;
+  tint.AddComponent<engine::SpriteRenderer>(Block("sold", 2.8f, 2.8f, {0.05f, 0.05f, 0.08f, 0.6f})).sortingOrder = kStoreOrder + 2;
   tint.SetActive(false);
   slot.SetSlotTint(&tint);
   auto& badge = e.CreateObject("Coin Background", &object.transform());
   badge.transform().SetLocalPosition({0, -1.65f, -0.1f});
   auto& badgeRenderer = badge.AddComponent<engine::SpriteRenderer>(Block("price badge", 2.0f, 0.6f, {0.95f, 0.75f, 0.2f, 1}));
-  badgeRenderer.sortingOrder = 41;
+  badgeRenderer.sortingOrder = kStoreOrder + 3;
   slot.SetCoinBackground(&badgeRenderer);
   auto& price = e.CreateObject("Gear Price Text", &badge.transform());
   price.transform().SetLocalPosition({0, 0, -0.05f});
   auto& priceText = price.AddComponent<engine::TextLabel3D>("", 0.45f, engine::Color{0.15f, 0.1f, 0.05f, 1});
-  priceText.sortingOrder = 42;
+  priceText.sortingOrder = kStoreOrder + 4;
   slot.SetGearPriceText(&priceText);
   slot.SetDisabledColor({0.55f, 0.55f, 0.55f, 1});
   return slot;
@@ -120,7 +123,7 @@ void BuildBoard(LevelParts& parts) {
   store.transform().SetPosition({0, layout::kGearStoreY, layout::kGearStoreZ});
   auto& panel = e.CreateObject("Panel", &store.transform());
   panel.transform().SetLocalPosition({0, 0, 0.1f});
-  panel.AddComponent<engine::SpriteRenderer>(Block("store panel", 10.4f, 4.6f, {0.12f, 0.18f, 0.3f, 0.95f})).sortingOrder = 19;
+  panel.AddComponent<engine::SpriteRenderer>(Block("store panel", 10.4f, 4.6f, {0.12f, 0.18f, 0.3f, 0.95f})).sortingOrder = kStoreOrder;
   std::vector<Slot*> storeSlots;
   for (int i = 0; i < kStoreSlotCount; ++i) storeSlots.push_back(&StoreSlot(e, store.transform(), i));
   store.SetActive(false);

@@ -61,6 +61,10 @@ void GearBase::OnPointerPressed() {
   _originalPosition = t.Position();
   _originalParent = t.Parent() ? &t.Parent()->sceneObject() : nullptr;
   _isMoving = true;
+  if (_mergePulse) {
+    _mergePulse.Kill(false);
+    t.SetLocalScale(engine::Vector3(_mergePulseScale));
+  }
   if (_isWeaponGear && _slot && _slot->GetSlotType() == SlotType::StoreSlot) t.SetLocalScale(engine::Vector3(3.25f));
   StartBoardWeaponGearCheck();
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayClickSelectSound();
@@ -115,9 +119,17 @@ void GearBase::MergeWithGear(Gear* otherGear) {
   StartBoardBottomSlotCheck();
   if (_mergeVFX) _mergeVFX->Play();
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayGearMergeSound();
+  // A pulse that is still running when the next merge comes ends at its own start.
+  if (_mergePulse) {
+    _mergePulse.Kill(false);
+    transform().SetLocalScale(engine::Vector3(_mergePulseScale));
+  }
   const float s = transform().LocalScale().x;
+  _mergePulseScale = s;
   engine::TweenManager& tweens = engine().tweens();
-  tweens.ScaleTo(*this, s * 1.2f, 0.2f).OnComplete([this, s] { engine().tweens().ScaleTo(*this, s, 0.2f); });
+  _mergePulse = tweens.ScaleTo(*this, s * 1.2f, 0.2f).OnComplete([this, s] {
+    _mergePulse = engine().tweens().ScaleTo(*this, s, 0.2f);
+  });
 }
 
 void GearBase::ThrowToTrash() {
@@ -137,8 +149,12 @@ void GearBase::ReturnToOriginalPosition() {
 
 void GearBase::ScaleWeaponSprite() {
   if (!_isWeaponGear || !_weaponSprite) return;
+  if (_weaponSpritePulse) {
+    _weaponSpritePulse.Kill(false);
+    _weaponSprite->transform().SetLocalScale(engine::Vector3(_weaponSpriteScale));
+  }
   const float k = _weaponSpriteScale * 1.2f;
-  engine().tweens().ScaleTo(*_weaponSprite, k, 0.12f).SetLoops(2, engine::LoopType::Yoyo);
+  _weaponSpritePulse = engine().tweens().ScaleTo(*_weaponSprite, k, 0.12f).SetLoops(2, engine::LoopType::Yoyo);
 }
 
 void GearBase::SetStaticGearColor(std::shared_ptr<engine::Material> staticGearMaterial) {

@@ -13,6 +13,7 @@
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/tween.hpp"
 
 namespace engine {
 class Material;
@@ -105,4 +106,13 @@ class GearBase : public engine::Component {
   bool _isMergeble = true;
   float _weaponSpriteScale = 0.0f;
   uint32_t _mergeCount = 0;
+  // The merge pulse under way and the scale it returns to: a gear picked up
+  // during its pulse is given that scale back, so that the pulse does not undo
+  // the scale of the slot it lands in.
+  engine::Tween _mergePulse;
+  float _mergePulseScale = 1.0f;
+  // The throw pulse of the weapon picture under way; a new throw starts its
+  // pulse from the picture's own scale, so that pulses close together do not
+  // leave the picture enlarged.
+  engine::Tween _weaponSpritePulse;
 };
