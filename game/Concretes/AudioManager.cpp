@@ -2,3 +2,7 @@
 
 // The sources behind this arrive with the interface issue (16).
 void AudioManager::PlayChestOpenSound() {}
+void AudioManager::PlayHitSound() {}
+void AudioManager::PlayRandomAttackSound() {}
+void AudioManager::PlayFootstepSound() {}
+void AudioManager::StopFootstepSound() {}

@@ -12,6 +12,10 @@ class AudioManager : public Quenvale::Abstracts::Patterns::SceneSingleton<AudioM
   void OnCreated() override { SetSingleton(this); }
 
   void PlayChestOpenSound();
+  void PlayHitSound();
+  void PlayRandomAttackSound();
+  void PlayFootstepSound();
+  void StopFootstepSound();
 
  protected:
   void SetSingleton(AudioManager* instance) override { SetInstance(instance); }

@@ -11,6 +11,7 @@
 
 #include "Quenvale/Abstracts/Patterns/SceneSingleton.hpp"
 #include "engine/routine.hpp"
+#include "engine/transform.hpp"
 
 class UIManager : public Quenvale::Abstracts::Patterns::SceneSingleton<UIManager> {
  public:
@@ -31,7 +32,15 @@ class UIManager : public Quenvale::Abstracts::Patterns::SceneSingleton<UIManager
   // Timed routine, started by the game controller as its own: after the chest's
   // opening wait the card panel offers its cards.
   engine::Routine OpenChest();
+  // A killed enemy's coin burst from its place on the screen; the coins are
+  // credited through the game controller one second later.
+  void PlayCoinParticle(engine::Transform& startTransform, int32_t goldValue);
 
  protected:
   void SetSingleton(UIManager* instance) override { SetInstance(instance); }
+
+ private:
+  engine::Routine CoinScaleAnimation(int32_t goldValue);
+
+  engine::WaitSeconds _coinScaleWaitTime{1.0f};
 };
