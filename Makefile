@@ -4,7 +4,8 @@
 JOBS ?= $(shell nproc)
 # CI builds treat warnings as errors.
 CONFIGURE_FLAGS := $(if $(CI),-DGEARSIEGE_WERROR=ON,)
-RUN_ARGS ?= --headless --frames 600
+# `make run RUN_ARGS="--headless --frames 600"` passes arguments to the game.
+RUN_ARGS ?=
 
 FUZZ_SECONDS ?= 60
 CRASH_ROUNDS ?= 200
@@ -15,17 +16,21 @@ FUZZ_TARGETS := decrypt preferences_file
 setup:
 	@bash scripts/setup.sh
 
-build: setup
-	@cmake --preset default $(CONFIGURE_FLAGS) >/dev/null
-	@cmake --build --preset default -j $(JOBS)
+# Only what running the game needs: its packages and the game executable.
+build:
+	@bash scripts/setup.sh run
+	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_TESTS=OFF -DGEARSIEGE_BENCH=OFF >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target gearsiege
 
 run: build
 	./build/bin/gearsiege $(RUN_ARGS)
 
-test: setup test-default test-asan
+test:
+	@bash scripts/setup.sh test
+	@$(MAKE) --no-print-directory test-default test-asan
 
 test-default:
-	@cmake --preset default $(CONFIGURE_FLAGS) >/dev/null
+	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_TESTS=ON -DGEARSIEGE_BENCH=ON >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 	@echo "== tests: release build =="
 	ctest --preset default -j $(JOBS)
@@ -36,12 +41,17 @@ test-asan:
 	@echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer build =="
 	ctest --preset asan -j $(JOBS)
 
-bench: build
+bench:
+	@bash scripts/setup.sh bench
+	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_BENCH=ON >/dev/null
+	@cmake --build --preset default -j $(JOBS)
 	@set -e; for b in build/bin/*_bench; do echo "== $$b =="; "$$b"; done
 
 # Robustness: each libFuzzer target for FUZZ_SECONDS (clang build), then the
 # preference store's kill test with CRASH_ROUNDS kills.
-fuzz: setup
+fuzz:
+	@bash scripts/setup.sh fuzz
+	@bash scripts/setup.sh test
 	@cmake --preset fuzz $(CONFIGURE_FLAGS) >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@set -e; for f in $(FUZZ_TARGETS); do \
@@ -50,7 +60,7 @@ fuzz: setup
 	  build-fuzz/bin/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/artifacts/$$f- build-fuzz/corpus/$$f fuzz/corpus/$$f; \
 	done
-	@cmake --preset default $(CONFIGURE_FLAGS) >/dev/null
+	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_TESTS=ON >/dev/null
 	@cmake --build --preset default -j $(JOBS) --target gearsiege_tests
 	@echo "== crash test: $(CRASH_ROUNDS) kills =="
 	GEARSIEGE_CRASH_ROUNDS=$(CRASH_ROUNDS) build/bin/gearsiege_tests --gtest_filter='PreferenceCrashTest.*'

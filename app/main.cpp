@@ -1,55 +1,83 @@
-// The game executable: the windowed game, headless runs, offscreen screenshots.
-// It plays the game's scenes (the loading scene, then the level); `--scene demo`
-// shows the engine demo scene instead.
+// The game executable: the windowed game, headless runs, offscreen screenshots,
+// and the `save` and `control` commands. It plays the game's scenes (the loading
+// scene, then the level); `--scene demo` shows the engine demo scene instead.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <charconv>
-#include <chrono>
 
 #include "Concretes/GameManager.hpp"
+#include "Concretes/UIManager.hpp"
+#include "control/command_line_values.hpp"
+#include "control_command.hpp"
 #include "demo/demo_scene.hpp"
-#include "game_scenes.hpp"
 #include "engine/backend.hpp"
 #include "engine/core.hpp"
 #include "engine/preferences.hpp"
 #include "engine/sdl_backend.hpp"
+#include "game_scenes.hpp"
 #include "save_command.hpp"
 
 namespace {
 
-struct RunOptions {
+// The options as typed; they are read and checked by hand (command_line_values),
+// so that every usage error is one line naming the option and what it accepts.
+struct RunArguments {
   bool headless = false;
-  int frames = 0;  // 0: until the window closes
-  uint32_t seed = 1;
-  double fixedDelta = 1.0 / 60.0;
-  bool fixedDeltaGiven = false;
+  std::string frames;
+  std::string seed = "1";
+  std::string fixedDelta;
   std::string screenshot;
   std::string size = "540x960";
   std::optional<std::string> dataDir;
   std::string scene = "game";
 };
 
-bool ParseSize(const std::string& text, int& width, int& height) {
-  const size_t x = text.find('x');
-  if (x == std::string::npos) return false;
-  const char* end = text.data() + text.size();
-  const auto w = std::from_chars(text.data(), text.data() + x, width);
-  const auto h = std::from_chars(text.data() + x + 1, end, height);
-  const bool whole = w.ec == std::errc() && w.ptr == text.data() + x && h.ec == std::errc() && h.ptr == end;
-  return whole && width >= 16 && height >= 16 && width <= 16384 && height <= 16384;
+int UsageError(const std::string& line) {
+  std::cerr << "gearsiege: " << line << "\n";
+  return 2;
 }
 
-int Run(const RunOptions& options) {
-  engine::BackendOptions backendOptions;
-  if (!ParseSize(options.size, backendOptions.width, backendOptions.height)) {
-    std::cerr << "gearsiege: --size wants WIDTHxHEIGHT, such as 540x960\n";
-    return 2;
+// Esc works the pause button: it opens the pause panel, or closes it when open.
+void TogglePause() {
+  UIManager* ui = UIManager::Instance();
+  if (!ui) return;
+  if (ui->PausePanelActive()) {
+    ui->ResumeGame();
+  } else {
+    ui->PauseGame();
   }
-  const bool screenshot = !options.screenshot.empty();
-  const bool windowed = !options.headless && !screenshot;
+}
+
+int Run(const RunArguments& args) {
+  std::string error;
+  engine::BackendOptions backendOptions;
+  const auto size = command_line::ReadSize(args.size, error);
+  if (!size) return UsageError(error);
+  backendOptions.width = size->width;
+  backendOptions.height = size->height;
+  const auto seed = command_line::ReadSeed(args.seed, error);
+  if (!seed) return UsageError(error);
+  int frames = 0;  // 0: until the window closes
+  if (!args.frames.empty()) {
+    const auto read = command_line::ReadFrames(args.frames, error);
+    if (!read) return UsageError(error);
+    frames = *read;
+  }
+  double fixedDelta = 1.0 / 60.0;
+  if (!args.fixedDelta.empty()) {
+    const auto read = command_line::ReadFixedDelta(args.fixedDelta, error);
+    if (!read) return UsageError(error);
+    fixedDelta = *read;
+  }
+  const bool screenshot = !args.screenshot.empty();
+  if (screenshot && !command_line::CheckScreenshotFile(args.screenshot, error))
+    return UsageError("--screenshot " + error);
+
+  const bool windowed = !args.headless && !screenshot;
   if (windowed) {
     std::string why;
     if (!engine::SdlDisplayAvailable(&why)) {
@@ -60,13 +88,13 @@ int Run(const RunOptions& options) {
   }
   backendOptions.offscreen = screenshot;
 
-  engine::Engine engine(options.seed);
-  engine.SetPreferences(OpenGamePreferences(options.dataDir));
+  engine::Engine engine(*seed);
+  engine.SetPreferences(OpenGamePreferences(args.dataDir));
   std::unique_ptr<engine::Backend> backend =
-      options.headless ? engine::MakeNullBackend() : engine::MakeSdlBackend();
+      args.headless ? engine::MakeNullBackend() : engine::MakeSdlBackend();
   if (!backend->Start(engine, backendOptions)) return 1;
 
-  const bool demoScene = options.scene == "demo";
+  const bool demoScene = args.scene == "demo";
   if (demoScene) {
     engine.SetBuildList({demo::DemoScene()});
   } else {
@@ -74,15 +102,16 @@ int Run(const RunOptions& options) {
   }
   engine.LoadSceneImmediately(0);
 
-  const int frames = options.frames > 0 ? options.frames : (windowed ? 0 : 600);
+  if (frames == 0 && !windowed) frames = 600;
   // Windows run on the clock; headless runs and screenshots on the fixed delta.
-  const bool fixed = !windowed || options.fixedDeltaGiven;
-  uint64_t last = 0;
+  const bool fixed = !windowed || !args.fixedDelta.empty();
   auto now = [] { return std::chrono::steady_clock::now().time_since_epoch().count(); };
-  last = static_cast<uint64_t>(now());
+  uint64_t last = static_cast<uint64_t>(now());
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {
+    // Closing the window ends the game.
     if (!backend->PollEvents() || engine.QuitRequested()) break;
-    double delta = options.fixedDelta;
+    if (backend->TakeEscapePressed()) TogglePause();
+    double delta = fixedDelta;
     if (!fixed) {
       const uint64_t t = static_cast<uint64_t>(now());
       delta = std::min(static_cast<double>(t - last) * 1e-9, 0.1);  // a stall is not a leap
@@ -93,18 +122,20 @@ int Run(const RunOptions& options) {
   }
 
   if (screenshot) {
-    if (!backend->SaveScreenshot(options.screenshot)) return 1;
+    if (!backend->SaveScreenshot(args.screenshot)) return 1;
     std::cout << "Saved " << backend->ScreenWidth() << "x" << backend->ScreenHeight() << " frame "
-              << engine.time().FrameCount() << " to " << options.screenshot << "\n";
+              << engine.time().FrameCount() << " to " << args.screenshot << "\n";
   }
-  if (options.headless) {
-    std::cout << "Ran scene '" << engine.ActiveSceneName() << "' headless with seed " << options.seed << "\n";
+  if (args.headless) {
+    std::cout << "Ran scene '" << engine.ActiveSceneName() << "' headless with seed " << *seed << "\n";
     if (demoScene) {
       std::cout << demo::DescribeTally(engine);
     } else if (const GameManager* game = GameManager::Instance()) {
       std::cout << "frames: " << engine.time().FrameCount() << "\n"
-                << "level " << game->LevelIndex() << ", wave " << game->WaveIndex() << " of " << game->WaveCount()
-                << "\ncoin " << game->Coin() << ", gem " << game->Gem() << "\n";
+                << "game time: " << engine.time().Time() << " s\n"
+                << "level " << game->LevelIndex() << ", wave " << game->WaveIndex() << " of "
+                << game->WaveCount() << "\n"
+                << "coin " << game->Coin() << ", gem " << game->Gem() << "\n";
     }
   }
   return 0;
@@ -115,22 +146,34 @@ int Run(const RunOptions& options) {
 int main(int argc, char** argv) {
   CLI::App app{"Gear Siege: merge gears, arm the hero, hold off the waves."};
   app.set_version_flag("--version", std::string("gearsiege ") + GEARSIEGE_VERSION);
-  RunOptions options;
-  app.add_flag("--headless", options.headless, "Run without a window, sound or drawing");
-  app.add_option("--frames", options.frames, "Frames to run, then quit (default: until closed; 600 headless)")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--seed", options.seed, "Seed of the game's random source");
-  auto* delta = app.add_option("--fixed-delta", options.fixedDelta, "Seconds per frame (headless: 1/60)")
-                    ->check(CLI::PositiveNumber);
-  app.add_option("--screenshot", options.screenshot,
+  RunArguments args;
+  app.add_flag("--headless", args.headless, "Run without a window, sound or drawing");
+  app.add_option("--frames", args.frames,
+                 "Frames to run, then quit: 1 to 10000000 (default: until closed; 600 headless)");
+  app.add_option("--seed", args.seed, "Seed of the game's random source: 0 to 4294967295")->capture_default_str();
+  app.add_option("--fixed-delta", args.fixedDelta, "Seconds per frame, more than 0 and at most 1 (headless: 1/60)");
+  app.add_option("--screenshot", args.screenshot,
                  "Draw offscreen after the given frames and save the frame as a PNG (no display needed)");
-  app.add_option("--size", options.size, "Window size, WIDTHxHEIGHT")->capture_default_str();
-  app.add_option("--data-dir", options.dataDir, "Folder of the saved values");
-  app.add_option("--scene", options.scene, "What to play: the game, or the engine demo")
-      ->check(CLI::IsMember({"game", "demo"}))
-      ->capture_default_str();
-  AddSaveCommand(app, options.dataDir);
-  CLI11_PARSE(app, argc, argv);
-  options.fixedDeltaGiven = delta->count() > 0;
-  return Run(options);
+  app.add_option("--size", args.size, "Window size, WIDTHxHEIGHT, each 16 to 16384")->capture_default_str();
+  app.add_option("--data-dir", args.dataDir, "Folder of the saved values");
+  app.add_option("--scene", args.scene, "What to play: game or demo")->capture_default_str();
+  AddSaveCommand(app, args.dataDir);
+  AddControlCommand(app, args.dataDir);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::Success&) {
+    return 0;
+  } catch (const CLI::RuntimeError& e) {
+    return e.get_exit_code();  // a command's own status; it has said why
+  } catch (const CLI::ParseError& e) {
+    return UsageError(std::string(e.what()) + " (see --help)");
+  }
+  if (args.scene != "game" && args.scene != "demo") return UsageError("--scene wants game or demo, not '" + args.scene + "'");
+  return Run(args);
 }

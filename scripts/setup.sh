@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds against. Safe to run again:
-# it asks apt only for what is missing and says nothing when all is present.
+# Installs the Debian packages the project builds against, for what is about to
+# be built. Safe to run again: it asks apt only for what is missing and says
+# nothing when all is present.
+#
+#   scripts/setup.sh run     building and running the game
+#   scripts/setup.sh test    the game, the test suite and the benchmarks (the suite builds them)
+#   scripts/setup.sh bench   the game and the benchmarks with their comparison libraries
+#   scripts/setup.sh fuzz    the game and the fuzz targets (clang)
+#   scripts/setup.sh         everything
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang make pkg-config
+run_packages=(
+  cmake ninja-build g++ make pkg-config
   libglm-dev nlohmann-json3-dev libssl-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core
-  # benchmark-only peers
-  libtweeny-dev libbullet-dev libbox2d-dev
 )
+test_packages=(libgtest-dev libgmock-dev)
+# Benchmark-only: Google Benchmark and the peers the benchmarks compare against.
+bench_packages=(libbenchmark-dev libtweeny-dev libbullet-dev libbox2d-dev)
+fuzz_packages=(clang)
+
+packages=("${run_packages[@]}")
+case "${1:-all}" in
+  run) ;;
+  test) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+  bench) packages+=("${bench_packages[@]}") ;;
+  fuzz) packages+=("${fuzz_packages[@]}") ;;
+  all) packages+=("${test_packages[@]}" "${bench_packages[@]}" "${fuzz_packages[@]}") ;;
+  *) echo "setup: unknown target '$1' (run, test, bench, fuzz or nothing for all)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -87,7 +87,7 @@ class GamePart : public ObserverPart {
     const engine::TimeState& time = engine.time();
     state["frame"] = time.FrameCount();
     state["time"] = time.Time();
-    state["timeScale"] = time.TimeScale();
+    state["timeScale"] = Decimal(time.TimeScale());
     const std::string& scene = engine.ActiveSceneName();
     state["scene"] = scene.empty() ? nlohmann::json(nullptr) : nlohmann::json(scene);
     const GameManager* game = GameManager::Instance();
@@ -109,17 +109,17 @@ class GamePart : public ObserverPart {
     state["upgrades"] = {
         {"gearEffect", game->GearEffect()},
         {"bonusBullets", game->BonusBullets()},
-        {"damageMultiplier", game->DamageMultiplier()},
-        {"diamondMultiplier", game->DiamondMultiplier()},
-        {"coinMultiplier", game->CoinMultiplier()},
-        {"poisonChance", game->PoisonChance()},
-        {"instantKillChance", game->InstantKillChance()},
-        {"criticalChance", game->CriticalChance()},
-        {"slowAmount", game->SlowAmount()},
-        {"lifestealAmount", game->LifestealAmount()},
-        {"healthMultiplier", game->HealthMultiplier()},
-        {"armor", game->Armor()},
-        {"criticalDamage", game->CriticalDamage()},
+        {"damageMultiplier", Decimal(game->DamageMultiplier())},
+        {"diamondMultiplier", Decimal(game->DiamondMultiplier())},
+        {"coinMultiplier", Decimal(game->CoinMultiplier())},
+        {"poisonChance", Decimal(game->PoisonChance())},
+        {"instantKillChance", Decimal(game->InstantKillChance())},
+        {"criticalChance", Decimal(game->CriticalChance())},
+        {"slowAmount", Decimal(game->SlowAmount())},
+        {"lifestealAmount", Decimal(game->LifestealAmount())},
+        {"healthMultiplier", Decimal(game->HealthMultiplier())},
+        {"armor", Decimal(game->Armor())},
+        {"criticalDamage", Decimal(game->CriticalDamage())},
     };
     state["flow"] = {{"phase", Phase(*game)}, {"gearsTurning", gearsTurning_}};
   }

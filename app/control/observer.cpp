@@ -1,8 +1,17 @@
 #include "control/observer.hpp"
 
+#include <charconv>
 #include <utility>
 
 namespace control {
+
+double Decimal(float value) {
+  char buffer[32];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  double out = 0.0;
+  std::from_chars(buffer, written.ptr, out);
+  return out;
+}
 
 void EventLog::Add(std::string name, nlohmann::json fields) {
   if (events_.size() == kMaxEvents) events_.pop_front();

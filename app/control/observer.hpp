@@ -67,6 +67,10 @@ class ObserverPart {
   virtual void Snapshot(engine::Engine& engine, Observer& observer, nlohmann::json& state) = 0;
 };
 
+// A single-precision game value as the decimal it was written as (0.05, not
+// 0.0500000007...): the shortest text that reads back as the same float.
+double Decimal(float value);
+
 std::unique_ptr<ObserverPart> MakeGamePart();
 std::unique_ptr<ObserverPart> MakeBoardPart();
 std::unique_ptr<ObserverPart> MakePlayerPart();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/audio.hpp"
 #include "engine/camera.hpp"
@@ -114,6 +115,10 @@ class SdlBackend : public Backend {
       switch (e.type) {
         case SDL_QUIT:
           return false;
+        case SDL_KEYDOWN:
+          if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat)
+            escapePressed_ = true;
+          break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
           break;
@@ -148,6 +153,8 @@ class SdlBackend : public Backend {
     engine_->pointer().SetState(pointer_, held_);
     return true;
   }
+
+  bool TakeEscapePressed() override { return std::exchange(escapePressed_, false); }
 
   void PaceFrame() override {
     const int fps = engine_->time().TargetFrameRate() > 0 ? engine_->time().TargetFrameRate() : 60;
@@ -376,6 +383,7 @@ class SdlBackend : public Backend {
 
   Engine* engine_ = nullptr;
   bool offscreen_ = false;
+  bool escapePressed_ = false;
   bool videoStarted_ = false;
   bool ttfStarted_ = false;
   bool audioStarted_ = false;

@@ -11,6 +11,8 @@ void UIManager::UpdateWaveText() {}
 void UIManager::UpdateWaveProgress(int32_t, int32_t) {}
 void UIManager::EnableWinPanel(int32_t, int32_t) {}
 void UIManager::EnableLosePanel(int32_t, int32_t) {}
+void UIManager::PauseGame() {}
+void UIManager::ResumeGame() {}
 void UIManager::OpenStoreChest() {}
 engine::Routine UIManager::OpenChest() { co_return; }
 

@@ -27,6 +27,10 @@ class UIManager : public Quenvale::Abstracts::Patterns::SceneSingleton<UIManager
   void UpdateWaveProgress(int32_t deadEnemyCount, int32_t totalEnemyCount);
   void EnableWinPanel(int32_t waveCoinEarning, int32_t waveGemEarning);
   void EnableLosePanel(int32_t waveCoinEarning, int32_t waveGemEarning);
+  // The pause panel: opening it stops game time, closing it lets time run again.
+  void PauseGame();
+  void ResumeGame();
+  bool PausePanelActive() const { return _pausePanelActive; }
   // The gear store opens at the store chest.
   void OpenStoreChest();
   // Timed routine, started by the game controller as its own: after the chest's
@@ -43,4 +47,5 @@ class UIManager : public Quenvale::Abstracts::Patterns::SceneSingleton<UIManager
   engine::Routine CoinScaleAnimation(int32_t goldValue);
 
   engine::WaitSeconds _coinScaleWaitTime{1.0f};
+  bool _pausePanelActive = false;
 };

@@ -28,6 +28,8 @@ class Backend {
   virtual bool Start(Engine& engine, const BackendOptions& options) = 0;
   // Reads input before a frame; false once the player has closed the window.
   virtual bool PollEvents() = 0;
+  // True once for each press of Escape (the platform's back key) since the last call.
+  virtual bool TakeEscapePressed() { return false; }
   // Waits out the rest of the frame at the target frame rate (windowed only).
   virtual void PaceFrame() {}
   // Saves the last drawn frame as a PNG.

@@ -1,0 +1,89 @@
+#include "control/command_line_values.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+namespace command_line {
+
+namespace {
+
+template <typename T>
+bool WholeFrom(const std::string& text, T& value) {
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, value);
+  return !text.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+}  // namespace
+
+std::optional<int> ReadFrames(const std::string& text, std::string& error) {
+  long long frames = 0;
+  if (!WholeFrom(text, frames) || frames < 1 || frames > kMaxFrames) {
+    error = "--frames wants a whole number from 1 to " + std::to_string(kMaxFrames) + ", not '" + text + "'";
+    return std::nullopt;
+  }
+  return static_cast<int>(frames);
+}
+
+std::optional<uint32_t> ReadSeed(const std::string& text, std::string& error) {
+  unsigned long long seed = 0;
+  if (!WholeFrom(text, seed) || seed > std::numeric_limits<uint32_t>::max()) {
+    error = "--seed wants a whole number from 0 to " + std::to_string(std::numeric_limits<uint32_t>::max()) +
+            ", not '" + text + "'";
+    return std::nullopt;
+  }
+  return static_cast<uint32_t>(seed);
+}
+
+std::optional<double> ReadFixedDelta(const std::string& text, std::string& error) {
+  double delta = 0.0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, delta);
+  // from_chars reads "nan" and "inf" too; both are refused by the range test.
+  if (text.empty() || r.ec != std::errc() || r.ptr != end || !std::isfinite(delta) || !(delta > 0.0) ||
+      delta > kMaxFixedDelta) {
+    error = "--fixed-delta wants seconds per frame, more than 0 and at most 1, not '" + text + "'";
+    return std::nullopt;
+  }
+  return delta;
+}
+
+std::optional<Size> ReadSize(const std::string& text, std::string& error) {
+  Size size;
+  const size_t x = text.find('x');
+  bool ok = x != std::string::npos && WholeFrom(text.substr(0, x), size.width) &&
+            WholeFrom(text.substr(x + 1), size.height);
+  ok = ok && size.width >= kMinSide && size.width <= kMaxSide && size.height >= kMinSide && size.height <= kMaxSide;
+  if (!ok) {
+    error = "--size wants WIDTHxHEIGHT, each from " + std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) +
+            " pixels (such as 540x960), not '" + text + "'";
+    return std::nullopt;
+  }
+  return size;
+}
+
+bool CheckScreenshotFile(const std::string& path, std::string& error) {
+  const std::filesystem::path file(path);
+  if (file.extension() != ".png") {
+    error = "wants a file name ending in .png, not '" + path + "'";
+    return false;
+  }
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(file, ec);
+  {
+    std::ofstream probe(file, std::ios::app | std::ios::binary);
+    if (!probe) {
+      error = "cannot be written: '" + path + "'";
+      return false;
+    }
+  }
+  if (!existed) std::filesystem::remove(file, ec);
+  return true;
+}
+
+}  // namespace command_line

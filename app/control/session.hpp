@@ -1,0 +1,66 @@
+#pragma once
+// One `gearsiege control` session: the game's real scenes on a headless engine,
+// stepped only by requests. Each request line gets one answer line.
+//
+//   control::Session session(engine, options);
+//   std::string answer = session.Handle(R"({"cmd":"step","frames":60})");
+//
+// Bad requests are answered {"ok":false,"error":"..."} and change nothing.
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "control/observer.hpp"
+#include "engine/engine.hpp"
+
+namespace control {
+
+struct SessionOptions {
+  int width = 540;
+  int height = 960;
+  double fixedDelta = 1.0 / 60.0;
+};
+
+class Session {
+ public:
+  static constexpr int64_t kMaxStepFrames = 10'000'000;
+  static constexpr int kMinDragFrames = 2;
+  static constexpr int kMaxDragFrames = 600;
+  static constexpr int kDefaultDragFrames = 12;
+
+  // The engine has its build list, preferences and back end set, and its first
+  // scene built.
+  Session(engine::Engine& engine, const SessionOptions& options);
+
+  // Answers one request line (without its newline).
+  std::string Handle(const std::string& line);
+  // The answer to a line that was too long to read.
+  static std::string TooLongAnswer();
+  // True once a `quit` has been answered.
+  bool QuitAsked() const { return quit_; }
+
+  uint64_t Frame() const { return engine_.time().FrameCount(); }
+  Observer& GetObserver() { return observer_; }
+
+ private:
+  nlohmann::json Step(const nlohmann::json& request);
+  nlohmann::json State();
+  nlohmann::json Events();
+  nlohmann::json Tap(const nlohmann::json& request);
+  nlohmann::json Drag(const nlohmann::json& request);
+  nlohmann::json Pointer(const nlohmann::json& request);
+  nlohmann::json Screenshot(const nlohmann::json& request);
+
+  void RunFrame();
+  void SetPointer(const engine::Vector2& position, bool held);
+
+  engine::Engine& engine_;
+  SessionOptions options_;
+  Observer observer_;
+  bool quit_ = false;
+};
+
+}  // namespace control

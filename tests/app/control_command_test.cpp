@@ -1,0 +1,130 @@
+// `gearsiege control` run as its own process: requests on standard input, one
+// answer line each on standard output.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/run_game.hpp"
+#include "support/temp_folder.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testing_support::RunGameProcess;
+using testing_support::TempFolder;
+
+std::string Lines(const std::vector<std::string>& requests) {
+  std::string text;
+  for (const auto& r : requests) text += r + "\n";
+  return text;
+}
+
+TEST(ControlCommandTest, AnswersEachRequestInOrderAndRefusesBadOnesWithoutStopping) {
+  TempFolder data;
+  const std::string tooLong = R"({"cmd":"state","pad":")" + std::string(1u << 20, 'x') + "\"}";
+  const std::vector<std::string> requests = {
+      R"({"cmd":"step","frames":600})",
+      R"({"cmd":"state"})",
+      "step 600",                                 // not JSON
+      R"({"cmd":"jump"})",                        // unknown cmd
+      R"({"cmd":"step","frames":0})",             // out of range
+      R"({"cmd":"tap","target":"buy"})",          // not shown: the level has no buy button yet
+      tooLong,
+      R"({"cmd":"step","frames":1000,"until":"enemy_spawned"})",
+      R"({"cmd":"events"})",
+      R"({"cmd":"quit"})",
+      R"({"cmd":"state"})",                       // after quit: never read
+  };
+  const auto run = RunGameProcess({"control", "--data-dir", data.Path().string()}, Lines(requests));
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_EQ(lines.size(), requests.size() - 1);
+  std::vector<json> answers;
+  for (const auto& line : lines) answers.push_back(json::parse(line));
+
+  EXPECT_EQ(answers[0], (json{{"ok", true}, {"frame", 600}, {"time", answers[0]["time"]}, {"stopped", "frames"}}));
+  EXPECT_NEAR(answers[0]["time"].get<double>(), 10.0, 1e-9);
+
+  const json& state = answers[1]["state"];
+  EXPECT_EQ(state["scene"], "level");
+  EXPECT_EQ(state["coin"], 100);
+  EXPECT_EQ(state["gem"], 350);
+  EXPECT_EQ(state["levelIndex"], 1);
+  EXPECT_EQ(state["waveIndex"], 1);
+  EXPECT_EQ(state["totalEnemyCount"], 6);
+  EXPECT_EQ(state["upgrades"]["criticalChance"], 0.05);
+  EXPECT_EQ(state["flow"], (json{{"phase", "wave"}, {"gearsTurning", true}}));
+  for (const char* key : {"frame", "time", "timeScale", "scene", "coin", "gem", "levelIndex", "waveIndex", "waveCount",
+                          "deadEnemyCount", "totalEnemyCount", "waveCoinEarning", "waveGemEarning", "upgrades", "flow",
+                          "board", "player", "enemies", "weapons", "ui", "tutorial", "audio"})
+    EXPECT_TRUE(state.contains(key)) << key;
+
+  for (size_t i : {2u, 3u, 4u, 5u, 6u}) {
+    EXPECT_EQ(answers[i]["ok"], false) << lines[i];
+    EXPECT_TRUE(answers[i]["error"].is_string()) << lines[i];
+  }
+  EXPECT_EQ(answers[2]["error"], "request is not JSON");
+  EXPECT_EQ(answers[3]["error"], "unknown cmd \"jump\"");
+  EXPECT_EQ(answers[4]["error"], "\"frames\" must be from 1 to 10000000");
+  EXPECT_EQ(answers[5]["error"], "target 'buy' is not shown");
+  EXPECT_EQ(answers[6]["error"], "request line is longer than 1 MiB");
+
+  // The second enemy of level 1 comes 5 s after the first: frame 602.
+  EXPECT_EQ(answers[7]["stopped"], "until");
+  EXPECT_EQ(answers[7]["frame"], 602);
+
+  const json& events = answers[8]["events"];
+  std::vector<std::string> names;
+  for (const json& e : events) names.push_back(e["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"scene_loaded", "scene_loaded", "enemy_spawned", "enemy_spawned"}));
+  EXPECT_EQ(events[1]["scene"], "level");
+  EXPECT_EQ(events[3], (json{{"frame", 602}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}}));
+  EXPECT_EQ(answers[9], (json{{"ok", true}}));
+}
+
+TEST(ControlCommandTest, TheSameRequestsGiveTheSameAnswersAndAReplayTheSameFinalState) {
+  TempFolder data1, data2, files;
+  const std::string requests = Lines({R"({"cmd":"step","frames":900})", R"({"cmd":"events"})", R"({"cmd":"state"})"});
+  const std::string recording = (files / "run.jsonl").string();
+  const auto first =
+      RunGameProcess({"control", "--data-dir", data1.Path().string(), "--seed", "9", "--record", recording}, requests);
+  const auto second = RunGameProcess({"control", "--data-dir", data2.Path().string(), "--seed", "9"}, requests);
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.out, second.out);
+
+  TempFolder data3;
+  const auto replay = RunGameProcess({"control", "--data-dir", data3.Path().string(), "--seed", "9", "--replay", recording});
+  ASSERT_EQ(replay.code, 0) << replay.err;
+  ASSERT_EQ(replay.OutLines().size(), 1u);
+  EXPECT_EQ(replay.OutLines()[0], first.OutLines()[2]);
+}
+
+TEST(ControlCommandTest, UsageErrorsAndAClosedInputEndTheProcessCleanly) {
+  TempFolder data;
+  // Standard input closing ends the session with status 0.
+  EXPECT_EQ(RunGameProcess({"control", "--data-dir", data.Path().string()}, "").code, 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* option;
+  };
+  const Case cases[] = {
+      {{"control", "--fixed-delta", "nan"}, "--fixed-delta"},
+      {{"control", "--seed", "-1"}, "--seed"},
+      {{"control", "--size", "8x8"}, "--size"},
+  };
+  for (const Case& c : cases) {
+    auto args = c.args;
+    args.push_back("--data-dir");
+    args.push_back(data.Path().string());
+    const auto run = RunGameProcess(args, R"({"cmd":"state"})" "\n");
+    EXPECT_EQ(run.code, 2) << c.option;
+    EXPECT_EQ(run.out, "") << c.option;
+    ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.option), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The enemy spawner on the real level scene: when enemies come, how many, and
+// which templates.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "support/level_fixture.hpp"
+
+namespace {
+
+using testing_support::LevelFixture;
+
+// Frames (from the first frame of the level) at which the spawner made enemies.
+std::vector<int> SpawnFrames(LevelFixture& level, int frames) {
+  std::vector<int> at;
+  size_t seen = level.SpawnedEnemyCount();
+  for (int f = 0; f < frames; ++f) {
+    level.Step(1);
+    for (; seen < level.SpawnedEnemyCount(); ++seen) at.push_back(f + 1);
+  }
+  return at;
+}
+
+int TemplateOf(LevelFixture& level, const engine::SceneObject& enemy) {
+  const auto& prefabs = level.Spawner().EnemyPrefabs();
+  for (size_t i = 0; i < prefabs.size(); ++i)
+    if (prefabs[i].name == enemy.Name()) return static_cast<int>(i);
+  return -1;
+}
+
+TEST(EnemySpawnerTest, TheFirstWaveOfLevelOneWaitsFiveSecondsBetweenWeakEnemies) {
+  LevelFixture level;
+  level.Start();
+  const std::vector<int> at = SpawnFrames(level, 60 * 40);
+  // Started on the level's first frame; one every 300 frames after that.
+  ASSERT_EQ(at.size(), 6u);
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_EQ(at[i], 301 + 300 * static_cast<int>(i)) << i;
+  for (engine::Transform* enemy : level.Spawner().transform().Children())
+    EXPECT_EQ(TemplateOf(level, enemy->sceneObject()), 0);
+}
+
+TEST(EnemySpawnerTest, AfterTheTutorialAndInLaterWavesTheFirstEnemyComesAtOnce) {
+  LevelFixture level;
+  level.Start();
+  level.Step(1);
+  // The tutorial's merge step starts the first wave without the wait.
+  const size_t before = level.SpawnedEnemyCount();
+  level.Game().SpawnEnemies(false);
+  EXPECT_EQ(level.SpawnedEnemyCount(), before + 1);
+  const std::vector<int> at = SpawnFrames(level, 301);
+  EXPECT_EQ(at.back(), 300);
+
+  LevelFixture later;
+  later.Start();
+  later.Step(1);
+  later.PlayWave();  // wave 2 has started: its first enemy is out
+  EXPECT_EQ(later.Spawner().EnemyCount(), 6);
+  const std::vector<int> next = SpawnFrames(later, 211);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0], 210);  // 3.5 s
+}
+
+TEST(EnemySpawnerTest, ClearingTheFieldEarlySendsAGroupOfWeakEnemiesAtOnce) {
+  LevelFixture level;
+  level.Start();
+  level.Step(1);
+  for (int w = 1; w < 4; ++w) level.PlayWave();
+  ASSERT_EQ(level.Game().WaveIndex(), 4);
+  EnemySpawner& spawner = level.Spawner();
+  ASSERT_EQ(spawner.EnemyCount(), 8);  // 9 in wave 4, the first already out
+  const size_t before = level.SpawnedEnemyCount();
+  ASSERT_TRUE(level.KillNextEnemy());
+  const size_t group = level.SpawnedEnemyCount() - before;
+  EXPECT_GE(group, 2u);
+  EXPECT_LE(group, 5u);
+  for (size_t i = before; i < level.SpawnedEnemyCount(); ++i)
+    EXPECT_EQ(TemplateOf(level, spawner.transform().Children()[i]->sceneObject()), 0);
+  // The interval starts again from the kill.
+  const std::vector<int> at = SpawnFrames(level, 211);
+  ASSERT_EQ(at.size(), 1u);
+  EXPECT_EQ(at[0], 210);
+}
+
+TEST(EnemySpawnerTest, WithOneEnemyStillDueAClearedFieldBringsItAloneAndAtOnce) {
+  LevelFixture level;
+  level.Start();
+  level.Step(1);
+  level.PlayWave();
+  EnemySpawner& spawner = level.Spawner();
+  // Wave 2 has 7: let all but the last come, killing none, then clear the field.
+  level.StepUntil([&] { return spawner.EnemyCount() == 1; }, 60 * 60);
+  ASSERT_EQ(spawner.AliveEnemyCount(), 6);
+  for (int i = 0; i < 5; ++i) level.KillNextEnemy();
+  const size_t before = level.SpawnedEnemyCount();
+  level.KillNextEnemy();
+  EXPECT_EQ(level.SpawnedEnemyCount(), before + 1);
+  EXPECT_EQ(spawner.EnemyCount(), 0);
+}
+
+TEST(EnemySpawnerTest, TemplateOddsRiseWithWaveAndLevel) {
+  struct Case {
+    int32_t levelIndex;
+    std::array<double, 3> odds;
+  };
+  // Level 2, wave 1: a = 0.04. Level 50, wave 1: a = 1, every enemy the strong one.
+  const Case cases[] = {{2, {0.7968, 0.1632, 0.04}}, {50, {0.0, 0.0, 1.0}}};
+  constexpr int kRolls = 4000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.levelIndex));
+    LevelFixture level(7);
+    level.SaveInt("LevelIndex", c.levelIndex);
+    level.Start();
+    level.Step(1);
+    EnemySpawner& spawner = level.Spawner();
+    const size_t before = level.SpawnedEnemyCount();
+    // A wave of one, without the wait: one single spawn, at once.
+    for (int i = 0; i < kRolls; ++i) spawner.SpawnEnemies(1, false);
+    std::array<int, 3> counts{};
+    const auto& children = spawner.transform().Children();
+    for (size_t i = before; i < children.size(); ++i) ++counts[static_cast<size_t>(TemplateOf(level, children[i]->sceneObject()))];
+    for (size_t k = 0; k < 3; ++k) {
+      const double share = static_cast<double>(counts[k]) / kRolls;
+      EXPECT_NEAR(share, c.odds[k], 0.02) << "template " << k;
+    }
+  }
+}
+
+TEST(EnemySpawnerTest, EnemiesAppearAtTheSpawnPointWithinATenthUpOrDown) {
+  LevelFixture level(3);
+  level.SaveInt("LevelIndex", 2);
+  level.Start();
+  level.Step(1);
+  EnemySpawner& spawner = level.Spawner();
+  for (int i = 0; i < 200; ++i) spawner.SpawnEnemies(1, false);
+  const engine::Vector3 point = spawner.SpawnPoint()->transform().Position();
+  float low = 1, high = -1;
+  for (engine::Transform* enemy : spawner.transform().Children()) {
+    const engine::Vector3 p = enemy->Position();
+    EXPECT_FLOAT_EQ(p.x, point.x);
+    EXPECT_FLOAT_EQ(p.z, point.z);
+    low = std::min(low, p.y - point.y);
+    high = std::max(high, p.y - point.y);
+    EXPECT_EQ(enemy->Parent(), &spawner.transform());
+  }
+  EXPECT_GE(low, -0.1f - 1e-5f);
+  EXPECT_LE(high, 0.1f + 1e-5f);
+  EXPECT_LT(low, -0.05f);
+  EXPECT_GT(high, 0.05f);
+}
+
+}  // namespace
