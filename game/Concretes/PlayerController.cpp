@@ -35,9 +35,11 @@ void PlayerController::ThrowSingleWeapon(WeaponType weaponType) {
   if (!pool) return;
   const engine::Vector3 spawnPosition = _weaponSpawnPoint ? _weaponSpawnPoint->transform().Position()
                                                           : transform().Position();
+  // Nothing between two weapons of one request changes who is nearest (a weapon
+  // leaves its pool with its collider off), so one search serves them all.
+  EnemyController* targetEnemy = _bulletCount > 0 ? GetNearestEnemy() : nullptr;
   int32_t thrown = 0;
   for (int32_t i = 0; i < _bulletCount; ++i) {
-    EnemyController* targetEnemy = GetNearestEnemy();
     WeaponController* weapon = pool->GetPool();
     engine::Transform& weaponTransform = weapon->transform();
     weaponTransform.SetPosition(spawnPosition);
