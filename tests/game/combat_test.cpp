@@ -223,6 +223,45 @@ TEST_F(CombatTest, AWeaponHitDealsTheMultipliedAndCriticalDamageAndVanishes) {
   }
 }
 
+TEST_F(CombatTest, AWeaponHitsOnlyTheFirstEnemyItTouchesAndNothingBeforeItIsArmed) {
+  SetChances(-1, -1, -1);
+  // Two enemies on one spot: the sword reaches both in the same step.
+  EnemyController& first = AddEnemy(kWeak, 1.0f, kOffTheBand);
+  EnemyController& second = AddEnemy(kWeak, 1.0f, kOffTheBand);
+  WeaponPoolManager& pool = Pool(WeaponType::Sword);
+  WeaponController* sword = pool.GetPool();
+  sword->transform().SetPosition(first.transform().Position() + engine::Vector3(0, 0.4f, 0));
+  level.Step(3);
+  EXPECT_EQ(first.Health() + second.Health(), 2 * kWeakHealth) << "an unarmed weapon passes through";
+  EXPECT_TRUE(sword->sceneObject().ActiveSelf());
+  sword->EnableCollider(0.0f);
+  level.Step(3);
+  EXPECT_EQ(first.Health() + second.Health(), 2 * kWeakHealth - sword->Damage());
+  EXPECT_FALSE(sword->sceneObject().ActiveSelf());
+  pool.SetPool(sword);
+}
+
+TEST_F(CombatTest, AnEffectTextRisesFadesAndStartsOverWhenTriggeredAgain) {
+  EnemyController& enemy = AddEnemy(kWeak, 1.0f, kOffTheBand);
+  engine::TextLabel3D& text = *enemy.CritText();
+  ASSERT_FALSE(text.sceneObject().ActiveSelf());
+  enemy.EnableCritText();
+  EXPECT_TRUE(text.sceneObject().ActiveSelf());
+  EXPECT_FLOAT_EQ(text.GetColor().a, 1.0f);
+  level.StepSeconds(0.5);
+  EXPECT_GT(text.sceneObject().transform().LocalPosition().y, 0.3f);
+  EXPECT_GT(text.GetColor().a, 0.9f);  // in-expo: nearly opaque for most of the second
+  enemy.EnableCritText();
+  EXPECT_FLOAT_EQ(text.sceneObject().transform().LocalPosition().y, 0.0f);
+  EXPECT_FLOAT_EQ(text.GetColor().a, 1.0f);
+  level.StepSeconds(0.6);  // past the first trigger's second: still shown
+  EXPECT_TRUE(text.sceneObject().ActiveSelf());
+  level.StepSeconds(0.45);
+  EXPECT_FALSE(text.sceneObject().ActiveSelf());
+  EXPECT_NEAR(text.sceneObject().transform().LocalPosition().y, 0.8f, 1e-4f);
+  EXPECT_LT(text.GetColor().a, 0.01f);
+}
+
 TEST_F(CombatTest, AThrownWeaponFliesToTheNearestLivingEnemyAndReturnsToItsPoolAfterHitting) {
   SetChances(-1, -1, -1);
   EnemyController& dying = AddEnemy(kWeak, 0.0f);
