@@ -86,8 +86,13 @@ class SoldierPose : public engine::Component {
   float fall_ = 0.0f;
 };
 
-engine::TextLabel3D& EffectText(engine::SceneObject& anchor, const char* name, const char* words, const engine::Color& colour) {
-  auto& o = anchor.engine().CreateObject(name, &anchor.transform());
+// Each text rises from its own anchor: a text starts over at its anchor's place,
+// so texts of one hit (a critical poisoning) must not share one.
+engine::TextLabel3D& EffectText(engine::SceneObject& root, const char* name, const engine::Vector3& anchorAt,
+                                const char* words, const engine::Color& colour) {
+  auto& anchor = root.engine().CreateObject(std::string(name) + " Anchor", &root.transform());
+  anchor.transform().SetLocalPosition(anchorAt);
+  auto& o = root.engine().CreateObject(name, &anchor.transform());
   auto& label = o.AddComponent<engine::TextLabel3D>(words, 0.32f, colour);
   label.sortingOrder = 40;
   o.SetActive(false);
@@ -140,11 +145,9 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
 
   // Effect texts rise from just above the bar; they are not under the canvas,
   // which is hidden at death before an instant kill's text shows.
-  auto& texts = e.CreateObject("Effect Texts", &root.transform());
-  texts.transform().SetLocalPosition({0, h + 0.45f, 0});
-  parts.critText = &EffectText(texts, "Crit Text", "CRIT!", {1.0f, 0.85f, 0.15f, 1});
-  parts.instaKillText = &EffectText(texts, "Insta Kill Text", "INSTANT KILL", {0.85f, 0.3f, 1.0f, 1});
-  parts.poisonText = &EffectText(texts, "Poison Text", "POISON", {0.4f, 0.95f, 0.35f, 1});
+  parts.critText = &EffectText(root, "Crit Text", {0.3f, h + 0.5f, 0}, "CRIT!", {1.0f, 0.85f, 0.15f, 1});
+  parts.instaKillText = &EffectText(root, "Insta Kill Text", {0, h + 0.85f, 0}, "INSTANT KILL", {0.85f, 0.3f, 1.0f, 1});
+  parts.poisonText = &EffectText(root, "Poison Text", {-0.35f, h + 0.2f, 0}, "POISON", {0.4f, 0.95f, 0.35f, 1});
 
   parts.poisonVfx = &BuildGlow(root, "Poison Vfx", h, {0.35f, 0.9f, 0.3f, 0.35f});
   return parts;
