@@ -388,6 +388,17 @@ TEST_F(CombatTest, AKilledEnemyPaysItsCoinsAndIsCountedAfterItsDeath) {
   for (const auto& sprite : enemy.SpriteRenderers()) EXPECT_FLOAT_EQ(sprite->GetColor().a, 0.0f);
 }
 
+TEST_F(CombatTest, TheSlowUpgradeActsOnceOnEachEnemysFirstFrame) {
+  Game().IncreaseSlowChance(0.3f);
+  EnemyController& slowed = AddEnemy(kWeak, 3.0f);
+  EXPECT_FLOAT_EQ(slowed.Agent()->Speed(), slowed.MoveSpeed() * 0.7f);
+  Game().IncreaseSlowChance(0.3f);
+  level.Step(1);
+  EXPECT_FLOAT_EQ(slowed.Agent()->Speed(), slowed.MoveSpeed() * 0.7f);  // already walking: unchanged
+  EnemyController& later = AddEnemy(kWeak, 3.5f);
+  EXPECT_FLOAT_EQ(later.Agent()->Speed(), later.MoveSpeed() * (1.0f - 0.6f));
+}
+
 TEST_F(CombatTest, AnEnemyTouchingThePlayerTwiceStrikesTwicePerInterval) {
   EnemyController& enemy = AddEnemy(kWeak, layout::kPlayerX + 2.0f);
   ASSERT_LT(level.StepUntil([&] { return enemy.HasMetPlayer(); }, 60 * 5), 60 * 5);
