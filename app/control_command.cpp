@@ -1,17 +1,16 @@
 #include "control_command.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "control/command_line_values.hpp"
+#include "control/played_game.hpp"
+#include "control/recording.hpp"
 #include "control/session.hpp"
-#include "engine/backend.hpp"
 #include "engine/core.hpp"
 #include "engine/preferences.hpp"
-#include "game_scenes.hpp"
 #include "save_command.hpp"
 
 namespace {
@@ -57,6 +56,45 @@ bool ReadLine(std::FILE* in, std::string& line, bool& tooLong) {
   return any;
 }
 
+void Replay(const ControlArguments& args, const std::optional<std::string>& gameDataDir, uint32_t seed,
+            double fixedDelta, const command_line::Size& size) {
+  control::RecordingReader reader;
+  std::string error;
+  if (!reader.Open(args.replay, error)) UsageError("--replay " + error);
+  control::PlayedGameOptions options;
+  std::unique_ptr<engine::PreferenceStore> preferences;
+  if (const auto& start = reader.Start()) {
+    // The recorded start: its seed, frame length and screen, and the saved values
+    // as they were, in memory only.
+    options.seed = start->seed;
+    options.fixedDelta = start->fixedDelta;
+    options.width = start->width;
+    options.height = start->height;
+    preferences = control::MemoryStoreWith(start->saved);
+  } else {
+    options.seed = seed;
+    options.fixedDelta = fixedDelta;
+    options.width = size.width;
+    options.height = size.height;
+    preferences = OpenGamePreferences(args.dataDir ? args.dataDir : gameDataDir);
+  }
+  control::PlayedGame game(options, std::move(preferences));
+  control::Session& session = game.GetSession();
+  control::RecordedRequest request;
+  while (!session.QuitAsked()) {
+    if (!reader.Next(request, error)) {
+      if (!error.empty()) UsageError("--replay " + error);
+      break;
+    }
+    if (request.frame != session.Frame())
+      engine::Log::Warning("replay: request recorded at frame " + std::to_string(request.frame) +
+                           " arrives at frame " + std::to_string(session.Frame()));
+    if (!request.tooLong) session.Handle(request.line);
+  }
+  std::cout << session.Handle(R"({"cmd":"state"})") << std::endl;
+  Finish(0);
+}
+
 void Run(const ControlArguments& args, const std::optional<std::string>& gameDataDir) {
   std::string error;
   const auto seed = command_line::ReadSeed(args.seed, error);
@@ -70,65 +108,27 @@ void Run(const ControlArguments& args, const std::optional<std::string>& gameDat
   const auto size = command_line::ReadSize(args.size, error);
   if (!size) UsageError(error);
 
-  std::ifstream replay;
-  if (!args.replay.empty()) {
-    replay.open(args.replay);
-    if (!replay) UsageError("--replay cannot read '" + args.replay + "'");
-  }
-  std::ofstream record;
-  if (!args.record.empty()) {
-    record.open(args.record, std::ios::trunc);
-    if (!record) UsageError("--record cannot write '" + args.record + "'");
-  }
-
   // Logs to standard error only; standard output carries the answers.
   engine::Log::AddSink(std::make_shared<engine::StreamLogSink>(2));
-  engine::Engine engine(*seed);
-  engine.SetPreferences(OpenGamePreferences(args.dataDir ? args.dataDir : gameDataDir));
-  std::unique_ptr<engine::Backend> backend = engine::MakeNullBackend();
-  engine::BackendOptions backendOptions;
-  backendOptions.width = size->width;
-  backendOptions.height = size->height;
-  backendOptions.audio = false;
-  if (!backend->Start(engine, backendOptions)) Finish(1);
-  engine.SetBuildList(content::GameBuildList());
-  engine.LoadSceneImmediately(content::kLoadingSceneIndex);
+  if (!args.replay.empty()) Replay(args, gameDataDir, *seed, fixedDelta, *size);
 
-  control::SessionOptions options;
+  control::RecordingWriter record;
+  if (!args.record.empty() && !record.Open(args.record)) UsageError("--record cannot write '" + args.record + "'");
+
+  std::unique_ptr<engine::PreferenceStore> preferences = OpenGamePreferences(args.dataDir ? args.dataDir : gameDataDir);
+  control::PlayedGameOptions options;
+  options.seed = *seed;
+  options.fixedDelta = fixedDelta;
   options.width = size->width;
   options.height = size->height;
-  options.fixedDelta = fixedDelta;
-  control::Session session(engine, options);
-
-  if (replay.is_open()) {
-    std::string text;
-    while (!session.QuitAsked() && std::getline(replay, text)) {
-      const nlohmann::json entry = nlohmann::json::parse(text, nullptr, false);
-      if (!entry.is_object() || !entry.contains("frame")) UsageError("--replay: '" + args.replay + "' is not a recording");
-      if (entry["frame"] != session.Frame())
-        engine::Log::Warning("replay: request recorded at frame " + entry["frame"].dump() + " arrives at frame " +
-                             std::to_string(session.Frame()));
-      if (entry.value("tooLong", false)) continue;
-      if (!entry.contains("line") || !entry["line"].is_string())
-        UsageError("--replay: '" + args.replay + "' is not a recording");
-      session.Handle(entry["line"].get<std::string>());
-    }
-    std::cout << session.Handle(R"({"cmd":"state"})") << std::endl;
-    Finish(0);
-  }
+  if (record.IsOpen()) record.WriteStart({*seed, fixedDelta, size->width, size->height, control::SavedValues(*preferences)});
+  control::PlayedGame game(options, std::move(preferences));
+  control::Session& session = game.GetSession();
 
   std::string line;
   bool tooLong = false;
   while (!session.QuitAsked() && ReadLine(stdin, line, tooLong)) {
-    if (record.is_open()) {
-      nlohmann::json entry = {{"frame", session.Frame()}};
-      if (tooLong) {
-        entry["tooLong"] = true;
-      } else {
-        entry["line"] = line;
-      }
-      record << entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
-    }
+    if (record.IsOpen()) record.WriteRequest(session.Frame(), line, tooLong);
     std::cout << (tooLong ? control::Session::TooLongAnswer() : session.Handle(line)) << '\n' << std::flush;
   }
   Finish(0);

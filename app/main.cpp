@@ -11,6 +11,7 @@
 
 #include "Concretes/GameManager.hpp"
 #include "Concretes/UIManager.hpp"
+#include "autoplay_command.hpp"
 #include "control/command_line_values.hpp"
 #include "control_command.hpp"
 #include "demo/demo_scene.hpp"
@@ -82,8 +83,8 @@ int Run(const RunArguments& args) {
     std::string why;
     if (!engine::SdlDisplayAvailable(&why)) {
       std::cerr << "gearsiege: no display to open a window on (" << why
-                << "); use --headless to run without one\n";
-      return 1;
+                << "); the autoplayer plays one level headless instead (--headless runs without one)\n";
+      return PlayOneLevelHeadless(std::cout);
     }
   }
   backendOptions.offscreen = screenshot;
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
   app.add_option("--scene", args.scene, "What to play: game or demo")->capture_default_str();
   AddSaveCommand(app, args.dataDir);
   AddControlCommand(app, args.dataDir);
+  AddAutoplayCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -30,6 +30,16 @@ std::optional<int> ReadFrames(const std::string& text, std::string& error) {
   return static_cast<int>(frames);
 }
 
+std::optional<int> ReadCount(const std::string& option, const std::string& text, int low, int high, std::string& error) {
+  long long value = 0;
+  if (!WholeFrom(text, value) || value < low || value > high) {
+    error = option + " wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+            text + "'";
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
 std::optional<uint32_t> ReadSeed(const std::string& text, std::string& error) {
   unsigned long long seed = 0;
   if (!WholeFrom(text, seed) || seed > std::numeric_limits<uint32_t>::max()) {
@@ -73,6 +83,11 @@ bool CheckScreenshotFile(const std::string& path, std::string& error) {
     error = "wants a file name ending in .png, not '" + path + "'";
     return false;
   }
+  return CheckWritableFile(path, error);
+}
+
+bool CheckWritableFile(const std::string& path, std::string& error) {
+  const std::filesystem::path file(path);
   std::error_code ec;
   const bool existed = std::filesystem::exists(file, ec);
   {

@@ -20,6 +20,11 @@ struct Size {
 };
 
 std::optional<int> ReadFrames(const std::string& text, std::string& error);
+// A whole number from `low` to `high` for `option` (its name, for the error line).
+std::optional<int> ReadCount(const std::string& option, const std::string& text, int low, int high, std::string& error);
+// A file that can be written (its folder exists); checked before the run starts.
+// `error` is the reason without the option's name.
+bool CheckWritableFile(const std::string& path, std::string& error);
 std::optional<uint32_t> ReadSeed(const std::string& text, std::string& error);
 std::optional<double> ReadFixedDelta(const std::string& text, std::string& error);
 std::optional<Size> ReadSize(const std::string& text, std::string& error);

@@ -132,6 +132,7 @@ std::string Session::Handle(const std::string& line) {
 void Session::RunFrame() {
   engine_.Step(options_.fixedDelta);
   observer_.AfterFrame();
+  if (options_.afterFrame) options_.afterFrame();
 }
 
 void Session::SetPointer(const engine::Vector2& position, bool held) { engine_.pointer().SetState(position, held); }

@@ -8,6 +8,7 @@
 // Bad requests are answered {"ok":false,"error":"..."} and change nothing.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -22,6 +23,8 @@ struct SessionOptions {
   int width = 540;
   int height = 960;
   double fixedDelta = 1.0 / 60.0;
+  // Runs after every frame the session steps (a window draws and paces there).
+  std::function<void()> afterFrame;
 };
 
 class Session {

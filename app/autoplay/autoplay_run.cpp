@@ -1,0 +1,132 @@
+#include "autoplay/autoplay_run.hpp"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace autoplay {
+
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+control::PlayedGameOptions GameOptions(const RunOptions& options) {
+  control::PlayedGameOptions game;
+  game.seed = options.seed;
+  game.window = options.window;
+  return game;
+}
+
+control::RecordingStart StartOf(const RunOptions& options, const engine::PreferenceStore& preferences) {
+  const control::PlayedGameOptions game = GameOptions(options);
+  return {game.seed, game.fixedDelta, game.width, game.height, control::SavedValues(preferences)};
+}
+
+WaveLine LineOf(const json& state, int level, int wave, double levelStart) {
+  WaveLine line;
+  line.level = level;
+  line.wave = wave;
+  line.waveCount = state["waveCount"].get<int>();
+  line.coin = state["coin"].get<int64_t>();
+  line.gem = state["gem"].get<int64_t>();
+  const json& player = state["player"];
+  if (player.is_object()) {
+    line.health = player["health"].get<double>();
+    line.maxHealth = player["maxHealth"].get<double>();
+  }
+  line.time = state["time"].get<double>() - levelStart;
+  return line;
+}
+
+// The level being played, as far as it has gone.
+struct LevelTrack {
+  LevelResult result;
+  double startTime = 0;
+  Clock::time_point startWall;
+  int wave = 0;  // the wave under way
+  bool ended = false;
+};
+
+}  // namespace
+
+AutoplayRun::AutoplayRun(const RunOptions& options, std::unique_ptr<engine::PreferenceStore> preferences)
+    : options_(options),
+      start_(StartOf(options, *preferences)),
+      game_(GameOptions(options), std::move(preferences)),
+      client_(game_.GetSession()),
+      bot_(client_, options.bot) {
+  if (!options.recordFile.empty() && !client_.Record(options.recordFile, start_))
+    throw std::runtime_error("cannot write the recording '" + options.recordFile + "'");
+}
+
+bool AutoplayRun::Done(const SeedRun& run) const {
+  if (run.stuck) return true;
+  if (options_.levels > 0) return static_cast<int>(run.levels.size()) >= options_.levels;
+  if (run.levels.empty()) return false;
+  const LevelResult& last = run.levels.back();
+  return !last.won || last.level >= RunOptions::kLastLevel;
+}
+
+SeedRun AutoplayRun::Play(const std::function<void(const WaveLine&)>& onWave,
+                          const std::function<void(const LevelResult&)>& onLevel) {
+  SeedRun run;
+  run.seed = options_.seed;
+  std::optional<LevelTrack> level;
+  int sinceEvents = 0;
+  while (!Done(run) && !game_.WindowClosed()) {
+    const json state = client_.State();
+    const bool inLevel = state["scene"] == "level" && !state["board"].is_null();
+    if (inLevel) {
+      const std::string phase = state["flow"]["phase"].get<std::string>();
+      const bool over = phase == "won" || phase == "lost";
+      // Closing the end panel reloaded the scene: the next level is under way.
+      if (level && level->ended && !over) level.reset();
+      if (!level) {
+        level.emplace();
+        level->result.level = state["levelIndex"].get<int>();
+        level->result.waveCount = state["waveCount"].get<int>();
+        level->startTime = state["time"].get<double>();
+        level->startWall = Clock::now();
+        level->wave = state["waveIndex"].get<int>();
+      }
+      LevelTrack& track = *level;
+      if (!track.ended) {
+        const int wave = state["waveIndex"].get<int>();
+        auto addLine = [&](int w) {
+          track.result.waves.push_back(LineOf(state, track.result.level, w, track.startTime));
+          if (onWave) onWave(track.result.waves.back());
+        };
+        if (wave > track.wave) {
+          addLine(track.wave);
+          track.wave = wave;
+        }
+        if (over) {
+          const bool won = phase == "won";
+          // The wave the level ended in, unless its line is already there.
+          const int last = won ? std::min(track.wave, track.result.waveCount) : track.wave;
+          if (track.result.waves.empty() || track.result.waves.back().wave != last) addLine(last);
+          track.result.won = won;
+          track.result.wavesReached = won ? track.result.waveCount : track.wave;
+          track.result.gameTime = state["time"].get<double>() - track.startTime;
+          track.result.wallTime = std::chrono::duration<double>(Clock::now() - track.startWall).count();
+          track.ended = true;
+          run.levels.push_back(track.result);
+          if (onLevel) onLevel(run.levels.back());
+          if (Done(run)) break;
+        } else if (state["time"].get<double>() - track.startTime > options_.levelTimeLimit) {
+          run.stuck = true;
+          break;
+        }
+      }
+    }
+    bot_.Act(state);
+    // What happened is not needed; read it now and then so that it does not pile up.
+    if (++sinceEvents == 20) {
+      client_.Events();
+      sinceEvents = 0;
+    }
+  }
+  return run;
+}
+
+}  // namespace autoplay

@@ -1,0 +1,49 @@
+#pragma once
+// The autoplayer's side of the control interface: it sends request lines to a
+// control session and reads the answers, exactly as a process on the other end of
+// `gearsiege control` would, and can record what it sends in the recording format
+// that `gearsiege control --replay` plays back.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "control/recording.hpp"
+#include "control/session.hpp"
+
+namespace autoplay {
+
+class ControlClient {
+ public:
+  explicit ControlClient(control::Session& session) : session_(session) {}
+
+  // Records every request from now on; `start` is the recording's first line.
+  bool Record(const std::string& path, const control::RecordingStart& start);
+
+  // Sends one request and returns the whole answer ({"ok":...}).
+  nlohmann::json Ask(const nlohmann::json& request);
+  // Sends one request that must succeed; throws std::runtime_error with the
+  // answer's error otherwise.
+  nlohmann::json Require(const nlohmann::json& request);
+
+  nlohmann::json State() { return Require({{"cmd", "state"}})["state"]; }
+  void Step(int frames) { Require({{"cmd", "step"}, {"frames", frames}}); }
+  // True when the control was there to tap.
+  bool Tap(const std::string& target) { return Ask({{"cmd", "tap"}, {"target", target}})["ok"].get<bool>(); }
+  // True when the drag was accepted (the gear was picked up and let go at `to`).
+  bool Drag(const std::string& from, const std::string& to) {
+    return Ask({{"cmd", "drag"}, {"from", from}, {"to", to}})["ok"].get<bool>();
+  }
+  // Reads and forgets what happened since the last call.
+  nlohmann::json Events() { return Require({{"cmd", "events"}})["events"]; }
+
+  uint64_t Frame() const { return session_.Frame(); }
+  uint64_t RequestCount() const { return requests_; }
+
+ private:
+  control::Session& session_;
+  control::RecordingWriter recording_;
+  uint64_t requests_ = 0;
+};
+
+}  // namespace autoplay

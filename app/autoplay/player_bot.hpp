@@ -1,0 +1,71 @@
+#pragma once
+// The autoplayer's player: it looks at the snapshot and does one thing a person
+// would do next, through the control interface's taps and drags (never by
+// reaching into the game).
+//
+// What it does, first that applies:
+//   1. A panel asks for a decision: it closes the win or lose panel; in a card
+//      chest it takes the first card of kCardPriority it can pay for (Heal first
+//      when health is below half), else leaves the chest; in the gear store it
+//      takes what it can pay for and place, weapon gears first and then the
+//      highest gear, else leaves the store.
+//   2. The tutorial: it buys when asked and drops the bought gear where the board
+//      accepts it, then merges the second gear onto the first.
+//   3. The board: a gear in the bottom row goes onto an equal gear on the board to
+//      merge, else onto the free cell next to the driving chain nearest to the
+//      driving gear; two equal gears on the board merge (the one farther from the
+//      driving gear onto the nearer); a gear cut off from the chain moves back to it.
+//   4. It buys a gear whenever the buy button lets it (unless told not to buy).
+//   5. Otherwise it lets half a second of game time pass.
+// An action that left the board as it was is not tried again until the board changes.
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "autoplay/board_reading.hpp"
+#include "autoplay/control_client.hpp"
+
+namespace autoplay {
+
+struct BotOptions {
+  // False: the bot buys only the gears the tutorial asks for.
+  bool buys = true;
+  // Frames to wait when there is nothing to do.
+  int idleFrames = 30;
+  // Frames to let pass after an action, so that the board settles.
+  int settleFrames = 4;
+};
+
+class PlayerBot {
+ public:
+  // The cards in the order the bot prefers them.
+  static const std::vector<std::string>& CardPriority();
+
+  PlayerBot(ControlClient& client, const BotOptions& options) : client_(client), options_(options) {}
+
+  // Does one thing, then returns; the frames it ran are in the client's frame count.
+  void Act(const nlohmann::json& state);
+
+ private:
+  bool ActOnPanels(const nlohmann::json& state);
+  bool ActOnCards(const nlohmann::json& state);
+  bool ActOnStore(const nlohmann::json& state, const BoardReading& board);
+  bool ActOnTutorial(const BoardReading& board);
+  bool ActOnBoard(const BoardReading& board, bool weaponsMove);
+  bool Buy(const nlohmann::json& state, const BoardReading& board);
+
+  // A drag not yet seen to fail on this board; true when it was made.
+  bool TryDrag(const std::string& from, const std::string& to);
+  bool TryTap(const std::string& target);
+  void Wait(int frames);
+
+  ControlClient& client_;
+  BotOptions options_;
+  std::string signature_;          // the board when the last action was made
+  std::string lastAction_;         // what that action was
+  std::set<std::string> failed_;   // actions that changed nothing on this board
+};
+
+}  // namespace autoplay

@@ -1,0 +1,158 @@
+#include "autoplay_command.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "autoplay/autoplay_run.hpp"
+#include "autoplay/outcome_chart.hpp"
+#include "autoplay/run_report.hpp"
+#include "control/command_line_values.hpp"
+#include "engine/log.hpp"
+#include "engine/preferences.hpp"
+#include "engine/sdl_backend.hpp"
+#include "save_command.hpp"
+
+namespace {
+
+struct AutoplayArguments {
+  std::string levels;
+  std::string seed = "1";
+  std::string seeds = "1";
+  std::optional<std::string> dataDir;
+  std::string report;
+  std::string chart;
+  std::string record;
+  bool watch = false;
+  bool noBuy = false;
+};
+
+// The game's warnings and errors, to standard error; its chatter (a line for
+// every saved value) would bury the bot's own lines.
+class WarningSink : public engine::StreamLogSink {
+ public:
+  WarningSink() : engine::StreamLogSink(2) {}
+  void Write(const engine::LogLine& line) override {
+    if (line.level != engine::LogLevel::Info) engine::StreamLogSink::Write(line);
+  }
+};
+
+void SendLogToStandardError() {
+  static const auto sink = std::make_shared<WarningSink>();
+  engine::Log::SetDefaultSinkEnabled(false);
+  engine::Log::AddSink(sink);
+}
+
+constexpr int kMaxLevels = 10'000;
+constexpr int kMaxSeeds = 10'000;
+
+[[noreturn]] void Finish(int code) {
+  if (code == 0) throw CLI::Success();
+  throw CLI::RuntimeError(code);
+}
+
+[[noreturn]] void UsageError(const std::string& line) {
+  std::cerr << "gearsiege autoplay: " << line << "\n";
+  Finish(2);
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::trunc | std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+void Run(const AutoplayArguments& args) {
+  std::string error;
+  autoplay::RunOptions options;
+  if (!args.levels.empty()) {
+    const auto levels = command_line::ReadCount("--levels", args.levels, 1, kMaxLevels, error);
+    if (!levels) UsageError(error);
+    options.levels = *levels;
+  }
+  const auto seed = command_line::ReadSeed(args.seed, error);
+  if (!seed) UsageError(error);
+  const auto seeds = command_line::ReadCount("--seeds", args.seeds, 1, kMaxSeeds, error);
+  if (!seeds) UsageError(error);
+  if (*seeds > 1 && args.dataDir) UsageError("--seeds plays every seed from a new player; it does not take --data-dir");
+  if (*seeds > 1 && !args.record.empty()) UsageError("--record records one seed; it does not take --seeds");
+  if (!args.report.empty() && !command_line::CheckWritableFile(args.report, error)) UsageError("--report " + error);
+  if (!args.chart.empty() && !command_line::CheckWritableFile(args.chart, error)) UsageError("--chart " + error);
+  if (!args.record.empty() && !command_line::CheckWritableFile(args.record, error)) UsageError("--record " + error);
+  if (args.watch) {
+    std::string why;
+    if (!engine::SdlDisplayAvailable(&why)) {
+      std::cerr << "gearsiege autoplay: no display to watch on (" << why << ")\n";
+      Finish(1);
+    }
+  }
+  options.window = args.watch;
+  options.bot.buys = !args.noBuy;
+  options.recordFile = args.record;
+
+  SendLogToStandardError();
+
+  std::vector<autoplay::SeedRun> runs;
+  for (int i = 0; i < *seeds; ++i) {
+    options.seed = *seed + static_cast<uint32_t>(i);
+    if (*seeds > 1) std::cout << "seed " << options.seed << "\n";
+    // A new player unless a data folder is named: nothing of the player's own is touched.
+    std::unique_ptr<engine::PreferenceStore> preferences =
+        args.dataDir ? OpenGamePreferences(args.dataDir) : std::make_unique<engine::PreferenceStore>();
+    autoplay::AutoplayRun run(options, std::move(preferences));
+    runs.push_back(run.Play([](const autoplay::WaveLine& line) {
+      std::cout << autoplay::RunReport::WaveText(line) << "\n" << std::flush;
+    }));
+  }
+  const autoplay::RunReport report(std::move(runs));
+  std::cout << "\n" << report.Table() << std::flush;
+  if (!args.report.empty() && !WriteText(args.report, report.Json().dump(2) + "\n"))
+    UsageError("--report cannot write '" + args.report + "'");
+  if (!args.chart.empty() && !WriteText(args.chart, autoplay::OutcomeChart(report).Svg()))
+    UsageError("--chart cannot write '" + args.chart + "'");
+  Finish(report.AnyStuck() ? 1 : 0);
+}
+
+}  // namespace
+
+void AddAutoplayCommand(CLI::App& app) {
+  auto args = std::make_shared<AutoplayArguments>();
+  CLI::App* command = app.add_subcommand("autoplay", "A bot plays the game through the control interface");
+  command->add_option("--levels", args->levels,
+                      "Levels to play, a lost level played again counting too (default: until a loss or level 20)");
+  command->add_option("--seed", args->seed, "Seed of the game's random source")->capture_default_str();
+  command->add_option("--seeds", args->seeds, "Play once for each of this many seeds from --seed on; the table sums them")
+      ->capture_default_str();
+  command->add_option("--data-dir", args->dataDir,
+                      "Folder of the saved values to play on (default: a new player, kept in memory)");
+  command->add_option("--report", args->report, "Write the results as JSON to FILE");
+  command->add_option("--chart", args->chart, "Draw the levels' outcome and game time as an SVG chart in FILE");
+  command->add_option("--record", args->record, "Record every request, for gearsiege control --replay");
+  command->add_flag("--watch", args->watch, "Play in a window at real speed");
+  command->add_flag("--no-buy", args->noBuy, "Buy only the gears the tutorial asks for");
+  command->callback([args] { Run(*args); });
+}
+
+int PlayOneLevelHeadless(std::ostream& out) {
+  SendLogToStandardError();
+  autoplay::RunOptions options;
+  options.levels = 1;
+  autoplay::AutoplayRun run(options, std::make_unique<engine::PreferenceStore>());
+  std::vector<autoplay::SeedRun> runs;
+  runs.push_back(run.Play([&out](const autoplay::WaveLine& line) {
+    out << autoplay::RunReport::WaveText(line) << "\n" << std::flush;
+  }));
+  const autoplay::RunReport report(std::move(runs));
+  out << "\n" << report.Table();
+  const std::string picture = (std::filesystem::temp_directory_path() / "gearsiege-last-frame.png").string();
+  const nlohmann::json answer = run.Client().Ask({{"cmd", "screenshot"}, {"file", picture}});
+  if (answer["ok"].get<bool>()) {
+    out << "The last frame: " << picture << "\n";
+  } else {
+    out << "No picture of the last frame: " << answer["error"].get<std::string>() << "\n";
+  }
+  return report.AnyStuck() ? 1 : 0;
+}
