@@ -132,7 +132,7 @@ void AddAutoplayCommand(CLI::App& app) {
   command->add_option("--chart", args->chart, "Draw the levels' outcome and game time as an SVG chart in FILE");
   command->add_option("--record", args->record, "Record every request, for gearsiege control --replay");
   command->add_flag("--watch", args->watch, "Play in a window at real speed");
-  command->add_flag("--no-buy", args->noBuy, "Buy only the gears the tutorial asks for");
+  command->add_flag("--no-buy", args->noBuy, "Buy nothing but the tutorial's gears: no gears, store offers or cards");
   command->callback([args] { Run(*args); });
 }
 

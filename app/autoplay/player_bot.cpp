@@ -66,6 +66,7 @@ bool PlayerBot::ActOnCards(const json& state) {
   if (!Shown(state, "cards")) return false;
   const json& cards = state["ui"]["cards"];
   if (!cards.is_array() || cards.empty()) return false;  // still being dealt
+  if (!options_.buys) return TryTap("chest_close");
   const int gem = state["gem"].get<int>();
   const json& player = state["player"];
   const bool hurt = player.is_object() && player["health"].get<double>() < 0.5 * player["maxHealth"].get<double>();
@@ -88,6 +89,7 @@ bool PlayerBot::ActOnCards(const json& state) {
 
 bool PlayerBot::ActOnStore(const json& /*state*/, const BoardReading& board) {
   if (!board.StoreOpen()) return false;
+  if (!options_.buys) return TryTap("store_close");
   // Weapon gears first, then plain gears, highest first.
   std::vector<size_t> offers;
   for (size_t i = 0; i < board.Store().size(); ++i) {

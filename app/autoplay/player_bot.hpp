@@ -30,7 +30,8 @@
 namespace autoplay {
 
 struct BotOptions {
-  // False: the bot buys only the gears the tutorial asks for.
+  // False: the bot buys only the gears the tutorial asks for: no more gears, no
+  // store offers, no cards.
   bool buys = true;
   // Frames to wait when there is nothing to do.
   int idleFrames = 30;

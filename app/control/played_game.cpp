@@ -23,7 +23,11 @@ PlayedGame::PlayedGame(const PlayedGameOptions& options, std::unique_ptr<engine:
   sessionOptions.width = options.width;
   sessionOptions.height = options.height;
   sessionOptions.fixedDelta = options.fixedDelta;
-  if (options.window) sessionOptions.afterFrame = [this] { AfterWindowFrame(); };
+  if (options.window || options.afterFrame)
+    sessionOptions.afterFrame = [this] {
+      if (options_.window) AfterWindowFrame();
+      if (options_.afterFrame) options_.afterFrame();
+    };
   session_ = std::make_unique<Session>(engine_, sessionOptions);
 }
 

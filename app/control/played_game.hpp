@@ -13,6 +13,7 @@
 // the requests drive the game.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "control/session.hpp"
@@ -28,6 +29,8 @@ struct PlayedGameOptions {
   int width = 540;
   int height = 960;
   bool window = false;
+  // Runs after every frame the session steps (tests check the game there).
+  std::function<void()> afterFrame;
 };
 
 class PlayedGame {

@@ -1,0 +1,166 @@
+// The autoplayer on the real game: it wins level 1 by buying, merging and
+// placing gears, loses it when it buys nothing; its recording replays to the same
+// end; the command prints its lines and table, writes its report and chart, and
+// refuses bad options; without a display the game plays one level headless.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "autoplay/autoplay_run.hpp"
+#include "support/run_game.hpp"
+#include "support/temp_folder.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testing_support::RunGameProcess;
+using testing_support::TempFolder;
+
+autoplay::SeedRun PlayLevels(int levels, bool buys, uint32_t seed = 1) {
+  autoplay::RunOptions options;
+  options.levels = levels;
+  options.seed = seed;
+  options.bot.buys = buys;
+  autoplay::AutoplayRun run(options, std::make_unique<engine::PreferenceStore>());
+  return run.Play();
+}
+
+TEST(AutoplayTest, WinsTheFirstLevelByBuyingAndLosesItWithoutBuying) {
+  const autoplay::SeedRun buying = PlayLevels(1, true);
+  ASSERT_EQ(buying.levels.size(), 1u);
+  const autoplay::LevelResult& won = buying.levels[0];
+  EXPECT_EQ(won.level, 1);
+  EXPECT_TRUE(won.won);
+  EXPECT_EQ(won.wavesReached, 8);
+  // A line for every wave, in order, each later than the one before.
+  ASSERT_EQ(won.waves.size(), 8u);
+  for (size_t i = 0; i < won.waves.size(); ++i) {
+    EXPECT_EQ(won.waves[i].wave, static_cast<int>(i) + 1);
+    if (i > 0) {
+      EXPECT_GT(won.waves[i].time, won.waves[i - 1].time);
+    }
+  }
+  EXPECT_NEAR(won.gameTime, won.waves.back().time, 1e-9);
+
+  const autoplay::SeedRun idle = PlayLevels(1, false);
+  ASSERT_EQ(idle.levels.size(), 1u);
+  EXPECT_FALSE(idle.levels[0].won);
+  EXPECT_EQ(idle.levels[0].waves.back().health, 0);
+}
+
+TEST(AutoplayTest, ARecordedLevelReplaysToTheSameSnapshot) {
+  TempFolder files;
+  const std::string recording = (files / "level.jsonl").string();
+  autoplay::RunOptions options;
+  options.levels = 1;
+  options.seed = 5;
+  options.recordFile = recording;
+  std::string last;
+  {
+    autoplay::AutoplayRun run(options, std::make_unique<engine::PreferenceStore>());
+    const autoplay::SeedRun played = run.Play();
+    ASSERT_EQ(played.levels.size(), 1u);
+    last = run.Game().GetSession().Handle(R"({"cmd":"state"})");
+  }
+  // The replay runs in a process of its own, on a data folder that the recorded
+  // run never saw: the recording carries the seed and the saved values.
+  TempFolder data;
+  const auto replay =
+      RunGameProcess({"control", "--data-dir", data.Path().string(), "--seed", "77", "--replay", recording});
+  ASSERT_EQ(replay.code, 0) << replay.err;
+  ASSERT_EQ(replay.OutLines().size(), 1u);
+  EXPECT_EQ(replay.OutLines()[0], last);
+  const std::string phase = json::parse(last)["state"]["flow"]["phase"];
+  EXPECT_TRUE(phase == "won" || phase == "lost") << phase;
+  // Nothing of the replay reached the data folder.
+  EXPECT_FALSE(std::filesystem::exists(data / "preferences.json"));
+}
+
+TEST(AutoplayCommandTest, PlaysTheLevelsAskedForAndReportsThem) {
+  TempFolder files;
+  const std::string report = (files / "run.json").string();
+  const std::string chart = (files / "run.svg").string();
+  const auto run = RunGameProcess({"autoplay", "--levels", "3", "--seed", "2", "--report", report, "--chart", chart});
+  ASSERT_EQ(run.code, 0) << run.err;
+  // A line per wave, then the table: its heading and a row per level played.
+  const std::vector<std::string> lines = run.OutLines();
+  size_t heading = 0;
+  int waveLines = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("level ", 0) == 0 && lines[i].find(" wave ") != std::string::npos) ++waveLines;
+    if (lines[i].rfind("level  result", 0) == 0) heading = i;
+  }
+  ASSERT_GT(heading, 0u) << run.out;
+  ASSERT_EQ(lines.size(), heading + 4) << run.out;
+  EXPECT_GE(waveLines, 3);
+
+  const json results = json::parse(testing_support::ReadText(report));
+  ASSERT_EQ(results["runs"].size(), 1u);
+  const json& levels = results["runs"][0]["levels"];
+  ASSERT_EQ(levels.size(), 3u);
+  int waves = 0;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const json& level = levels[i];
+    waves += static_cast<int>(level["waves"].size());
+    // The table's row says the same as the report.
+    const std::string row = lines[heading + 1 + i];
+    EXPECT_NE(row.find(level["won"].get<bool>() ? "won" : "lost"), std::string::npos) << row;
+    EXPECT_EQ(std::stoi(row), level["level"].get<int>()) << row;
+    EXPECT_GT(level["gameTime"].get<double>(), 0);
+  }
+  EXPECT_EQ(waves, waveLines);
+
+  const std::string svg = testing_support::ReadText(chart);
+  EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+  EXPECT_NE(svg.find("L1"), std::string::npos);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+}
+
+TEST(AutoplayCommandTest, RefusesBadOptionsInOneLine) {
+  TempFolder data;
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--levels", "0"}, "--levels wants a whole number from 1 to"},
+      {{"--levels", "three"}, "--levels wants a whole number from 1 to"},
+      {{"--seeds", "-2"}, "--seeds wants a whole number from 1 to"},
+      {{"--seed", "x"}, "--seed wants a whole number"},
+      {{"--seeds", "3", "--data-dir", data.Path().string()}, "does not take --data-dir"},
+      {{"--seeds", "3", "--record", (data / "r.jsonl").string()}, "does not take --seeds"},
+      {{"--report", (data / "no such folder" / "r.json").string()}, "--report cannot be written"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "autoplay");
+    const auto run = RunGameProcess(args);
+    EXPECT_EQ(run.code, 2) << c.says;
+    ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
+TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadless) {
+  TempFolder files;
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::setenv("TMPDIR", files.Path().c_str(), 1);
+  const auto run = RunGameProcess({});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("level  result"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("level 1  wave 1/8"), std::string::npos) << run.out;
+  const std::string picture = (files / "gearsiege-last-frame.png").string();
+  EXPECT_NE(run.out.find("The last frame: " + picture), std::string::npos) << run.out;
+  const std::string png = testing_support::ReadText(picture);
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+}  // namespace
