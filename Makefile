@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 CRASH_ROUNDS ?= 200
 FUZZ_TARGETS := decrypt preferences_file
 
-.PHONY: setup build run test test-default test-asan bench fuzz clean
+.PHONY: setup build run test test-default test-asan soak bench fuzz clean
 
 setup:
 	@bash scripts/setup.sh
@@ -40,6 +40,14 @@ test-asan:
 	@cmake --build --preset asan -j $(JOBS)
 	@echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer build =="
 	ctest --preset asan -j $(JOBS)
+
+# The game under load: the autoplayer plays 50 levels (release build); memory,
+# objects per reload and saved values must hold steady. Not part of `make test`.
+soak:
+	@bash scripts/setup.sh test
+	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_TESTS=ON >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target gearsiege_soak
+	ctest --preset soak
 
 bench:
 	@bash scripts/setup.sh bench

@@ -14,6 +14,7 @@ control::PlayedGameOptions GameOptions(const RunOptions& options) {
   control::PlayedGameOptions game;
   game.seed = options.seed;
   game.window = options.window;
+  game.afterFrame = options.afterFrame;
   return game;
 }
 

@@ -34,6 +34,8 @@ struct RunOptions {
   std::string recordFile;  // when set, every request goes into this recording
   // A level that has not ended after this much game time stops the run.
   double levelTimeLimit = 3600.0;
+  // Runs after every frame (tests watch the game there).
+  std::function<void()> afterFrame;
 };
 
 class AutoplayRun {
