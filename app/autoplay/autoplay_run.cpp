@@ -123,7 +123,7 @@ SeedRun AutoplayRun::Play(const std::function<void(const WaveLine&)>& onWave,
     bot_.Act(state);
     // What happened is not needed; read it now and then so that it does not pile up.
     if (++sinceEvents == 20) {
-      client_.Events();
+      client_.DropEvents();
       sinceEvents = 0;
     }
   }

@@ -17,6 +17,13 @@ nlohmann::json ControlClient::Ask(const nlohmann::json& request) {
   return nlohmann::json::parse(session_.Handle(line));
 }
 
+void ControlClient::DropEvents() {
+  const std::string line = R"({"cmd":"events"})";
+  if (recording_.IsOpen()) recording_.WriteRequest(session_.Frame(), line);
+  ++requests_;
+  session_.Handle(line);
+}
+
 nlohmann::json ControlClient::Require(const nlohmann::json& request) {
   nlohmann::json answer = Ask(request);
   if (!answer["ok"].get<bool>())

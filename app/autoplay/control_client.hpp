@@ -28,6 +28,10 @@ class ControlClient {
 
   nlohmann::json State() { return Require({{"cmd", "state"}})["state"]; }
   void Step(int frames) { Require({{"cmd", "step"}, {"frames", frames}}); }
+  // Steps until the end of the frame in which `event` happens, at most `frames` frames.
+  void StepUntil(const std::string& event, int frames) {
+    Require({{"cmd", "step"}, {"frames", frames}, {"until", event}});
+  }
   // True when the control was there to tap.
   bool Tap(const std::string& target) { return Ask({{"cmd", "tap"}, {"target", target}})["ok"].get<bool>(); }
   // True when the drag was accepted (the gear was picked up and let go at `to`).
@@ -36,6 +40,8 @@ class ControlClient {
   }
   // Reads and forgets what happened since the last call.
   nlohmann::json Events() { return Require({{"cmd", "events"}})["events"]; }
+  // Forgets what happened since the last call, unread.
+  void DropEvents();
 
   uint64_t Frame() const { return session_.Frame(); }
   uint64_t RequestCount() const { return requests_; }

@@ -51,6 +51,11 @@ void PlayerBot::Act(const json& state) {
   } else if (phase == "wave" || phase == "moving") {
     if (ActOnBoard(board, true)) return;
     if (options_.buys && Buy(state, board)) return;
+    if (phase == "wave") {
+      // Nothing to do until coins come in (or the wave ends, which takes longer).
+      client_.StepUntil("coin_update", options_.waveIdleFrames);
+      return;
+    }
   }
   Wait(options_.idleFrames);
 }

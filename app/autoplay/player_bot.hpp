@@ -16,7 +16,8 @@
 //      driving gear; two equal gears on the board merge (the one farther from the
 //      driving gear onto the nearer); a gear cut off from the chain moves back to it.
 //   4. It buys a gear whenever the buy button lets it (unless told not to buy).
-//   5. Otherwise it lets half a second of game time pass.
+//   5. Otherwise it lets time pass: in a wave until coins come in (at most 1.5 s),
+//      else half a second.
 // An action that left the board as it was is not tried again until the board changes.
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,8 @@ struct BotOptions {
   bool buys = true;
   // Frames to wait when there is nothing to do.
   int idleFrames = 30;
+  // In a wave with nothing to do: frames to wait at most for coins to come in.
+  int waveIdleFrames = 90;
   // Frames to let pass after an action, so that the board settles.
   int settleFrames = 4;
 };

@@ -7,6 +7,7 @@
 #include "Concretes/LoadingBar.hpp"
 #include "Concretes/RoguelikeCard.hpp"
 #include "Concretes/SlotManager.hpp"
+#include "Concretes/TutorialManager.hpp"
 #include "Concretes/UIManager.hpp"
 #include "control/interface_view.hpp"
 #include "control/observer.hpp"
@@ -91,11 +92,13 @@ class UiPart : public ObserverPart {
   }
 
  private:
-  static std::map<std::string, bool> Panels(engine::Engine& engine, UIManager& ui) {
+  static std::map<std::string, bool> Panels(engine::Engine& /*engine*/, UIManager& ui) {
+    // The hints as the tutorial holds them: no search of the scene by name every frame.
     bool hint = false;
-    for (const char* name : {"Buy Tutorial", "Move Tutorial", "Second Buy Tutorial", "Merge Tutorial",
-                             "Gear Store Tutorial"})
-      hint = hint || Shown(engine.Find(name));
+    if (const TutorialManager* tutorial = TutorialManager::Instance())
+      for (const auto* shown : {&tutorial->_buyTutorial, &tutorial->_moveTutorial, &tutorial->_secondBuyTutorial,
+                                &tutorial->_mergeTutorial, &tutorial->_gearStoreTutorial})
+        hint = hint || Shown(*shown);
     const SlotManager* board = SlotManager::Instance();
     return {{"pause", Shown(ui._pausePanel)},
             {"win", Shown(ui._winPanel)},
