@@ -20,6 +20,8 @@ namespace {
 
 struct AutoplayArguments {
   std::string levels;
+  std::string level;
+  bool eachLevel = false;
   std::string seed = "1";
   std::string seeds = "1";
   std::optional<std::string> dataDir;
@@ -73,6 +75,15 @@ void Run(const AutoplayArguments& args) {
     if (!levels) UsageError(error);
     options.levels = *levels;
   }
+  int startLevel = 0;
+  if (!args.level.empty()) {
+    const auto level = command_line::ReadCount("--level", args.level, 1, kMaxLevels, error);
+    if (!level) UsageError(error);
+    startLevel = *level;
+  }
+  if (args.eachLevel && options.levels == 0) UsageError("--each-level wants --levels, the number of levels to play");
+  if (args.eachLevel && !args.record.empty()) UsageError("--record records one run; it does not take --each-level");
+  if (args.eachLevel && args.dataDir) UsageError("--each-level starts every level anew; it does not take --data-dir");
   const auto seed = command_line::ReadSeed(args.seed, error);
   if (!seed) UsageError(error);
   const auto seeds = command_line::ReadCount("--seeds", args.seeds, 1, kMaxSeeds, error);
@@ -95,17 +106,36 @@ void Run(const AutoplayArguments& args) {
 
   SendLogToStandardError();
 
+  auto printWave = [](const autoplay::WaveLine& line) {
+    std::cout << autoplay::RunReport::WaveText(line) << "\n" << std::flush;
+  };
   std::vector<autoplay::SeedRun> runs;
   for (int i = 0; i < *seeds; ++i) {
     options.seed = *seed + static_cast<uint32_t>(i);
     if (*seeds > 1) std::cout << "seed " << options.seed << "\n";
+    if (args.eachLevel) {
+      // Each level from its own start, as a player who has just reached it.
+      autoplay::SeedRun joined;
+      joined.seed = options.seed;
+      const int first = startLevel > 0 ? startLevel : 1;
+      for (int level = first; level < first + options.levels && !joined.stuck; ++level) {
+        autoplay::RunOptions one = options;
+        one.levels = 1;
+        one.startLevel = level;
+        autoplay::AutoplayRun run(one, std::make_unique<engine::PreferenceStore>());
+        autoplay::SeedRun played = run.Play(printWave);
+        joined.stuck = played.stuck;
+        joined.levels.insert(joined.levels.end(), played.levels.begin(), played.levels.end());
+      }
+      runs.push_back(std::move(joined));
+      continue;
+    }
+    options.startLevel = startLevel;
     // A new player unless a data folder is named: nothing of the player's own is touched.
     std::unique_ptr<engine::PreferenceStore> preferences =
         args.dataDir ? OpenGamePreferences(args.dataDir) : std::make_unique<engine::PreferenceStore>();
     autoplay::AutoplayRun run(options, std::move(preferences));
-    runs.push_back(run.Play([](const autoplay::WaveLine& line) {
-      std::cout << autoplay::RunReport::WaveText(line) << "\n" << std::flush;
-    }));
+    runs.push_back(run.Play(printWave));
   }
   const autoplay::RunReport report(std::move(runs));
   std::cout << "\n" << report.Table() << std::flush;
@@ -123,6 +153,10 @@ void AddAutoplayCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("autoplay", "A bot plays the game through the control interface");
   command->add_option("--levels", args->levels,
                       "Levels to play, a lost level played again counting too (default: until a loss or level 20)");
+  command->add_option("--level", args->level,
+                      "Start at this level, as a player who has won the ones before it (default: a new player)");
+  command->add_flag("--each-level", args->eachLevel,
+                    "Play each of the --levels levels once from its own start instead of one run through them");
   command->add_option("--seed", args->seed, "Seed of the game's random source")->capture_default_str();
   command->add_option("--seeds", args->seeds, "Play once for each of this many seeds from --seed on; the table sums them")
       ->capture_default_str();

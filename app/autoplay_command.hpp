@@ -3,7 +3,7 @@
 // --watch) through the control interface, printing a line per wave and a table
 // per level.
 //
-//   gearsiege autoplay [--levels N] [--seed S] [--seeds N] [--data-dir DIR]
+//   gearsiege autoplay [--levels N] [--level L] [--each-level] [--seed S] [--seeds N] [--data-dir DIR]
 //                      [--report FILE.json] [--chart FILE.svg] [--record FILE]
 //                      [--watch] [--no-buy]
 

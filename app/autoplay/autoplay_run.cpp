@@ -3,6 +3,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "Quenvale/Concretes/Helpers/EncryptHelper.hpp"
+
 namespace autoplay {
 
 namespace {
@@ -16,6 +18,18 @@ control::PlayedGameOptions GameOptions(const RunOptions& options) {
   game.window = options.window;
   game.afterFrame = options.afterFrame;
   return game;
+}
+
+// Saves, as the game stores them, what a player who has reached the start level has.
+engine::PreferenceStore& PrepareStart(const RunOptions& options, engine::PreferenceStore& preferences) {
+  if (options.startLevel <= 1) return preferences;  // level 1: a new player
+  auto save = [&preferences](const char* key, const nlohmann::json& value) {
+    preferences.SetString(key, Quenvale::Helpers::EncryptHelper::SetEncrypt(value.dump()));
+  };
+  save("LevelIndex", options.startLevel);
+  save("IsTutorialFinished", true);
+  save("IsGearStoreTutorialFinished", true);
+  return preferences;
 }
 
 control::RecordingStart StartOf(const RunOptions& options, const engine::PreferenceStore& preferences) {
@@ -52,7 +66,7 @@ struct LevelTrack {
 
 AutoplayRun::AutoplayRun(const RunOptions& options, std::unique_ptr<engine::PreferenceStore> preferences)
     : options_(options),
-      start_(StartOf(options, *preferences)),
+      start_(StartOf(options, PrepareStart(options, *preferences))),
       game_(GameOptions(options), std::move(preferences)),
       client_(game_.GetSession()),
       bot_(client_, options.bot) {

@@ -28,6 +28,10 @@ struct RunOptions {
   static constexpr int kLastLevel = 20;
 
   int levels = 0;
+  // Above 1: the run starts at this level, as a player who has won the levels
+  // before it (saved level index, tutorial and store hint done); else the saved
+  // values decide.
+  int startLevel = 0;
   uint32_t seed = 1;
   bool window = false;  // play in a window at the clock's pace
   BotOptions bot;

@@ -46,6 +46,11 @@ BoardReading::BoardReading(const json& board, int levelIndex) {
   bottom_ = ReadSlots(board["bottom"]);
   storeOpen_ = board["store"].is_array();
   store_ = ReadSlots(board["store"]);
+  if (!Ready()) {
+    // Nothing to reason about yet: an empty grid.
+    rows_ = columns_ = 0;
+    cells_.clear();
+  }
   Walk(levelIndex);
 }
 

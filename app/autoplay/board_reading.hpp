@@ -38,6 +38,8 @@ class BoardReading {
   // Reads the snapshot's "board"; `levelIndex` says where the walk starts.
   BoardReading(const nlohmann::json& board, int levelIndex);
 
+  // False until the grid has been built (the board's first frame).
+  bool Ready() const { return rows_ > 0 && columns_ > 0 && static_cast<int>(cells_.size()) == rows_ * columns_; }
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
   const std::vector<SlotReading>& Cells() const { return cells_; }

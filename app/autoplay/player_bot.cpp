@@ -33,6 +33,10 @@ void PlayerBot::Act(const json& state) {
     return;
   }
   const BoardReading board(state["board"], state["levelIndex"].get<int>());
+  if (!board.Ready()) {
+    Wait(options_.settleFrames);
+    return;
+  }
   const std::string signature = board.Signature();
   if (signature != signature_) {
     failed_.clear();
