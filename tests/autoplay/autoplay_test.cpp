@@ -53,6 +53,19 @@ TEST(AutoplayTest, WinsTheFirstLevelByBuyingAndLosesItWithoutBuying) {
   EXPECT_EQ(idle.levels[0].waves.back().health, 0);
 }
 
+TEST(AutoplayTest, StartsAtTheLevelAskedForAsAPlayerWhoReachedIt) {
+  autoplay::RunOptions options;
+  options.levels = 1;
+  options.startLevel = 4;
+  autoplay::AutoplayRun run(options, std::make_unique<engine::PreferenceStore>());
+  const autoplay::SeedRun played = run.Play();
+  ASSERT_EQ(played.levels.size(), 1u);
+  EXPECT_EQ(played.levels[0].level, 4);
+  // No tutorial: the first wave came straight away, and the level went on past it.
+  ASSERT_FALSE(played.levels[0].waves.empty());
+  EXPECT_LT(played.levels[0].waves[0].time, 60.0);
+}
+
 TEST(AutoplayTest, ARecordedLevelReplaysToTheSameSnapshot) {
   TempFolder files;
   const std::string recording = (files / "level.jsonl").string();
@@ -134,6 +147,8 @@ TEST(AutoplayCommandTest, RefusesBadOptionsInOneLine) {
       {{"--seeds", "3", "--data-dir", data.Path().string()}, "does not take --data-dir"},
       {{"--seeds", "3", "--record", (data / "r.jsonl").string()}, "does not take --seeds"},
       {{"--report", (data / "no such folder" / "r.json").string()}, "--report cannot be written"},
+      {{"--each-level"}, "--each-level wants --levels"},
+      {{"--level", "0"}, "--level wants a whole number from 1 to"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
