@@ -64,11 +64,12 @@ void ReportPerFrame(benchmark::State& state, uint64_t allocsBefore, int items) {
 void BM_FloatTweens_Ours(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   engine::Engine engine;
-  auto& tweens = engine.tweens();
+  auto& tweens = engine::TweenManager::Of(engine);
   std::vector<float> values(count, 0.0f);
+  auto& holder = engine.CreateObject("values");
   for (int i = 0; i < count; ++i) {
     float* v = &values[i];
-    tweens.FloatTo([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, kDurationSeconds)
+    tweens.FloatTo(holder, [v] { return *v; }, [v](float x) { *v = x; }, 1.0f, kDurationSeconds)
         .SetEase(EaseFor(i))
         .SetLoops(-1);
   }
@@ -110,7 +111,7 @@ BENCHMARK(BM_FloatTweens_Tweeny)->Arg(10000);
 void BM_TransformTweens_Ours(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   engine::Engine engine;
-  auto& tweens = engine.tweens();
+  auto& tweens = engine::TweenManager::Of(engine);
   for (int i = 0; i < count; ++i) {
     auto& o = engine.CreateObject("moving");
     engine::Tween t;
@@ -185,7 +186,7 @@ BENCHMARK(BM_TransformTweens_Tweeny)->Arg(10000);
 void BM_MixedTweensEngineFrame(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   engine::Engine engine;
-  auto& tweens = engine.tweens();
+  auto& tweens = engine::TweenManager::Of(engine);
   int completions = 0;
   struct Bar : engine::Component {
     float fill = 0.0f;
@@ -194,19 +195,19 @@ void BM_MixedTweensEngineFrame(benchmark::State& state) {
   };
   for (int i = 0; i < count / 4; ++i) {
     auto& o = engine.CreateObject("gear");
-    auto& bar = o.AddComponent<Bar>();
+    auto bar = o.AddComponent<Bar>();
     tweens.ScaleTo(o, 1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
     tweens.LocalRotateTo(o, engine::Vector3(0, 0, -180), 0.75f)
         .SetEase(engine::Ease::Linear)
         .SetLoops(-1, engine::LoopType::Incremental);
     engine::Sequence fill = tweens.NewSequence();
-    fill.Append(tweens.FillTo(bar, 1.0f, 0.1f).SetEase(engine::Ease::Linear).OnComplete([&bar, &completions] {
-          bar.fill = 0.0f;
+    fill.Append(tweens.FillTo(*bar, 1.0f, 0.1f).SetEase(engine::Ease::Linear).OnComplete([bar, &completions] {
+          bar->fill = 0.0f;
           ++completions;
         }))
-        .Append(tweens.FillTo(bar, 0.5f, 0.1f).SetEase(engine::Ease::Linear));
+        .Append(tweens.FillTo(*bar, 0.5f, 0.1f).SetEase(engine::Ease::Linear));
     fill.SetLoops(-1);
-    tweens.FloatTo([&bar] { return bar.fill; }, [](float) {}, 1.0f, 1.0f)
+    tweens.FloatTo(*bar, [bar] { return bar->fill; }, [](float) {}, 1.0f, 1.0f)
         .SetLoops(-1)
         .OnUpdate([&completions] { benchmark::DoNotOptimize(completions); });
   }
