@@ -1,13 +1,21 @@
 // Frame cost of the tween step, ours against tweeny doing the same work: the
 // same start and end values, the same eases (a third each of linear, out-quad
 // and in-expo), restarting when a tween reaches its end, and the same writes
-// (into a float array, or into transforms). Goal: ours at most 1.0 x tweeny's
-// time per frame, and no heap allocation per frame once the tweens run
-// (allocs_per_frame). The ratios of one run are printed at the end.
+// (into a float array, or into transforms). The transform pair runs twice on
+// tweeny's side: as three eased floats per tween (tweeny's own multi-value
+// tween, which eases each value), and in the fair form, one eased share per
+// tween blended into the vector as ours does. Goal: ours at most 0.8 x
+// tweeny's time per frame on the float pair and the fair transform pair.
+//
+// The mixed benchmark runs the game's mix through whole engine frames, with
+// the churn of play: count-ups, hit flashes and pulses made and ended every
+// frame beside the endless ones. Goal: no heap allocation per frame
+// (allocs_per_frame) once it is steady. The ratios of one run are printed at the end.
 
 #include <benchmark/benchmark.h>
 
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -180,54 +188,147 @@ void BM_TransformTweens_Tweeny(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformTweens_Tweeny)->Arg(10000);
 
-// --- the game's mix through whole engine frames: endless pulses and spins, fills
-// with callbacks, sequences that loop, count-ups that end and are made anew ------
+// The fair form: tweeny eases one share per tween, and the vector is blended
+// from it, as ours does.
+void BM_TransformTweensFair_Tweeny(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  engine::Engine engine;
+  std::vector<engine::Transform*> targets;
+  std::vector<tweeny::tween<float>> tweens;
+  std::vector<engine::Vector3> starts, ends;
+  tweens.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    targets.push_back(&engine.CreateObject("moving").transform());
+    switch (i % 3) {
+      case 0:
+        starts.emplace_back(0.0f, 0.0f, 0.0f);
+        ends.emplace_back(3.0f, 2.0f, 1.0f);
+        break;
+      case 1:
+        starts.emplace_back(1.0f, 1.0f, 1.0f);
+        ends.emplace_back(2.0f, 2.0f, 2.0f);
+        break;
+      default:
+        starts.emplace_back(0.0f, 0.0f, 0.0f);
+        ends.emplace_back(0.0f, 0.0f, -180.0f);
+        break;
+    }
+    tweens.push_back(tweeny::from(0.0f).to(1.0f).during(kDurationMs));
+    ViaEaseFor(tweens.back(), i / 3);
+  }
+  const uint64_t before = bench::AllocationCount();
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      auto& t = tweens[i];
+      if (t.progress() >= 1.0f) t.seek(0.0f, true);
+      const float share = t.step(kFrameMs);
+      const engine::Vector3 value = starts[i] + (ends[i] - starts[i]) * share;
+      switch (i % 3) {
+        case 0:
+          targets[i]->SetLocalPosition(value);
+          break;
+        case 1:
+          targets[i]->SetLocalScale(value);
+          break;
+        default:
+          targets[i]->SetLocalRotation(engine::math::Euler(value));
+          break;
+      }
+    }
+  }
+  ReportPerFrame(state, before, count);
+}
+BENCHMARK(BM_TransformTweensFair_Tweeny)->Arg(10000);
+
+// --- the game's mix through whole engine frames: endless pulses and spins,
+// fills that loop in sequences, and the churn of play: every frame some
+// count-ups, hit flashes and merge pulses begin, and as many end ------------------
+
+struct Bar : engine::Component {
+  float fill = 0.0f;
+  float FillAmount() const { return fill; }
+  void SetFillAmount(float v) { fill = v; }
+};
+
+struct Flash : engine::Component {
+  engine::Color color = engine::Color::White();
+  engine::Color GetColor() const { return color; }
+  void SetColor(const engine::Color& c) { color = c; }
+};
+
+// Starts its share of the churn each frame, as the game's components do.
+struct Churn : engine::Component {
+  int perFrame = 0;
+  int shown = 0;
+  int ended = 0;
+  std::vector<engine::Ref<Flash>> flashes;
+  size_t next = 0;
+  void OnFrame() override {
+    for (int i = 0; i < perFrame; ++i) {
+      Flash& flash = *flashes[next++ % flashes.size()];
+      // A count-up of the score, half a second.
+      Tweens()
+          .IntTo(*this, [this] { return shown; }, [this](int32_t v) { shown = v; }, shown + 100, 0.5f)
+          .SetEase(engine::Ease::Linear)
+          .OnComplete([this] { ++ended; });
+      // A hit flash, a tenth of a second.
+      Tweens().ColorTo(flash, engine::Color(1, 0.2f, 0.2f, 1), 0.1f).OnComplete([this] { ++ended; });
+      // A merge pulse: up and back, a fifth of a second.
+      Tweens().ScaleTo(flash.sceneObject(), 1.2f, 0.1f).SetLoops(2, engine::LoopType::Yoyo);
+    }
+  }
+};
 
 void BM_MixedTweensEngineFrame(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   engine::Engine engine;
   auto& tweens = engine::TweenManager::Of(engine);
-  int completions = 0;
-  struct Bar : engine::Component {
-    float fill = 0.0f;
-    float FillAmount() const { return fill; }
-    void SetFillAmount(float v) { fill = v; }
-  };
-  for (int i = 0; i < count / 4; ++i) {
+  // Endless: per gear a pulse, a spin, a looping fill sequence (three records)
+  // and a value read every frame: six of the tweens.
+  const int gears = count / 8;
+  for (int i = 0; i < gears; ++i) {
     auto& o = engine.CreateObject("gear");
     auto bar = o.AddComponent<Bar>();
     tweens.ScaleTo(o, 1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
     tweens.LocalRotateTo(o, engine::Vector3(0, 0, -180), 0.75f)
         .SetEase(engine::Ease::Linear)
         .SetLoops(-1, engine::LoopType::Incremental);
+    Bar* b = bar.Get();
     engine::Sequence fill = tweens.NewSequence();
-    fill.Append(tweens.FillTo(*bar, 1.0f, 0.1f).SetEase(engine::Ease::Linear).OnComplete([bar, &completions] {
-          bar->fill = 0.0f;
-          ++completions;
-        }))
-        .Append(tweens.FillTo(*bar, 0.5f, 0.1f).SetEase(engine::Ease::Linear));
+    fill.Append(tweens.FillTo(*b, 1.0f, 0.1f).SetEase(engine::Ease::Linear).OnComplete([b] { b->fill = 0.0f; }))
+        .Append(tweens.FillTo(*b, 0.5f, 0.1f).SetEase(engine::Ease::Linear));
     fill.SetLoops(-1);
-    tweens.FloatTo(*bar, [bar] { return bar->fill; }, [](float) {}, 1.0f, 1.0f)
-        .SetLoops(-1)
-        .OnUpdate([&completions] { benchmark::DoNotOptimize(completions); });
+    tweens.FloatTo(*b, [b] { return b->fill; }, [](float) {}, 1.0f, 1.0f).SetLoops(-1);
   }
-  engine.RunFrames(120);
+  // The churn: made and ended every frame. At 60 frames a second a count-up
+  // lives 30 frames, a flash 6 and a pulse 12: 48 x perFrame alive at once,
+  // a quarter of the tweens.
+  auto churn = engine.CreateObject("hud").AddComponent<Churn>();
+  churn->perFrame = std::max(1, count / 4 / 48);
+  for (int i = 0; i < 64; ++i) churn->flashes.push_back(engine.CreateObject("enemy").AddComponent<Flash>());
+  engine.RunFrames(120);  // the churn has reached its steady size
+  const int endedBefore = churn->ended;
   const uint64_t before = bench::AllocationCount();
   for (auto _ : state) engine.Step(1.0 / 60.0);
-  ReportPerFrame(state, before, count);
+  ReportPerFrame(state, before, static_cast<int>(tweens.Count()));
   state.counters["tweens"] = static_cast<double>(tweens.Count());
+  state.counters["ended_per_frame"] = static_cast<double>(churn->ended - endedBefore) /
+                                      static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MixedTweensEngineFrame)->Arg(10000);
 
-// Prints ours / tweeny for each pair of the run (BM_Ours... beside BM_Tweeny...).
+// Prints ours / tweeny for each pair of the run (BM_X_Ours beside BM_X_Tweeny,
+// and the fair form BM_XFair_Tweeny where there is one).
 void PrintRatios(const bench::RatioReporter& reporter) {
-  std::printf("\nTime per frame, ours / tweeny (goal: at most 1.00):\n");
+  std::printf("\nTime per frame, ours / tweeny (goal: at most 0.80 on the float and fair pairs):\n");
   for (const auto& [name, time] : reporter.Times()) {
     const auto at = name.find("_Ours");
     if (at == std::string::npos) continue;
-    std::string peer = name;
-    peer.replace(at, 5, "_Tweeny");
-    reporter.PrintRatio(name + " / " + peer, name, peer);
+    for (const char* peerSuffix : {"_Tweeny", "Fair_Tweeny"}) {
+      std::string peer = name;
+      peer.replace(at, 5, peerSuffix);
+      reporter.PrintRatio(name + " / " + peer, name, peer);
+    }
   }
 }
 
