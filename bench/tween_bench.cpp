@@ -320,7 +320,7 @@ BENCHMARK(BM_MixedTweensEngineFrame)->Arg(10000);
 // Prints ours / tweeny for each pair of the run (BM_X_Ours beside BM_X_Tweeny,
 // and the fair form BM_XFair_Tweeny where there is one).
 void PrintRatios(const bench::RatioReporter& reporter) {
-  std::printf("\nTime per frame, ours / tweeny (goal: at most 0.80 on the float and fair pairs):\n");
+  std::printf("\nCPU time per frame, ours / tweeny (goal: at most 0.80 on the float and fair pairs):\n");
   for (const auto& [name, time] : reporter.Times()) {
     const auto at = name.find("_Ours");
     if (at == std::string::npos) continue;
@@ -335,6 +335,20 @@ void PrintRatios(const bench::RatioReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Unless told otherwise, five runs of each, interleaved so that a busy
+  // moment of the machine falls on both sides of a pair; the medians compare.
+  std::vector<char*> args(argv, argv + argc);
+  bool repetitionsGiven = false;
+  for (int i = 1; i < argc; ++i)
+    repetitionsGiven = repetitionsGiven || std::string(argv[i]).starts_with("--benchmark_repetitions");
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::string aggregates = "--benchmark_report_aggregates_only=true";
+  if (!repetitionsGiven)
+    for (std::string* arg : {&repetitions, &interleave, &aggregates}) args.push_back(arg->data());
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::RatioReporter reporter;

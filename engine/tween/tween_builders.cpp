@@ -169,16 +169,17 @@ template <typename V, typename Arg = V>
 class AccessorValue final : public detail::TweenValue {
  public:
   AccessorValue(std::function<V()> getter, std::function<void(Arg)> setter, const V& end)
-      : getter_(std::move(getter)), setter_(std::move(setter)), end_(end) {}
+      : setter_(std::move(setter)), end_(end), getter_(std::move(getter)) {}
 
   void Capture() override { start_ = getter_(); }
   void Apply(float eased, int64_t loop) override { setter_(Blend(start_, end_, eased, loop)); }
 
  private:
-  std::function<V()> getter_;
+  // What every frame reads first, beside the vtable; the getter runs once.
   std::function<void(Arg)> setter_;
   V start_{};
   V end_;
+  std::function<V()> getter_;
 };
 
 class IntValue final : public detail::TweenValue {

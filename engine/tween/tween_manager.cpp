@@ -25,11 +25,15 @@ enum class Phase : uint8_t { Free, Pending, Running, Dead };
 
 // One tween's timing and callbacks. Records live in fixed chunks, so a
 // reference to one stays valid while callbacks make new tweens. What the step
-// reads every frame comes first, within one cache line; the callbacks follow.
+// reads every frame comes first, in two cache lines, then the value in its own
+// line or two; the callbacks, read only when set, come last.
 struct alignas(64) Record {
   double position = 0.0;  // seconds played over all loops
   double loopTime = 0.0;  // seconds into the current loop (tweens outside sequences)
   int64_t loop = 0;       // loops finished (tweens outside sequences)
+  detail::LifeBlock* target = nullptr;  // what the tween writes into
+  detail::LifeBlock* owner = nullptr;   // the component that started it
+  detail::TweenValue* value = nullptr;  // owned
   float duration = 0.0f;  // seconds of one loop
   float invDuration = 0.0f;
   int32_t loops = 1;  // -1: endless
@@ -42,16 +46,14 @@ struct alignas(64) Record {
   bool isSequence = false;
   bool finishing = false;     // completion under way: a second kill is ignored
   bool doneThisLoop = false;  // a sequence's tween that has played its part of the current loop
-  bool valueInline = false;  // the value lives in `storage`
-  detail::LifeBlock* target = nullptr;   // what the tween writes into
-  detail::LifeBlock* owner = nullptr;    // the component that started it
+  bool valueInline = false;   // the value lives in `storage`
+  bool hasUpdate = false;     // onUpdate is set
+  uint64_t madeInFrame = kNoFrame;
   const Object* targetObject = nullptr;  // for log lines, while alive
   const Object* ownerObject = nullptr;
-  uint64_t madeInFrame = kNoFrame;
-  detail::TweenValue* value = nullptr;  // owned
+  alignas(64) unsigned char storage[kInlineValueBytes];
   std::function<void()> onComplete;
   std::function<void()> onUpdate;
-  alignas(16) unsigned char storage[kInlineValueBytes];
 
   bool OwnerGone() const { return (target && !target->alive) || (owner && !owner->alive); }
   void DropValue() {
@@ -233,6 +235,7 @@ struct TweenManager::State {
     r.DropValue();
     r.onComplete = nullptr;
     r.onUpdate = nullptr;
+    r.hasUpdate = false;
     r.phase = Phase::Free;
     ++r.generation;
     freeSlots.push_back(slot);
@@ -272,7 +275,7 @@ struct TweenManager::State {
       }
     }
     ApplyAt(r, r.loop, static_cast<float>(r.loopTime) * r.invDuration);
-    Call(r, r.onUpdate);
+    if (r.hasUpdate) Call(r, r.onUpdate);
   }
 
   // Plays a sequence's tweens up to time t of the current loop, in order.
@@ -660,7 +663,10 @@ void TweenManager::SetOnComplete(uint32_t slot, uint32_t generation,
 void TweenManager::SetOnUpdate(uint32_t slot, uint32_t generation,
                                std::function<void()> callback) {
   Record* r = state_->Find(slot, generation);
-  if (r && !r->finishing) r->onUpdate = std::move(callback);
+  if (r && !r->finishing) {
+    r->onUpdate = std::move(callback);
+    r->hasUpdate = static_cast<bool>(r->onUpdate);
+  }
 }
 
 float TweenManager::Duration(uint32_t slot, uint32_t generation) const {
