@@ -116,6 +116,28 @@ BENCHMARK(BM_FloatTweens_Tweeny)->Arg(10000);
 // --- transform tweens: a third each of local position, local scale and local
 // Euler rotation ------------------------------------------------------------------
 
+// Where tween i moves from and to, by i % 3: a local position, a local scale,
+// local Euler angles. Ours starts from the fresh transform, which is `from`.
+struct TransformMove {
+  engine::Vector3 from, to;
+};
+const TransformMove kMoves[3] = {{{0, 0, 0}, {3, 2, 1}}, {{1, 1, 1}, {2, 2, 2}}, {{0, 0, 0}, {0, 0, -180}}};
+
+// The peer's write of tween i's value, as ours does it.
+void WriteMove(engine::Transform& t, int i, const engine::Vector3& value) {
+  switch (i % 3) {
+    case 0:
+      t.SetLocalPosition(value);
+      break;
+    case 1:
+      t.SetLocalScale(value);
+      break;
+    default:
+      t.SetLocalRotation(engine::math::Euler(value));
+      break;
+  }
+}
+
 void BM_TransformTweens_Ours(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   engine::Engine engine;
@@ -125,13 +147,13 @@ void BM_TransformTweens_Ours(benchmark::State& state) {
     engine::Tween t;
     switch (i % 3) {
       case 0:
-        t = tweens.LocalMoveTo(o, {3, 2, 1}, kDurationSeconds);
+        t = tweens.LocalMoveTo(o, kMoves[0].to, kDurationSeconds);
         break;
       case 1:
-        t = tweens.ScaleTo(o, {2, 2, 2}, kDurationSeconds);
+        t = tweens.ScaleTo(o, kMoves[1].to, kDurationSeconds);
         break;
       default:
-        t = tweens.LocalRotateTo(o, engine::Vector3(0, 0, -180), kDurationSeconds);
+        t = tweens.LocalRotateTo(o, kMoves[2].to, kDurationSeconds);
         break;
     }
     t.SetEase(EaseFor(i / 3)).SetLoops(-1);
@@ -151,17 +173,8 @@ void BM_TransformTweens_Tweeny(benchmark::State& state) {
   tweens.reserve(count);
   for (int i = 0; i < count; ++i) {
     targets.push_back(&engine.CreateObject("moving").transform());
-    switch (i % 3) {
-      case 0:
-        tweens.push_back(tweeny::from(0.0f, 0.0f, 0.0f).to(3.0f, 2.0f, 1.0f).during(kDurationMs));
-        break;
-      case 1:
-        tweens.push_back(tweeny::from(1.0f, 1.0f, 1.0f).to(2.0f, 2.0f, 2.0f).during(kDurationMs));
-        break;
-      default:
-        tweens.push_back(tweeny::from(0.0f, 0.0f, 0.0f).to(0.0f, 0.0f, -180.0f).during(kDurationMs));
-        break;
-    }
+    const TransformMove& m = kMoves[i % 3];
+    tweens.push_back(tweeny::from(m.from.x, m.from.y, m.from.z).to(m.to.x, m.to.y, m.to.z).during(kDurationMs));
     ViaEaseFor(tweens.back(), i / 3);
   }
   const uint64_t before = bench::AllocationCount();
@@ -170,18 +183,7 @@ void BM_TransformTweens_Tweeny(benchmark::State& state) {
       auto& t = tweens[i];
       if (t.progress() >= 1.0f) t.seek(0.0f, true);
       const auto& v = t.step(kFrameMs);
-      const engine::Vector3 value(v[0], v[1], v[2]);
-      switch (i % 3) {
-        case 0:
-          targets[i]->SetLocalPosition(value);
-          break;
-        case 1:
-          targets[i]->SetLocalScale(value);
-          break;
-        default:
-          targets[i]->SetLocalRotation(engine::math::Euler(value));
-          break;
-      }
+      WriteMove(*targets[i], i, engine::Vector3(v[0], v[1], v[2]));
     }
   }
   ReportPerFrame(state, before, count);
@@ -195,24 +197,9 @@ void BM_TransformTweensFair_Tweeny(benchmark::State& state) {
   engine::Engine engine;
   std::vector<engine::Transform*> targets;
   std::vector<tweeny::tween<float>> tweens;
-  std::vector<engine::Vector3> starts, ends;
   tweens.reserve(count);
   for (int i = 0; i < count; ++i) {
     targets.push_back(&engine.CreateObject("moving").transform());
-    switch (i % 3) {
-      case 0:
-        starts.emplace_back(0.0f, 0.0f, 0.0f);
-        ends.emplace_back(3.0f, 2.0f, 1.0f);
-        break;
-      case 1:
-        starts.emplace_back(1.0f, 1.0f, 1.0f);
-        ends.emplace_back(2.0f, 2.0f, 2.0f);
-        break;
-      default:
-        starts.emplace_back(0.0f, 0.0f, 0.0f);
-        ends.emplace_back(0.0f, 0.0f, -180.0f);
-        break;
-    }
     tweens.push_back(tweeny::from(0.0f).to(1.0f).during(kDurationMs));
     ViaEaseFor(tweens.back(), i / 3);
   }
@@ -222,18 +209,8 @@ void BM_TransformTweensFair_Tweeny(benchmark::State& state) {
       auto& t = tweens[i];
       if (t.progress() >= 1.0f) t.seek(0.0f, true);
       const float share = t.step(kFrameMs);
-      const engine::Vector3 value = starts[i] + (ends[i] - starts[i]) * share;
-      switch (i % 3) {
-        case 0:
-          targets[i]->SetLocalPosition(value);
-          break;
-        case 1:
-          targets[i]->SetLocalScale(value);
-          break;
-        default:
-          targets[i]->SetLocalRotation(engine::math::Euler(value));
-          break;
-      }
+      const TransformMove& m = kMoves[i % 3];
+      WriteMove(*targets[i], i, m.from + (m.to - m.from) * share);
     }
   }
   ReportPerFrame(state, before, count);

@@ -459,6 +459,35 @@ struct TweenManager::State {
     s.SetDuration(static_cast<float>(end));
   }
 
+  // One step of every top-level tween and sequence. Those made in `frame`
+  // (when it is not kNoFrame) keep its clock: they start now without moving.
+  void StepAll(double scaledDelta, double unscaledDelta, uint64_t frame) {
+    if (updating) return;
+    updating = true;
+    // Tweens made during this step are past `count`: they start next time.
+    const size_t count = active.size();
+    for (size_t i = 0; i < count; ++i) {
+      Record& r = At(active[i]);
+      if (r.parent != kNoParent || (r.phase != Phase::Pending && r.phase != Phase::Running))
+        continue;
+      const double dt = frame != kNoFrame && r.madeInFrame == frame ? 0.0
+                        : r.unscaled                                ? unscaledDelta
+                                                                    : scaledDelta;
+      try {
+        if (r.isSequence)
+          StepSequence(r, dt);
+        else
+          StepTween(r, dt);
+      } catch (...) {
+        LogException(calling ? calling : &r, "a tween");
+        calling = nullptr;
+        r.phase = Phase::Dead;
+      }
+    }
+    Compact();
+    updating = false;
+  }
+
   void Compact() {
     size_t kept = 0;
     for (size_t i = 0; i < active.size(); ++i) {
@@ -488,58 +517,11 @@ TweenManager& TweenManager::Of(Engine& engine) { return engine.Service<TweenMana
 
 void TweenManager::StepFrame() {
   const TimeState& time = engine_.time();
-  State& st = *state_;
-  if (st.updating) return;
-  st.updating = true;
-  const uint64_t frame = time.FrameCount();
-  // Tweens made during this step are past `count`: they start next frame.
-  const size_t count = st.active.size();
-  for (size_t i = 0; i < count; ++i) {
-    Record& r = st.At(st.active[i]);
-    if (r.parent != kNoParent || (r.phase != Phase::Pending && r.phase != Phase::Running))
-      continue;
-    // Made earlier in this frame: its clock starts at this frame's time.
-    const double dt = r.madeInFrame == frame ? 0.0
-                      : r.unscaled           ? time.UnscaledDeltaSeconds()
-                                             : time.DeltaSeconds();
-    try {
-      if (r.isSequence)
-        st.StepSequence(r, dt);
-      else
-        st.StepTween(r, dt);
-    } catch (...) {
-      LogException(st.calling ? st.calling : &r, "a tween");
-      st.calling = nullptr;
-      r.phase = Phase::Dead;
-    }
-  }
-  st.Compact();
-  st.updating = false;
+  state_->StepAll(time.DeltaSeconds(), time.UnscaledDeltaSeconds(), time.FrameCount());
 }
 
 void TweenManager::Update(double scaledDelta, double unscaledDelta) {
-  State& st = *state_;
-  if (st.updating) return;
-  st.updating = true;
-  const size_t count = st.active.size();
-  for (size_t i = 0; i < count; ++i) {
-    Record& r = st.At(st.active[i]);
-    if (r.parent != kNoParent || (r.phase != Phase::Pending && r.phase != Phase::Running))
-      continue;
-    const double dt = r.unscaled ? unscaledDelta : scaledDelta;
-    try {
-      if (r.isSequence)
-        st.StepSequence(r, dt);
-      else
-        st.StepTween(r, dt);
-    } catch (...) {
-      LogException(st.calling ? st.calling : &r, "a tween");
-      st.calling = nullptr;
-      r.phase = Phase::Dead;
-    }
-  }
-  st.Compact();
-  st.updating = false;
+  state_->StepAll(scaledDelta, unscaledDelta, kNoFrame);
 }
 
 size_t TweenManager::Count() const { return state_->inUse; }
