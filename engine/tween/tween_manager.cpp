@@ -25,8 +25,9 @@ enum class Phase : uint8_t { Free, Pending, Running, Dead };
 
 // One tween's timing and callbacks. Records live in fixed chunks, so a
 // reference to one stays valid while callbacks make new tweens. What the step
-// reads every frame comes first, in two cache lines, then the value in its own
-// line or two; the callbacks, read only when set, come last.
+// of a tween reads every frame fills the first cache line, then the value has
+// a line or two of its own; what loop ends, sequences, kills and log lines
+// read follows, and the callbacks come last.
 struct alignas(64) Record {
   double position = 0.0;  // seconds played over all loops
   double loopTime = 0.0;  // seconds into the current loop (tweens outside sequences)
@@ -36,18 +37,19 @@ struct alignas(64) Record {
   detail::TweenValue* value = nullptr;  // owned
   float duration = 0.0f;  // seconds of one loop
   float invDuration = 0.0f;
-  int32_t loops = 1;  // -1: endless
-  uint32_t generation = 0;
   uint32_t parent = kNoParent;  // the sequence that drives this tween
   Phase phase = Phase::Free;
   LoopType loopType = LoopType::Restart;
   Ease ease = Ease::OutQuad;
-  bool unscaled = false;
-  bool isSequence = false;
+  bool unscaled : 1 = false;
+  bool isSequence : 1 = false;
+  bool hasUpdate : 1 = false;  // onUpdate is set
+  // -- end of the first cache line --
+  int32_t loops = 1;  // -1: endless
+  uint32_t generation = 0;
   bool finishing = false;     // completion under way: a second kill is ignored
   bool doneThisLoop = false;  // a sequence's tween that has played its part of the current loop
   bool valueInline = false;   // the value lives in `storage`
-  bool hasUpdate = false;     // onUpdate is set
   uint64_t madeInFrame = kNoFrame;
   const Object* targetObject = nullptr;  // for log lines, while alive
   const Object* ownerObject = nullptr;
