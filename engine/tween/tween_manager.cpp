@@ -44,13 +44,14 @@ struct alignas(64) Record {
   bool unscaled : 1 = false;
   bool isSequence : 1 = false;
   bool hasUpdate : 1 = false;  // onUpdate is set
+  bool fresh : 1 = false;      // not stepped yet: madeInFrame matters
   // -- end of the first cache line --
   int32_t loops = 1;  // -1: endless
   uint32_t generation = 0;
   bool finishing = false;     // completion under way: a second kill is ignored
   bool doneThisLoop = false;  // a sequence's tween that has played its part of the current loop
   bool valueInline = false;   // the value lives in `storage`
-  uint64_t madeInFrame = kNoFrame;
+  uint64_t madeInFrame = kNoFrame;  // read by a tween's first step only
   const Object* targetObject = nullptr;  // for log lines, while alive
   const Object* ownerObject = nullptr;
   alignas(64) unsigned char storage[kInlineValueBytes];
@@ -472,9 +473,11 @@ struct TweenManager::State {
       Record& r = At(active[i]);
       if (r.parent != kNoParent || (r.phase != Phase::Pending && r.phase != Phase::Running))
         continue;
-      const double dt = frame != kNoFrame && r.madeInFrame == frame ? 0.0
-                        : r.unscaled                                ? unscaledDelta
-                                                                    : scaledDelta;
+      double dt = r.unscaled ? unscaledDelta : scaledDelta;
+      if (r.fresh) {
+        r.fresh = false;
+        if (frame != kNoFrame && r.madeInFrame == frame) dt = 0.0;
+      }
       try {
         if (r.isSequence)
           StepSequence(r, dt);
@@ -575,6 +578,7 @@ Tween TweenManager::Adopt(uint32_t slot, detail::TweenValue* value, bool inlined
   r.targetObject = target;
   r.ownerObject = owner_;
   r.madeInFrame = st.updating ? kNoFrame : engine_.time().FrameCount();
+  r.fresh = true;
   r.value = value;
   r.valueInline = inlined;
   st.active.push_back(slot);
