@@ -203,20 +203,15 @@ void GameManager::MoveEnvironment(bool spawnEnemiesWithoutControl) {
     ShowStoreChestAhead(_storeChest2.Get());
   }
   _environmentMove.moving = true;
-  // The callbacks hold the manager by reference: a manager gone with its scene
-  // leaves them with nothing to do.
-  engine::Ref<GameManager> self(this);
-  auto& tweens = engine().tweens();
-  _environment1Tween = tweens.MoveXTo(*_environment1, _environmentMove._environment1TargetX, _environmentMoveTime)
+  // The tweens are the manager's own: they end with it, callbacks and all.
+  _environment1Tween = Tweens()
+                           .MoveXTo(*_environment1, _environmentMove._environment1TargetX, _environmentMoveTime)
                            .SetEase(engine::Ease::Linear)
-                           .OnComplete([self] {
-                             if (self) self->CompleteEnvironment1Move();
-                           });
-  _environment2Tween = tweens.MoveXTo(*_environment2, _environmentMove._environment2TargetX, _environmentMoveTime)
+                           .OnComplete([this] { CompleteEnvironment1Move(); });
+  _environment2Tween = Tweens()
+                           .MoveXTo(*_environment2, _environmentMove._environment2TargetX, _environmentMoveTime)
                            .SetEase(engine::Ease::Linear)
-                           .OnComplete([self] {
-                             if (self) self->CompleteEnvironment2Move();
-                           });
+                           .OnComplete([this] { CompleteEnvironment2Move(); });
 }
 
 void GameManager::ShowStoreChestAhead(engine::SceneObject* storeChest) {
