@@ -20,9 +20,11 @@ using testing_support::ReadText;
 using testing_support::TempFolder;
 using testing_support::WriteText;
 
+// The files of a folder but the store's lock file, which stays once made.
 std::vector<std::string> FilesIn(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename() != PreferenceStore::kLockFileName) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
