@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Quenvale/Concretes/Helpers/EncryptHelper.hpp"
+#include "Quenvale/Concretes/Managers/SaveLoadManager.hpp"
+#include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/preferences.hpp"
 #include "support/temp_folder.hpp"
@@ -316,6 +318,33 @@ TEST_F(SaveCommandTest, AFailedRenameIsReportedOnceAndLeavesTheFileAsItWas) {
     EXPECT_EQ(files, (std::vector<std::string>{"preferences.json", "preferences.json.lock"}));
   }
   EXPECT_EQ(Save({"list"}).out, "Coin: 100\nGem: 350\n");
+}
+
+// The game reads its saves once and keeps them in memory; a change made with the
+// tool while it runs stays through the game's next saves, except where the game
+// changes the same key itself.
+TEST_F(SaveCommandTest, TheRunningGameKeepsWhatTheToolSetMeanwhile) {
+  using Quenvale::Enums::SaveLoadType;
+  using Quenvale::Managers::SaveLoadManager;
+  ASSERT_EQ(Save({"set", "Coin", "100"}).code, 0);
+  ASSERT_EQ(Save({"set", "Gem", "350"}).code, 0);
+  engine::Engine game(1);
+  game.SetPreferences(engine::PreferenceStore::Open(folder_.Path()));
+  SaveLoadManager* saves = SaveLoadManager::CreateInstance(SaveLoadType::LocalPrefs);
+  ASSERT_EQ(saves->LoadDataProcess<int>("Coin"), 100);
+
+  ASSERT_EQ(Save({"set", "LevelIndex", "5"}).code, 0);
+  ASSERT_EQ(Save({"set", "Gem", "999"}).code, 0);
+  ASSERT_EQ(Save({"set", "Coin", "1"}).code, 0);
+  saves->SaveDataProcess("Coin", 150);  // the player earns coins
+  game.Step(1.0 / 60);
+  EXPECT_EQ(Save({"list"}).out, "Coin: 150\nGem: 999\nLevelIndex: 5\n");
+
+  ASSERT_EQ(Save({"delete", "LevelIndex"}).code, 0);
+  saves->SaveDataProcess("SoundOn", false);
+  game.Step(1.0 / 60);
+  EXPECT_EQ(Save({"list"}).out, "Coin: 150\nGem: 999\nSoundOn: false\n");
+  EXPECT_EQ(saves->LoadDataProcess<int>("Gem"), 350) << "the game's memory is its own";
 }
 
 }  // namespace
