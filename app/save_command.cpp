@@ -174,6 +174,16 @@ void AddSaveCommand(CLI::App& app, const std::optional<std::string>& gameDataDir
     sub->callback([args, &gameDataDir, command = command] { Run(command, *args, gameDataDir); });
 }
 
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);  // prints the usage error, help or version
+    return code != 0 && app.get_subcommand("save")->parsed() > 0 ? kFailed : code;
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<engine::PreferenceStore> OpenGamePreferences(const std::optional<std::string>& dataDir) {
   try {
     return engine::PreferenceStore::Open(engine::ResolveDataFolder(dataDir, kDataDirVariable, kApplicationName));

@@ -138,7 +138,8 @@ class FolderLock {
   explicit FolderLock(const fs::path& folder) {
     const fs::path path = folder / PreferenceStore::kLockFileName;
     // flock needs no write access, so a lock file that root made stays usable.
-    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+    // Not blocking: a FIFO put in its place would otherwise hang the open.
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
     while (fd_ < 0) {
       fd_ = ::open(path.c_str(), O_RDONLY | kFlags);
       if (fd_ >= 0) break;

@@ -158,6 +158,11 @@ TEST_F(SaveCommandTest, FailuresExitWithTwoSayWhyAndChangeNothing) {
       {{"set", "\xff", "1"}, "not UTF-8"},
       {{"set", "Coin", "\"\xff\""}, "VALUE must be JSON text"},
       {{"set", "Coin", std::string(100, '[') + std::string(100, ']')}, "VALUE is nested deeper than 64 levels"},
+      // A mistyped command fails like any other.
+      {{"get"}, "KEY is required"},
+      {{"set", "Coin"}, "VALUE is required"},
+      {{"remove", "Coin"}, "A subcommand is required"},
+      {{"list", "--all"}, "The following argument was not expected: --all"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -202,6 +202,19 @@ TEST(PreferenceStoreTest, ASecondStartWaitsForAWriterAndLeavesItsTemporaryFileAl
   EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"preferences.json"});
 }
 
+TEST(PreferenceStoreTest, ALockFileThatIsAFifoStillLocksAndHangsNothing) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / PreferenceStore::kLockFileName).c_str(), 0644), 0);
+  WriteText(folder / "preferences.json", R"({"Coin": "1"})");
+  for (auto mode : {PreferenceStore::OpenMode::Lenient, PreferenceStore::OpenMode::Strict}) {
+    auto store = PreferenceStore::Open(folder.Path(), mode);
+    EXPECT_EQ(store->GetString("Coin"), "1");
+    store->SetString("Gem", mode == PreferenceStore::OpenMode::Strict ? "strict" : "lenient");
+    EXPECT_TRUE(store->Flush()) << store->LastWriteError();
+  }
+  EXPECT_EQ(PreferenceStore::Open(folder.Path())->GetString("Gem"), "strict");
+}
+
 TEST(PreferenceStoreTest, ARewriteKeepsTheFilesModeItsOwnerAndASymbolicLink) {
   TempFolder folder;
   fs::create_directories(folder / "synced");
