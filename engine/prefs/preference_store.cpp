@@ -324,10 +324,14 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& folder, O
   return store;
 }
 
-// After a failed write Flush does nothing until the next change, so a failure
-// that was reported is never followed by a write nobody sees.
+// After a failed write Flush does nothing until the next change, so a tool's
+// failure that was reported is never followed by a write nobody sees. The game
+// was told only that the write is tried again: it tries once more as it closes,
+// rather than lose the changes made since.
 PreferenceStore::~PreferenceStore() {
-  if (dirty_) Flush();
+  if (!dirty_) return;
+  if (mode_ == OpenMode::Lenient) retryBlocked_ = false;
+  Flush();
 }
 
 void PreferenceStore::Load() {

@@ -270,6 +270,15 @@ TEST(PreferenceStoreTest, APassingWriteFailureIsLoggedOnceAndTriedAgainAtTheNext
   EXPECT_EQ(onDisk->GetString("Coin"), "2") << "changes made while failing are written too";
   EXPECT_EQ(onDisk->GetString("Gem"), "350");
   EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
+
+  // The drive goes away again just before the game's last change, and is back as it closes.
+  fs::rename(folder / "drive", folder / "away");
+  store->SetString("Level", "3");
+  EXPECT_FALSE(store->Flush());
+  fs::rename(folder / "away", folder / "drive");
+  store.reset();
+  EXPECT_EQ(PreferenceStore::Open(folder / "data", PreferenceStore::OpenMode::Strict)->GetString("Level"), "3")
+      << "the game tries once more as it closes";
 }
 
 TEST(PreferenceStoreTest, AChangeMadeDuringAFrameIsOnDiskWhenTheFrameEnds) {

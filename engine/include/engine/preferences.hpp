@@ -93,9 +93,9 @@ class PreferenceStore {
   std::vector<std::string> Keys() const;
 
   // Writes pending changes. Returns false when the write failed; the file is then
-  // untouched, and later calls (the destructor's too) return false without
-  // writing until the next change. Keys another process changed are kept unless
-  // this store changed them too.
+  // untouched, and later calls return false without writing until the next
+  // change. Closing tries once more in Lenient mode, never in Strict mode. Keys
+  // another process changed are kept unless this store changed them too.
   bool Flush();
   bool HasUnsavedChanges() const { return dirty_; }
   // True while changes still go to a file.
