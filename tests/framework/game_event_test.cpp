@@ -143,7 +143,7 @@ TEST_F(GameEventTest, AListenerDisabledDuringARaiseIsNotNotifiedInIt) {
     void TurnOff() { other->SetEnabled(false); }
     void TurnOffWith(const std::any&) { TurnOff(); }
   };
-  auto& off = engine_.CreateObject("switch").AddComponent<Switch>();
+  auto& off = *engine_.CreateObject("switch").AddComponent<Switch>();
   off.other = &second;
   first.NoParameterEvent.Add(&off, &Switch::TurnOff);
   second.NoParameterEvent.Add(&door_, &Door::Open);
