@@ -29,7 +29,6 @@ class ContactTracker {
   void EndStep(IsLive&& isLive, OnEnded&& onEnded);
 
   size_t Count() const { return contacts_.size(); }
-  const std::vector<Contact>& Contacts() const { return contacts_; }
   bool Contains(uint32_t a, uint32_t b) const { return FindSlot(Key(a, b)) != kNone; }
 
  private:
