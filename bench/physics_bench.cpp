@@ -191,6 +191,7 @@ void RunOurs(benchmark::State& state, int count, Mix mix) {
   const Tally before = g_tally;
   for (auto _ : state) step();
   Report(state, allocs, before, 2.0);
+  state.counters["touching"] = static_cast<double>(flat ? e.physics2D().ContactCount() : e.physics().ContactCount());
 }
 
 // --- Bullet -------------------------------------------------------------------------

@@ -28,8 +28,8 @@ void Pointer::Step(Engine& engine) {
     if (!claimed_) {
       if (Camera* camera = engine.cameras().Main()) {
         RaycastHit hit;
-        if (engine.physics().Raycast(camera->ScreenPointToRay(position_), hit,
-                                     camera->FarClip() - camera->NearClip()))
+        const Ray ray = camera->ScreenPointToRay(position_);
+        if (engine.physics().Raycast(ray, hit, camera->RayLengthToFarPlane(ray)))
           pressed_ = Ref<SceneObject>(hit.collider->sceneObject());
       }
     }

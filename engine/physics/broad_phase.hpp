@@ -65,8 +65,8 @@ class BroadPhase {
     const Vector3 size = b.max - b.min;
     const float extent = std::max({size.x, size.y, size.z});
     if (!(extent > 0.0f)) return 0;
-    // Cells of 2^k with 2 * extent <= 2^k < 4 * extent.
-    const int k = std::ilogb(extent) + 2;
+    // Cells of 2^k with extent < 2^k <= 2 * extent.
+    const int k = std::ilogb(extent) + 1;
     return std::clamp(k - kMinLevel, 0, kLevels - 1);
   }
   static int32_t Coord(float v, float inverseCell) {
@@ -107,6 +107,10 @@ class BroadPhase {
     for (uint32_t i = bucketStart_[bucket]; i < bucketStart_[bucket + 1]; ++i)
       if (sorted_[i].key == key) f(sorted_[i].proxy);
   }
+  // Calls visit(id) once for every proxy of `level` whose bounds overlap `box`.
+  template <typename Visit>
+  void ForFiled(const std::vector<collision::Bounds>& bounds, const collision::Bounds& box, int level,
+                Visit&& visit) const;
   // The cell of `level` holding the low corner of the two bounds' common box:
   // the one cell that reports the two, however many they share.
   static uint64_t MeetingCell(int level, const collision::Bounds& a, const collision::Bounds& b) {
@@ -197,10 +201,12 @@ void BroadPhase::FindPairs(const std::vector<collision::Bounds>& bounds, OnPair&
       }
     }
   }
-  // Across levels: each shape looks up the cells it covers in every coarser level.
-  for (int level = 0; level < kLevels; ++level) {
-    const uint32_t coarser = level + 1 < kLevels ? usedLevels_ & ~((2u << level) - 1) : 0;
-    if (!coarser) continue;
+  // Across levels: each shape looks up the few cells it covers in every
+  // coarser level (it is smaller than their cells), where the shapes are of a
+  // size with those cells, so the candidates stay near the real neighbours.
+  for (int level = 0; level + 1 < kLevels; ++level) {
+    const uint32_t coarser = usedLevels_ & ~((2u << level) - 1);
+    if (!(usedLevels_ & (1u << level)) || !coarser) continue;
     for (uint32_t k = levelStart_[static_cast<size_t>(level)]; k < levelStart_[static_cast<size_t>(level) + 1]; ++k) {
       const uint32_t small = byLevel_[k];
       const collision::Bounds& bs = bounds[small];
@@ -225,37 +231,41 @@ void BroadPhase::FindPairs(const std::vector<collision::Bounds>& bounds, OnPair&
 }
 
 template <typename Visit>
+void BroadPhase::ForFiled(const std::vector<collision::Bounds>& bounds, const collision::Bounds& box,
+                          int level, Visit&& visit) const {
+  const collision::Bounds& lb = levelBounds_[static_cast<size_t>(level)];
+  if (!collision::BoundsOverlap(box, lb)) return;
+  const uint32_t begin = levelStart_[static_cast<size_t>(level)];
+  const uint32_t end = levelStart_[static_cast<size_t>(level) + 1];
+  // Clipped to the level's shapes, a box far larger than them covers few cells.
+  const collision::Bounds clipped{glm::max(box.min, lb.min), glm::min(box.max, lb.max)};
+  const CellRange r = RangeOf(clipped, level);
+  double cells = 1.0;
+  for (int axis = 0; axis < 3; ++axis) cells *= static_cast<double>(r.hi[axis] - r.lo[axis] + 1);
+  if (cells > static_cast<double>(end - begin)) {
+    // Fewer shapes than cells: look at each shape instead.
+    for (uint32_t k = begin; k < end; ++k)
+      if (collision::BoundsOverlap(box, bounds[byLevel_[k]])) visit(byLevel_[k]);
+    return;
+  }
+  for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
+    for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
+      for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) {
+        const uint64_t key = Key(level, x, y, z);
+        ForCell(key, [&](uint32_t id) {
+          const collision::Bounds& b = bounds[id];
+          if (!collision::BoundsOverlap(box, b)) return;
+          if (MeetingCell(level, box, b) != key) return;
+          visit(id);
+        });
+      }
+}
+
+template <typename Visit>
 void BroadPhase::Query(const std::vector<collision::Bounds>& bounds, const collision::Bounds& box,
                        Visit&& visit) const {
-  for (int level = 0; level < kLevels; ++level) {
-    if (!(usedLevels_ & (1u << level))) continue;
-    if (!collision::BoundsOverlap(box, levelBounds_[static_cast<size_t>(level)])) continue;
-    const uint32_t begin = levelStart_[static_cast<size_t>(level)];
-    const uint32_t end = levelStart_[static_cast<size_t>(level) + 1];
-    // Clip the box to the level's shapes: a box far larger than them covers few cells.
-    collision::Bounds clipped{glm::max(box.min, levelBounds_[static_cast<size_t>(level)].min),
-                              glm::min(box.max, levelBounds_[static_cast<size_t>(level)].max)};
-    const CellRange r = RangeOf(clipped, level);
-    double cells = 1.0;
-    for (int axis = 0; axis < 3; ++axis) cells *= static_cast<double>(r.hi[axis] - r.lo[axis] + 1);
-    if (cells > static_cast<double>(end - begin)) {
-      // Fewer shapes than cells: look at each shape instead.
-      for (uint32_t k = begin; k < end; ++k)
-        if (collision::BoundsOverlap(box, bounds[byLevel_[k]])) visit(byLevel_[k]);
-      continue;
-    }
-    for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
-      for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
-        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) {
-          const uint64_t key = Key(level, x, y, z);
-          ForCell(key, [&](uint32_t id) {
-            const collision::Bounds& b = bounds[id];
-            if (!collision::BoundsOverlap(box, b)) return;
-            if (MeetingCell(level, box, b) != key) return;
-            visit(id);
-          });
-        }
-  }
+  for (int level = 0; level < kLevels; ++level)
+    if (usedLevels_ & (1u << level)) ForFiled(bounds, box, level, visit);
 }
 
 template <typename Visit>

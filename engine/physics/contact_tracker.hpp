@@ -22,6 +22,13 @@ class ContactTracker {
 
   // Marks the pair (a < b) as touching in this step; true when it was not before.
   bool Touch(uint32_t a, uint32_t b);
+  // Marks the pair as still touching when it was touching before; false when new.
+  bool Keep(uint32_t a, uint32_t b) {
+    const uint32_t s = FindSlot(Key(a, b));
+    if (s == kNone) return false;
+    contacts_[slots_[s].index].stamp = stamp_;
+    return true;
+  }
 
   // Drops every pair not marked in this step and every pair of a proxy that
   // `isLive` rejects; onEnded(a, b, bothLive) runs for each dropped pair.

@@ -117,8 +117,9 @@ class Scene {
       if (!((flags_[a] | flags_[b]) & kTrigger)) return;
       float time = 1.0f;
       if (!Meet(a, b, time)) return;
-      if (!contacts_.Contains(a, b) && SharesBody(a, b)) return;
-      if (contacts_.Touch(a, b)) enters_.push_back(EventFor(a, b, time));
+      if (contacts_.Keep(a, b) || SharesBody(a, b)) return;
+      contacts_.Touch(a, b);
+      enters_.push_back(EventFor(a, b, time));
     });
     contacts_.EndStep([this](uint32_t id) { return proxies_[id].collider != nullptr; },
                       [this](uint32_t a, uint32_t b, bool bothLive) {
