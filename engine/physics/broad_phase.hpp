@@ -21,6 +21,21 @@
 
 namespace engine::physics_detail {
 
+inline constexpr int kGridLevels = 32;
+inline constexpr int kGridMinLevel = -8;  // cells of 1/256
+
+// The cell size of each level: powers of two from 2^kGridMinLevel up.
+inline constexpr std::array<float, kGridLevels> kGridCellSizes = [] {
+  std::array<float, kGridLevels> sizes{};
+  float size = 1.0f;
+  for (int i = 0; i < -kGridMinLevel; ++i) size *= 0.5f;
+  for (float& s : sizes) {
+    s = size;
+    size *= 2.0f;
+  }
+  return sizes;
+}();
+
 class BroadPhase {
  public:
   // Files the listed proxies by their bounds (indexed by proxy id). Proxies
@@ -47,20 +62,23 @@ class BroadPhase {
   bool Filed(uint32_t id) const { return id < filed_.size() && filed_[id]; }
 
  private:
-  static constexpr int kMinLevel = -8;  // cells of 1/256
-  static constexpr int kLevels = 32;
+  static constexpr int kMinLevel = kGridMinLevel;
+  static constexpr int kLevels = kGridLevels;
   static constexpr int32_t kCoordLimit = (1 << 18) - 1;
 
+  // The bounds travel with the entry, so that a cell's shapes are tested
+  // without a jump per shape.
   struct Entry {
     uint64_t key;
     uint32_t proxy;
+    collision::Bounds bounds;
   };
   struct CellRange {
     int32_t lo[3];
     int32_t hi[3];
   };
 
-  static float CellSize(int level) { return std::ldexp(1.0f, level + kMinLevel); }
+  static float CellSize(int level) { return kGridCellSizes[static_cast<size_t>(level)]; }
   static int LevelOf(const collision::Bounds& b) {
     const Vector3 size = b.max - b.min;
     const float extent = std::max({size.x, size.y, size.z});
@@ -74,7 +92,7 @@ class BroadPhase {
     return static_cast<int32_t>(std::clamp(c, -static_cast<float>(kCoordLimit), static_cast<float>(kCoordLimit)));
   }
   static CellRange RangeOf(const collision::Bounds& b, int level) {
-    const float inverse = 1.0f / CellSize(level);
+    const float inverse = 1.0f / CellSize(level);  // a power of two: exact
     CellRange r;
     for (int axis = 0; axis < 3; ++axis) {
       r.lo[axis] = Coord(b.min[axis], inverse);
@@ -100,12 +118,12 @@ class BroadPhase {
     key ^= key >> 29;
     return static_cast<uint32_t>(key) & mask_;
   }
-  // Calls f(proxy) for each entry of the cell.
+  // Calls f(entry) for each entry of the cell.
   template <typename F>
   void ForCell(uint64_t key, F&& f) const {
     const uint32_t bucket = BucketOf(key);
     for (uint32_t i = bucketStart_[bucket]; i < bucketStart_[bucket + 1]; ++i)
-      if (sorted_[i].key == key) f(sorted_[i].proxy);
+      if (sorted_[i].key == key) f(sorted_[i]);
   }
   // Calls visit(id) once for every proxy of `level` whose bounds overlap `box`.
   template <typename Visit>
@@ -154,7 +172,7 @@ inline void BroadPhase::Build(const std::vector<collision::Bounds>& bounds,
     const CellRange r = RangeOf(b, level);
     for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
       for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
-        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) entries_.push_back({Key(level, x, y, z), id});
+        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) entries_.push_back({Key(level, x, y, z), id, b});
   }
   for (int level = 0; level < kLevels; ++level) levelStart_[static_cast<size_t>(level) + 1] += levelStart_[static_cast<size_t>(level)];
   byLevel_.resize(levelStart_[kLevels]);
@@ -190,13 +208,14 @@ void BroadPhase::FindPairs(const std::vector<collision::Bounds>& bounds, OnPair&
     const uint32_t end = bucketStart_[bucket + 1];
     for (uint32_t i = begin; i + 1 < end; ++i) {
       const Entry& ei = sorted_[i];
-      const collision::Bounds& bi = bounds[ei.proxy];
+      const collision::Bounds& bi = ei.bounds;
+      const int level = static_cast<int>(ei.key >> 57);
       for (uint32_t j = i + 1; j < end; ++j) {
         const Entry& ej = sorted_[j];
         if (ej.key != ei.key) continue;
-        const collision::Bounds& bj = bounds[ej.proxy];
+        const collision::Bounds& bj = ej.bounds;
         if (!collision::BoundsOverlap(bi, bj)) continue;
-        if (MeetingCell(level_[ei.proxy], bi, bj) != ei.key) continue;
+        if (MeetingCell(level, bi, bj) != ei.key) continue;
         onPair(std::min(ei.proxy, ej.proxy), std::max(ei.proxy, ej.proxy));
       }
     }
@@ -218,11 +237,10 @@ void BroadPhase::FindPairs(const std::vector<collision::Bounds>& bounds, OnPair&
           for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
             for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) {
               const uint64_t key = Key(up, x, y, z);
-              ForCell(key, [&](uint32_t big) {
-                const collision::Bounds& bb = bounds[big];
-                if (!collision::BoundsOverlap(bs, bb)) return;
-                if (MeetingCell(up, bs, bb) != key) return;
-                onPair(std::min(small, big), std::max(small, big));
+              ForCell(key, [&](const Entry& e) {
+                if (!collision::BoundsOverlap(bs, e.bounds)) return;
+                if (MeetingCell(up, bs, e.bounds) != key) return;
+                onPair(std::min(small, e.proxy), std::max(small, e.proxy));
               });
             }
       }
@@ -252,11 +270,10 @@ void BroadPhase::ForFiled(const std::vector<collision::Bounds>& bounds, const co
     for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
       for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) {
         const uint64_t key = Key(level, x, y, z);
-        ForCell(key, [&](uint32_t id) {
-          const collision::Bounds& b = bounds[id];
-          if (!collision::BoundsOverlap(box, b)) return;
-          if (MeetingCell(level, box, b) != key) return;
-          visit(id);
+        ForCell(key, [&](const Entry& e) {
+          if (!collision::BoundsOverlap(box, e.bounds)) return;
+          if (MeetingCell(level, box, e.bounds) != key) return;
+          visit(e.proxy);
         });
       }
 }
@@ -321,7 +338,7 @@ void BroadPhase::QueryRay(const Ray& ray, float maxDistance, Visit&& visit) cons
     // bounds end the walk whatever rounding does.
     for (int guard = 0; guard < (1 << 22); ++guard) {
       if (cellEnter > std::min(exit, reach)) break;
-      ForCell(Key(level, c[0], c[1], c[2]), [&](uint32_t id) { reach = std::min(reach, visit(id)); });
+      ForCell(Key(level, c[0], c[1], c[2]), [&](const Entry& e) { reach = std::min(reach, visit(e.proxy)); });
       const int axis = next[0] < next[1] ? (next[0] < next[2] ? 0 : 2) : (next[1] < next[2] ? 1 : 2);
       cellEnter = next[axis];
       next[axis] += delta[axis];

@@ -116,12 +116,15 @@ class Scene {
     broad_.FindPairs(bounds_, [this](uint32_t a, uint32_t b) {
       if (!((flags_[a] | flags_[b]) & kTrigger)) return;
       float time = 1.0f;
-      if (!Meet(a, b, time)) return;
-      if (contacts_.Keep(a, b) || SharesBody(a, b)) return;
-      contacts_.Touch(a, b);
-      enters_.push_back(EventFor(a, b, time));
+      if (Meet(a, b, time)) contacts_.Found(a, b, time);
     });
     contacts_.EndStep([this](uint32_t id) { return proxies_[id].collider != nullptr; },
+                      [this](uint32_t a, uint32_t b, float time) {
+                        // A pair already touching goes on even if the two now share a body.
+                        if (SharesBody(a, b)) return false;
+                        enters_.push_back(EventFor(a, b, time));
+                        return true;
+                      },
                       [this](uint32_t a, uint32_t b, bool bothLive) {
                         if (bothLive) exits_.push_back(EventFor(a, b, 1.0f));
                       });
