@@ -1,12 +1,18 @@
 #pragma once
 // Broad phase shared by the 3D and 2D worlds: a grid of several levels, the
 // cells of each level twice the size of the last, rebuilt every step. Each
-// shape goes into the level whose cells are two to four times its own size, so
+// shape goes into the level whose cells are once to twice its longest side, so
 // it covers at most two cells a side there, whatever the sizes of the others.
 // Shapes meet those of their own level in the cells they share and those of
 // coarser levels by looking up the few cells they cover there, so the work
 // follows the shapes and their real neighbours, not the spread of sizes.
-// The cells are hashed into buckets with a counting sort; every buffer is kept
+// Where much smaller shapes look up a level, its shapes are also filed in
+// cells a quarter of their own (lookup cells, used only for that), so that a
+// small shape among many large ones tests the few near it, not all those of a
+// large cell.
+// The cells are hashed into buckets with a counting sort, each cell's shapes
+// in order along x so that a shape is tested only against those that begin
+// before it ends; every buffer is kept
 // between steps, so steady motion allocates nothing, and the queries allocate
 // nothing either.
 
@@ -65,6 +71,8 @@ class BroadPhase {
   static constexpr int kMinLevel = kGridMinLevel;
   static constexpr int kLevels = kGridLevels;
   static constexpr int32_t kCoordLimit = (1 << 18) - 1;
+  static constexpr uint64_t kLookupCell = 1ull << 62;  // marks the key of a lookup cell
+  static constexpr int kLookupDrop = 2;                // lookup cells are 2^-2 of the level's
 
   // The bounds travel with the entry, so that a cell's shapes are tested
   // without a jump per shape.
@@ -118,6 +126,9 @@ class BroadPhase {
     key ^= key >> 29;
     return static_cast<uint32_t>(key) & mask_;
   }
+  static bool Before(const Entry& a, const Entry& b) {
+    return a.key != b.key ? a.key < b.key : a.bounds.min.x < b.bounds.min.x;
+  }
   // Calls f(entry) for each entry of the cell.
   template <typename F>
   void ForCell(uint64_t key, F&& f) const {
@@ -145,6 +156,7 @@ class BroadPhase {
   std::array<uint32_t, kLevels + 1> levelStart_{};
   std::array<collision::Bounds, kLevels> levelBounds_{};
   uint32_t usedLevels_ = 0;           // bit per level that holds a proxy
+  uint32_t lookupLevels_ = 0;         // bit per level also filed in lookup cells
 };
 
 inline void BroadPhase::Build(const std::vector<collision::Bounds>& bounds,
@@ -182,6 +194,24 @@ inline void BroadPhase::Build(const std::vector<collision::Bounds>& bounds,
     for (uint32_t id : live)
       if (filed_[id]) byLevel_[cursor[level_[id]]++] = id;
   }
+  // Lookup cells for the levels that shapes much smaller than theirs look up.
+  lookupLevels_ = 0;
+  for (int level = kLookupDrop + 1; level < kLevels; ++level)
+    if ((usedLevels_ & (1u << level)) && (usedLevels_ & ((1u << (level - kLookupDrop)) - 1)))
+      lookupLevels_ |= 1u << level;
+  for (int level = 0; level < kLevels; ++level) {
+    if (!(lookupLevels_ & (1u << level))) continue;
+    const int fine = level - kLookupDrop;
+    for (uint32_t k = levelStart_[static_cast<size_t>(level)]; k < levelStart_[static_cast<size_t>(level) + 1]; ++k) {
+      const uint32_t id = byLevel_[k];
+      const collision::Bounds& b = bounds[id];
+      const CellRange r = RangeOf(b, fine);
+      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
+        for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
+          for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
+            entries_.push_back({Key(fine, x, y, z) | kLookupCell, id, b});
+    }
+  }
 
   // Counting sort of the entries into hashed buckets.
   uint32_t bucketCount = 16;
@@ -197,6 +227,23 @@ inline void BroadPhase::Build(const std::vector<collision::Bounds>& bounds,
   }
   for (uint32_t i = bucketCount; i > 0; --i) bucketStart_[i] = bucketStart_[i - 1];
   bucketStart_[0] = 0;
+  // Within a bucket: cell by cell, each cell's shapes from low x to high, so
+  // that a shape meets only those that begin before it ends (an insertion
+  // sort where a bucket holds a few).
+  for (uint32_t bucket = 0; bucket < bucketCount; ++bucket) {
+    const uint32_t begin = bucketStart_[bucket];
+    const uint32_t end = bucketStart_[bucket + 1];
+    if (end - begin > 16) {
+      std::sort(sorted_.begin() + begin, sorted_.begin() + end, Before);
+      continue;
+    }
+    for (uint32_t i = begin + 1; i < end; ++i) {
+      const Entry e = sorted_[i];
+      uint32_t j = i;
+      for (; j > begin && Before(e, sorted_[j - 1]); --j) sorted_[j] = sorted_[j - 1];
+      sorted_[j] = e;
+    }
+  }
 }
 
 template <typename OnPair>
@@ -208,11 +255,13 @@ void BroadPhase::FindPairs(const std::vector<collision::Bounds>& bounds, OnPair&
     const uint32_t end = bucketStart_[bucket + 1];
     for (uint32_t i = begin; i + 1 < end; ++i) {
       const Entry& ei = sorted_[i];
+      if (ei.key & kLookupCell) continue;  // only looked up from below
       const collision::Bounds& bi = ei.bounds;
       const int level = static_cast<int>(ei.key >> 57);
+      // The cell's later entries begin at or after this one along x.
       for (uint32_t j = i + 1; j < end; ++j) {
         const Entry& ej = sorted_[j];
-        if (ej.key != ei.key) continue;
+        if (ej.key != ei.key || ej.bounds.min.x > bi.max.x) break;
         const collision::Bounds& bj = ej.bounds;
         if (!collision::BoundsOverlap(bi, bj)) continue;
         if (MeetingCell(level, bi, bj) != ei.key) continue;
@@ -232,14 +281,18 @@ void BroadPhase::FindPairs(const std::vector<collision::Bounds>& bounds, OnPair&
       for (int up = level + 1; up < kLevels; ++up) {
         if (!(coarser & (1u << up))) continue;
         if (!collision::BoundsOverlap(bs, levelBounds_[static_cast<size_t>(up)])) continue;
-        const CellRange r = RangeOf(bs, up);
+        // Through the lookup cells when this shape is small enough for them.
+        const bool lookup = (lookupLevels_ & (1u << up)) && level < up - kLookupDrop;
+        const int grid = lookup ? up - kLookupDrop : up;
+        const uint64_t mark = lookup ? kLookupCell : 0;
+        const CellRange r = RangeOf(bs, grid);
         for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
           for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
             for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) {
-              const uint64_t key = Key(up, x, y, z);
+              const uint64_t key = Key(grid, x, y, z) | mark;
               ForCell(key, [&](const Entry& e) {
                 if (!collision::BoundsOverlap(bs, e.bounds)) return;
-                if (MeetingCell(up, bs, e.bounds) != key) return;
+                if ((MeetingCell(grid, bs, e.bounds) | mark) != key) return;
                 onPair(std::min(small, e.proxy), std::max(small, e.proxy));
               });
             }

@@ -441,8 +441,10 @@ bool Overlaps(const Shape2D& first, const Shape2D& second) {
 
 namespace {
 
-// Poses along a sweep are at most this many.
-constexpr int kMaxSweepPoses = 64;
+// Poses along a sweep are at most this many: a thin box thrown tens of units
+// in one step still gets its spacing; only a jump far longer than that (a
+// teleport left continuous) is sampled more coarsely.
+constexpr int kMaxSweepPoses = 1024;
 
 Vector3 Nlerp(const Vector3& a, const Vector3& b, float t) {
   const Vector3 v = glm::mix(a, b, t);

@@ -500,11 +500,14 @@ TEST_F(TriggerTest, AContinuousColliderCrossingAnotherWithinOneStepEntersAndThen
     const char* name;
     Shape shape;
     float perStep;  // distance covered in one step, well over the two sizes
+    float behind;   // how far short of half a step before the enemy it starts
   };
   const Case cases[] = {
-      {"sphere", Shape::Sphere, 1.5f},   {"sphere, very fast", Shape::Sphere, 40.0f},
-      {"capsule", Shape::Capsule, 1.5f}, {"box", Shape::Box, 1.5f},
-      {"circle", Shape::Circle, 1.5f},   {"spinning 2D box", Shape::Box2D, 1.5f},
+      {"sphere", Shape::Sphere, 1.5f, 0.2f},   {"sphere, very fast", Shape::Sphere, 40.0f, 0.2f},
+      {"capsule", Shape::Capsule, 1.5f, 0.2f}, {"box", Shape::Box, 1.5f, 0.2f},
+      {"circle", Shape::Circle, 1.5f, 0.2f},   {"spinning 2D box", Shape::Box2D, 1.5f, 0.2f},
+      // Thin and far in one step: coarse poses would fall on either side of the enemy.
+      {"spinning 2D box, very fast", Shape::Box2D, 80.0f, 0.625f},
   };
   for (const Case& c : cases) {
     for (bool continuous : {false, true}) {
@@ -517,7 +520,7 @@ TEST_F(TriggerTest, AContinuousColliderCrossingAnotherWithinOneStepEntersAndThen
       else enemy.AddComponent<engine::SphereCollider>(0.25f);
       auto& enemyLog = enemy.AddComponent<ContactLog>();
       auto& weapon = engine.CreateObject("weapon");
-      weapon.transform().SetPosition({-0.5f * c.perStep - 0.2f, 0, 0});  // steps straddle the enemy
+      weapon.transform().SetPosition({-0.5f * c.perStep - c.behind, 0, 0});  // steps straddle the enemy
       switch (c.shape) {
         case Shape::Sphere: weapon.AddComponent<engine::SphereCollider>(0.1f); break;
         case Shape::Capsule: weapon.AddComponent<engine::CapsuleCollider>(0.05f, 0.3f); break;
