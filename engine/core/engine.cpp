@@ -365,12 +365,7 @@ void Engine::DestroyObjectNow(SceneObject& object) {
 void Engine::Unregister(SceneObject& object) {
   // The subtree is freed children first, so any child still listed here went
   // under this object during its destruction: it is set free, not freed.
-  for (Transform* child : object.transform().children_) {
-    child->parent_ = nullptr;
-    // Its world placement is now its local one: caches of it must see the change.
-    child->Changed();
-    ++Transform::hierarchyClock_;
-  }
+  for (Transform* child : object.transform().children_) child->parent_ = nullptr;
   object.transform().children_.clear();
   if (Transform* p = object.transform().parent_) {
     auto& s = p->children_;
