@@ -423,7 +423,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf(
       "\nPeers: the Debian packages as installed (libbullet 3.24 single precision, libbox2d "
-      "2.4.1), built with Debian's default flags (-O2 -g, x86-64 baseline, no LTO).\n");
+      "2.4.1), built with Debian's default flags (-g -O2 -fstack-protector-strong, x86-64 "
+      "baseline: SSE2, no AVX; no LTO). Ours: CMake Release (-O3), the same baseline.\n");
   std::printf("\nTime per frame, ours / peer's (goal: at most 0.5 against the fair peer):\n");
   const struct {
     const char* ours;

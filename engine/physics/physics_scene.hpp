@@ -13,7 +13,8 @@
 // Caches. Each proxy keeps its world shape and the stamp of the transforms it
 // was made from (see Transform::WorldChangeStamp); a step remakes only the
 // shapes whose stamp moved. The body above each collider is kept too, and
-// looked up again when a parent or a body has changed anywhere. Queries read
+// looked up again when a body comes or goes, or, for the colliders whose stamp
+// moved, when a parent has changed anywhere. Queries read
 // the grid of the last step and test anything moved or added since at its
 // current placement: they write nothing.
 
@@ -62,7 +63,7 @@ class Scene {
     p.collider = &collider;
     ++p.generation;
     p.sequence = nextSequence_++;
-    p.body = collider.sceneObject().template GetComponentInParent<BodyT>();
+    FindBody(id);
     Refresh(id);
     flags_[id] = 0;  // no earlier pose to sweep from
     livePosition_[id] = static_cast<uint32_t>(live_.size());
@@ -87,16 +88,19 @@ class Scene {
   }
 
   void Step() {
-    if (Transform::HierarchyClock() != hierarchySeen_ || g_bodyClock != bodiesSeen_) {
-      hierarchySeen_ = Transform::HierarchyClock();
-      bodiesSeen_ = g_bodyClock;
-      for (uint32_t id : live_)
-        proxies_[id].body = proxies_[id].collider->sceneObject().template GetComponentInParent<BodyT>();
-    }
+    // A body coming or going may be above any collider; a parent changing
+    // moves the stamps of every collider below it, so only those look again.
+    const bool bodiesChanged = g_bodyClock != bodiesSeen_;
+    const bool parentsChanged = Transform::HierarchyClock() != hierarchySeen_;
+    bodiesSeen_ = g_bodyClock;
+    hierarchySeen_ = Transform::HierarchyClock();
+    if (bodiesChanged)
+      for (uint32_t id : live_) FindBody(id);
     for (uint32_t id : live_) {
       const ColliderT& c = *proxies_[id].collider;
       uint8_t flags = flags_[id] & kHasPrevious;
       if (StampOf(id) != proxies_[id].stamp) {
+        if (parentsChanged && !bodiesChanged) FindBody(id);
         Refresh(id);
         // Only a continuous collider that was here last step and has moved sweeps.
         if (c.IsContinuous() && (flags & kHasPrevious)) flags |= kSweeping;
@@ -213,6 +217,10 @@ class Scene {
   uint64_t StampOf(uint32_t id) const {
     const ColliderT& c = *proxies_[id].collider;
     return std::max(c.ChangeStamp(), c.transform().WorldChangeStamp());
+  }
+
+  void FindBody(uint32_t id) {
+    proxies_[id].body = proxies_[id].collider->sceneObject().template GetComponentInParent<BodyT>();
   }
 
   void Refresh(uint32_t id) {
