@@ -135,7 +135,14 @@ void WarmUp(Step&& step) {
   }
 }
 
-void Report(benchmark::State& state, uint64_t allocsBefore, Tally before, double callsPerPair) {
+// Warms up, then times `step` frame by frame and reports the allocations and
+// the enters and exits per frame (`callsPerPair` calls count one pair).
+template <typename Step>
+void Measure(benchmark::State& state, Step&& step, double callsPerPair) {
+  WarmUp(step);
+  const uint64_t allocsBefore = bench::AllocationCount();
+  const Tally before = g_tally;
+  for (auto _ : state) step();
   const double frames = static_cast<double>(state.iterations());
   state.counters["allocs_per_frame"] =
       static_cast<double>(bench::AllocationCount() - allocsBefore) / frames;
@@ -186,11 +193,7 @@ void RunOurs(benchmark::State& state, int count, Mix mix) {
     for (int i = 0; i < motion.count; ++i) transforms[static_cast<size_t>(i)]->SetPosition(p[i]);
     e.Step(1.0 / 60.0);
   };
-  WarmUp(step);
-  const uint64_t allocs = bench::AllocationCount();
-  const Tally before = g_tally;
-  for (auto _ : state) step();
-  Report(state, allocs, before, 2.0);
+  Measure(state, step, 2.0);
   state.counters["touching"] = static_cast<double>(flat ? e.physics2D().ContactCount() : e.physics().ContactCount());
 }
 
@@ -238,11 +241,7 @@ void RunBullet(benchmark::State& state, int count, Mix mix) {
     }
     CountChanges(touching, previous);
   };
-  WarmUp(step);
-  const uint64_t allocs = bench::AllocationCount();
-  const Tally before = g_tally;
-  for (auto _ : state) step();
-  Report(state, allocs, before, 1.0);
+  Measure(state, step, 1.0);
   for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 
@@ -286,11 +285,7 @@ void RunBulletBroad(benchmark::State& state, int count, Mix mix) {
     }
     CountChanges(touching, previous);
   };
-  WarmUp(step);
-  const uint64_t allocs = bench::AllocationCount();
-  const Tally before = g_tally;
-  for (auto _ : state) step();
-  Report(state, allocs, before, 1.0);
+  Measure(state, step, 1.0);
   for (btBroadphaseProxy* proxy : proxies) broadphase.destroyProxy(proxy, &dispatcher);
 }
 
@@ -335,11 +330,7 @@ void RunBox2D(benchmark::State& state, int count, Mix mix, bool solver) {
       bodies[static_cast<size_t>(i)]->SetTransform(b2Vec2(p[i].x, p[i].y), 0.0f);
     world.Step(dt, 1, 1);
   };
-  WarmUp(step);
-  const uint64_t allocs = bench::AllocationCount();
-  const Tally before = g_tally;
-  for (auto _ : state) step();
-  Report(state, allocs, before, 1.0);
+  Measure(state, step, 1.0);
 }
 
 // --- queries ------------------------------------------------------------------------
