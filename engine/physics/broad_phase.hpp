@@ -126,6 +126,13 @@ class BroadPhase {
     key ^= key >> 29;
     return static_cast<uint32_t>(key) & mask_;
   }
+  // Field by field: an entry built whole and copied stalls on its own stores.
+  void File(uint64_t key, uint32_t id, const collision::Bounds& b) {
+    Entry& e = entries_.emplace_back();
+    e.key = key;
+    e.proxy = id;
+    e.bounds = b;
+  }
   static bool Before(const Entry& a, const Entry& b) {
     return a.key != b.key ? a.key < b.key : a.bounds.min.x < b.bounds.min.x;
   }
@@ -184,7 +191,7 @@ inline void BroadPhase::Build(const std::vector<collision::Bounds>& bounds,
     const CellRange r = RangeOf(b, level);
     for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
       for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
-        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) entries_.push_back({Key(level, x, y, z), id, b});
+        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) File(Key(level, x, y, z), id, b);
   }
   for (int level = 0; level < kLevels; ++level) levelStart_[static_cast<size_t>(level) + 1] += levelStart_[static_cast<size_t>(level)];
   byLevel_.resize(levelStart_[kLevels]);
@@ -209,7 +216,7 @@ inline void BroadPhase::Build(const std::vector<collision::Bounds>& bounds,
       for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
         for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
           for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
-            entries_.push_back({Key(fine, x, y, z) | kLookupCell, id, b});
+            File(Key(fine, x, y, z) | kLookupCell, id, b);
     }
   }
 
