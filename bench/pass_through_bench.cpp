@@ -55,7 +55,7 @@ Result Measure(const Row& row, bool continuous, bool hitch, uint32_t seed) {
   auto& enemy = e.CreateObject("enemy");
   enemy.AddComponent<engine::RigidBody2D>();
   enemy.AddComponent<engine::CircleCollider2D>(kEnemyRadius);
-  auto& log = enemy.AddComponent<HitLog>();
+  const engine::Ref<HitLog> log = enemy.AddComponent<HitLog>();
 
   auto& weapon = e.CreateObject("weapon");
   engine::Collider2D* collider = nullptr;
@@ -63,10 +63,10 @@ Result Measure(const Row& row, bool continuous, bool hitch, uint32_t seed) {
   // band truly meets the enemy.
   float reach = row.size;
   if (row.blade == Blade::Circle) {
-    collider = &weapon.AddComponent<engine::CircleCollider2D>(row.size);
+    collider = weapon.AddComponent<engine::CircleCollider2D>(row.size).Get();
   } else {
     // A blade three times as long as it is thick, turning two turns a second.
-    collider = &weapon.AddComponent<engine::BoxCollider2D>(engine::Vector2(2.0f * row.size, 2.0f * row.size / 3.0f));
+    collider = weapon.AddComponent<engine::BoxCollider2D>(engine::Vector2(2.0f * row.size, 2.0f * row.size / 3.0f)).Get();
     reach = row.size / 3.0f;
   }
   collider->SetTrigger(true);
@@ -89,8 +89,8 @@ Result Measure(const Row& row, bool continuous, bool hitch, uint32_t seed) {
     weapon.transform().SetPosition({x, offset, 0});
     weapon.transform().SetLocalEulerAngles({0, 0, angle});
     weapon.SetActive(true);
-    const int entersBefore = log.enters;
-    const int exitsBefore = log.exits;
+    const int entersBefore = log->enters;
+    const int exitsBefore = log->exits;
     while (x < 3.0f + row.size) {
       e.Step(kFrame);
       float frames = 1.0f;
@@ -106,8 +106,8 @@ Result Measure(const Row& row, bool continuous, bool hitch, uint32_t seed) {
     e.Step(kFrame);
     e.Step(kFrame);
     weapon.SetActive(false);
-    const int enters = log.enters - entersBefore;
-    const int exits = log.exits - exitsBefore;
+    const int enters = log->enters - entersBefore;
+    const int exits = log->exits - exitsBefore;
     if (enters == 0) ++missed;
     if (enters > 1 || exits != enters) ++faulty;
   }

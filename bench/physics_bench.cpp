@@ -183,7 +183,7 @@ void RunOurs(benchmark::State& state, int count, Mix mix) {
   std::vector<engine::Transform*> transforms;
   for (int i = 0; i < motion.count; ++i) {
     auto& o = e.CreateObject("shape");
-    o.AddComponent<ColliderT>(motion.radii[static_cast<size_t>(i)]).SetTrigger(true);
+    o.AddComponent<ColliderT>(motion.radii[static_cast<size_t>(i)])->SetTrigger(true);
     o.AddComponent<ContactCounter>();
     transforms.push_back(&o.transform());
   }
@@ -194,7 +194,7 @@ void RunOurs(benchmark::State& state, int count, Mix mix) {
     e.Step(1.0 / 60.0);
   };
   Measure(state, step, 2.0);
-  state.counters["touching"] = static_cast<double>(flat ? e.physics2D().ContactCount() : e.physics().ContactCount());
+  state.counters["touching"] = static_cast<double>(flat ? engine::PhysicsWorld2D::Of(e).ContactCount() : engine::PhysicsWorld::Of(e).ContactCount());
 }
 
 // --- Bullet -------------------------------------------------------------------------
@@ -344,9 +344,9 @@ void RunQueries(benchmark::State& state, bool rays) {
     auto& o = e.CreateObject("shape");
     o.transform().SetPosition(motion.Frame(0)[i]);
     if (rays)
-      o.AddComponent<engine::SphereCollider>(motion.radii[static_cast<size_t>(i)]).SetTrigger(true);
+      o.AddComponent<engine::SphereCollider>(motion.radii[static_cast<size_t>(i)])->SetTrigger(true);
     else
-      o.AddComponent<engine::CircleCollider2D>(motion.radii[static_cast<size_t>(i)]).SetTrigger(true);
+      o.AddComponent<engine::CircleCollider2D>(motion.radii[static_cast<size_t>(i)])->SetTrigger(true);
   }
   e.Step(1.0 / 60.0);
   const float side = static_cast<float>(rays ? std::cbrt(4.18879 * count) : std::sqrt(engine::kPi * count));
@@ -361,9 +361,9 @@ void RunQueries(benchmark::State& state, bool rays) {
       const engine::Vector3 from(-5.0f, place(rng), place(rng));
       const engine::Vector3 to(place(rng), place(rng), place(rng));
       engine::RaycastHit hit;
-      hits += e.physics().Raycast({from, glm::normalize(to - from)}, hit) ? 1 : 0;
+      hits += engine::PhysicsWorld::Of(e).Raycast({from, glm::normalize(to - from)}, hit) ? 1 : 0;
     } else {
-      e.physics2D().OverlapCircle({place(rng), place(rng)}, 2.0f, found);
+      engine::PhysicsWorld2D::Of(e).OverlapCircle({place(rng), place(rng)}, 2.0f, found);
       hits += found.size();
     }
   };

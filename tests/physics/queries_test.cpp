@@ -23,8 +23,8 @@ class AskOnEnter : public engine::Component {
     transform().Translate({0, 0, 0.01f});
     engine::RaycastHit hit;
     const Vector3 at = other.transform().Position();
-    if (engine().physics().Raycast({at + Vector3(0, 5, 0), {0, -1, 0}}, hit) && hit.collider == &other) ++sawVisitor;
-    engine().physics2D().OverlapCircle({at.x, at.y}, 3.0f, found);
+    if (engine::PhysicsWorld::Of(engine()).Raycast({at + Vector3(0, 5, 0), {0, -1, 0}}, hit) && hit.collider == &other) ++sawVisitor;
+    engine::PhysicsWorld2D::Of(engine()).OverlapCircle({at.x, at.y}, 3.0f, found);
   }
   int enters = 0;
   int sawVisitor = 0;
@@ -43,7 +43,7 @@ class QueryTest : public ::testing::Test {
 
 TEST_F(QueryTest, RayCastReturnsTheNearestHitOfAnyShapeTriggersIncluded) {
   // Along +z from the origin: a trigger sphere nearest, a turned box and a capsule behind.
-  At("sphere", {0, 0, 6}).AddComponent<engine::SphereCollider>(1.0f).SetTrigger(true);
+  At("sphere", {0, 0, 6}).AddComponent<engine::SphereCollider>(1.0f)->SetTrigger(true);
   auto& box = At("box", {0, 0, 10});
   box.transform().SetLocalEulerAngles({0, 45, 0});
   box.AddComponent<engine::BoxCollider>(Vector3(2.0f));
@@ -69,7 +69,7 @@ TEST_F(QueryTest, RayCastReturnsTheNearestHitOfAnyShapeTriggersIncluded) {
   };
   for (const Case& c : cases) {
     engine::RaycastHit hit;
-    const bool found = engine_.physics().Raycast({c.origin, c.direction}, hit, c.maxDistance);
+    const bool found = engine::PhysicsWorld::Of(engine_).Raycast({c.origin, c.direction}, hit, c.maxDistance);
     SCOPED_TRACE(c.expected ? c.expected : "none");
     ASSERT_EQ(found, c.expected != nullptr);
     if (!found) continue;
@@ -83,31 +83,31 @@ TEST_F(QueryTest, RayCastReturnsTheNearestHitOfAnyShapeTriggersIncluded) {
   // A collider that is not a ray-cast target lets the ray through.
   engine_.Find("capsule")->GetComponent<engine::Collider>()->SetRaycastTarget(false);
   engine::RaycastHit hit;
-  ASSERT_TRUE(engine_.physics().Raycast({{0, 0, 0}, {0, 0, 1}}, hit));
+  ASSERT_TRUE(engine::PhysicsWorld::Of(engine_).Raycast({{0, 0, 0}, {0, 0, 1}}, hit));
   EXPECT_EQ(hit.collider->Name(), "sphere");
   // Moved since the last step: the ray sees where it is now.
   engine_.Find("sphere")->transform().SetPosition({0, 0, 30});
-  ASSERT_TRUE(engine_.physics().Raycast({{0, 0, 0}, {0, 0, 1}}, hit));
+  ASSERT_TRUE(engine::PhysicsWorld::Of(engine_).Raycast({{0, 0, 0}, {0, 0, 1}}, hit));
   EXPECT_EQ(hit.collider->Name(), "box");
 }
 
 TEST_F(QueryTest, OverlapCircleListsEveryEnabledColliderOfAnActiveObjectInEnableOrder) {
   At("far", {10, 0, 0}).AddComponent<engine::CircleCollider2D>(0.5f);
   At("edge", {2.5f, 0, 0}).AddComponent<engine::CircleCollider2D>(0.5f);  // touches the circle
-  At("trigger", {0, 1, 0}).AddComponent<engine::CircleCollider2D>(0.2f).SetTrigger(true);
+  At("trigger", {0, 1, 0}).AddComponent<engine::CircleCollider2D>(0.2f)->SetTrigger(true);
   auto& box = At("box", {2.0f + 0.5f * 1.41421356f - 0.01f, 0, -4});
   box.transform().SetLocalEulerAngles({0, 0, 45});
   box.AddComponent<engine::BoxCollider2D>(Vector2(1.0f));
-  At("disabled", {0, 0, 0}).AddComponent<engine::CircleCollider2D>(1.0f).SetEnabled(false);
+  At("disabled", {0, 0, 0}).AddComponent<engine::CircleCollider2D>(1.0f)->SetEnabled(false);
   auto& inactive = At("inactive", {0, 0, 0});
   inactive.AddComponent<engine::CircleCollider2D>(1.0f);
   inactive.SetActive(false);
   auto& late = At("late", {-1, 0, 0});
-  auto& lateCollider = late.AddComponent<engine::CircleCollider2D>(0.5f);
+  auto lateCollider = late.AddComponent<engine::CircleCollider2D>(0.5f);
 
   auto names = [&] {
     std::vector<std::string> out;
-    for (engine::Collider2D* c : engine_.physics2D().OverlapCircle({0, 0}, 2.0f)) out.push_back(c->Name());
+    for (engine::Collider2D* c : engine::PhysicsWorld2D::Of(engine_).OverlapCircle({0, 0}, 2.0f)) out.push_back(c->Name());
     return out;
   };
   EXPECT_EQ(names(), (std::vector<std::string>{"edge", "trigger", "box", "late"}));
@@ -116,10 +116,10 @@ TEST_F(QueryTest, OverlapCircleListsEveryEnabledColliderOfAnActiveObjectInEnable
   engine_.Find("edge")->GetComponent<engine::Collider2D>()->SetEnabled(false);
   engine_.Find("edge")->GetComponent<engine::Collider2D>()->SetEnabled(true);
   EXPECT_EQ(names(), (std::vector<std::string>{"trigger", "box", "late", "edge"}));
-  lateCollider.SetEnabled(false);
+  lateCollider->SetEnabled(false);
   inactive.SetActive(true);
   EXPECT_EQ(names(), (std::vector<std::string>{"trigger", "box", "edge", "inactive"}));
-  EXPECT_TRUE(engine_.physics2D().OverlapCircle({50, 50}, 1.0f).empty());
+  EXPECT_TRUE(engine::PhysicsWorld2D::Of(engine_).OverlapCircle({50, 50}, 1.0f).empty());
 }
 
 // A box under a parent scaled unevenly and turned is slanted; it keeps that
@@ -129,7 +129,7 @@ TEST_F(QueryTest, ABoxUnderATurnedUnevenlyScaledParentKeepsItsSlantedShape) {
   parent.transform().SetLocalScale({2, 1, 1});
   auto& boxObject = engine_.CreateObject("box", &parent.transform());
   boxObject.transform().SetLocalEulerAngles({0, 0, 45});
-  auto& box = boxObject.AddComponent<engine::BoxCollider>(Vector3(1.0f));
+  auto& box = *boxObject.AddComponent<engine::BoxCollider>(Vector3(1.0f));
   const engine::Matrix4 toWorld = boxObject.transform().LocalToWorldMatrix();
   auto world = [&](const Vector3& local) { return Vector3(toWorld * engine::Vector4(local, 1.0f)); };
   struct Case {
@@ -142,18 +142,18 @@ TEST_F(QueryTest, ABoxUnderATurnedUnevenlyScaledParentKeepsItsSlantedShape) {
       {{-0.55f, -0.55f, 0}, false},
   };
   auto& probe = At("probe", {50, 0, 0});
-  auto& probeCollider = probe.AddComponent<engine::SphereCollider>(0.001f);
+  auto& probeCollider = *probe.AddComponent<engine::SphereCollider>(0.001f);
   probeCollider.SetTrigger(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.local.x << ", " << c.local.y << ", " << c.local.z);
     probe.transform().SetPosition(world(c.local));
     engine_.Step(1.0 / 60);
-    EXPECT_EQ(engine_.physics().AreTouching(probeCollider, box), c.inside);
+    EXPECT_EQ(engine::PhysicsWorld::Of(engine_).AreTouching(probeCollider, box), c.inside);
     // A ray towards the box's centre from outside meets the surface where the local cube's face is.
     const Vector3 from = world(c.local * 4.0f);
     engine::RaycastHit hit;
     probeCollider.SetRaycastTarget(false);
-    ASSERT_TRUE(engine_.physics().Raycast({from, glm::normalize(world(Vector3(0)) - from)}, hit));
+    ASSERT_TRUE(engine::PhysicsWorld::Of(engine_).Raycast({from, glm::normalize(world(Vector3(0)) - from)}, hit));
     const Vector3 local = Vector3(glm::inverse(toWorld) * engine::Vector4(hit.point, 1.0f));
     EXPECT_NEAR(std::max({std::abs(local.x), std::abs(local.y), std::abs(local.z)}), 0.5f, 1e-3f);
   }
@@ -163,19 +163,19 @@ TEST_F(QueryTest, ABoxUnderATurnedUnevenlyScaledParentKeepsItsSlantedShape) {
 // moved, added or removed since, or reshaped.
 TEST_F(QueryTest, QueriesSeeChangesSinceTheLastStep) {
   auto& a = At("a", {0, 0, 0});
-  auto& circle = a.AddComponent<engine::CircleCollider2D>(0.5f);
+  auto& circle = *a.AddComponent<engine::CircleCollider2D>(0.5f);
   At("b", {10, 0, 0}).AddComponent<engine::CircleCollider2D>(0.5f);
   auto& ball = At("ball", {0, 0, 5});
-  auto& sphere = ball.AddComponent<engine::SphereCollider>(0.5f);
+  auto& sphere = *ball.AddComponent<engine::SphereCollider>(0.5f);
   engine_.Step(1.0 / 60);
   auto names = [&](const Vector2& at) {
     std::vector<std::string> out;
-    for (engine::Collider2D* c : engine_.physics2D().OverlapCircle(at, 1.0f)) out.push_back(c->Name());
+    for (engine::Collider2D* c : engine::PhysicsWorld2D::Of(engine_).OverlapCircle(at, 1.0f)) out.push_back(c->Name());
     return out;
   };
   auto rayHits = [&](float x) {
     engine::RaycastHit hit;
-    return engine_.physics().Raycast({{x, 0, -10}, {0, 0, 1}}, hit) ? hit.collider->Name() : std::string();
+    return engine::PhysicsWorld::Of(engine_).Raycast({{x, 0, -10}, {0, 0, 1}}, hit) ? hit.collider->Name() : std::string();
   };
   EXPECT_EQ(names({0, 0}), (std::vector<std::string>{"a"}));
   EXPECT_EQ(rayHits(0), "ball");
@@ -209,9 +209,9 @@ TEST_F(QueryTest, QueriesThroughTheGridAgreeWithTestingEveryCollider) {
     auto& o = At("shape" + std::to_string(i), {place(rng), place(rng), place(rng)});
     o.transform().SetLocalEulerAngles({place(rng) * 9, place(rng) * 9, place(rng) * 9});
     const float scale = i % 25 == 0 ? 12.0f : 1.0f;
-    if (i % 2) shapes.push_back(&o.AddComponent<engine::SphereCollider>(size(rng) * scale));
-    else shapes.push_back(&o.AddComponent<engine::BoxCollider>(Vector3(size(rng), size(rng), size(rng)) * scale));
-    flats.push_back(&o.AddComponent<engine::CircleCollider2D>(size(rng) * scale));
+    if (i % 2) shapes.push_back(o.AddComponent<engine::SphereCollider>(size(rng) * scale).Get());
+    else shapes.push_back(o.AddComponent<engine::BoxCollider>(Vector3(size(rng), size(rng), size(rng)) * scale).Get());
+    flats.push_back(o.AddComponent<engine::CircleCollider2D>(size(rng) * scale).Get());
   }
   engine_.Step(1.0 / 60);
   for (int i = 0; i < 200; ++i) {
@@ -230,7 +230,7 @@ TEST_F(QueryTest, QueriesThroughTheGridAgreeWithTestingEveryCollider) {
       }
     }
     engine::RaycastHit hit;
-    ASSERT_EQ(engine_.physics().Raycast(ray, hit, reach), expected != nullptr);
+    ASSERT_EQ(engine::PhysicsWorld::Of(engine_).Raycast(ray, hit, reach), expected != nullptr);
     if (expected) {
       EXPECT_EQ(hit.collider, expected);
     }
@@ -240,22 +240,22 @@ TEST_F(QueryTest, QueriesThroughTheGridAgreeWithTestingEveryCollider) {
     std::vector<engine::Collider2D*> want;
     for (engine::Collider2D* c : flats)
       if (engine::collision::Overlaps(engine::collision::Shape2D::Circle(at, radius), c->WorldShape())) want.push_back(c);
-    EXPECT_EQ(engine_.physics2D().OverlapCircle(at, radius), want);
+    EXPECT_EQ(engine::PhysicsWorld2D::Of(engine_).OverlapCircle(at, radius), want);
   }
 
   // Asked from a contact call, after moving things about, mid-delivery.
   auto& asker = At("asker", {100, 0, 0});
-  asker.AddComponent<engine::SphereCollider>(0.5f).SetTrigger(true);
-  auto& asks = asker.AddComponent<AskOnEnter>();
+  asker.AddComponent<engine::SphereCollider>(0.5f)->SetTrigger(true);
+  auto& asks = *asker.AddComponent<AskOnEnter>();
   auto& visitor = At("visitor", {100.5f, 0, 0});
   visitor.AddComponent<engine::SphereCollider>(0.5f);
-  auto& visitorLog = visitor.AddComponent<AskOnEnter>();
+  auto& visitorLog = *visitor.AddComponent<AskOnEnter>();
   engine_.Step(1.0 / 60);
   engine_.Step(1.0 / 60);
   EXPECT_EQ(asks.enters, 1);
   EXPECT_EQ(visitorLog.enters, 1);
   EXPECT_EQ(asks.sawVisitor, 1);
-  EXPECT_TRUE(engine_.physics().AreTouching(*asker.GetComponent<engine::Collider>(),
+  EXPECT_TRUE(engine::PhysicsWorld::Of(engine_).AreTouching(*asker.GetComponent<engine::Collider>(),
                                             *visitor.GetComponent<engine::Collider>()));
 }
 

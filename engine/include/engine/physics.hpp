@@ -27,7 +27,7 @@
 // the collider's pose in the last step it took part in, so a collider just
 // enabled (a weapon leaving its pool) does not sweep from where it was before.
 //
-//   blade.AddComponent<engine::SphereCollider>(0.1f).SetContinuous(true);
+//   blade.AddComponent<engine::SphereCollider>(0.1f)->SetContinuous(true);
 
 #include <cstdint>
 #include <limits>
@@ -162,11 +162,13 @@ struct RaycastHit {
   Collider* collider = nullptr;
 };
 
-// One per engine (engine.physics()); its Step runs in the physics stage.
+// One per engine (PhysicsWorld::Of(engine)); its Step runs in the physics stage.
 class PhysicsWorld {
  public:
-  PhysicsWorld();
+  // Hooks itself into the engine's physics stage.
+  explicit PhysicsWorld(Engine& engine);
   ~PhysicsWorld();
+  static PhysicsWorld& Of(Engine& engine);
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
@@ -194,6 +196,8 @@ class PhysicsWorld {
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  Engine& engine_;
+  int hookId_ = 0;
 };
 
 }  // namespace engine
