@@ -10,11 +10,10 @@
 // cells a quarter of their own (lookup cells, used only for that), so that a
 // small shape among many large ones tests the few near it, not all those of a
 // large cell.
-// The cells are hashed into buckets with a counting sort, each cell's shapes
-// in order along x so that a shape is tested only against those that begin
-// before it ends; every buffer is kept
-// between steps, so steady motion allocates nothing, and the queries allocate
-// nothing either.
+// The cells are hashed into buckets with a counting sort, the shapes of a
+// crowded bucket in order along x so that a shape is tested only against
+// those that begin before it ends; every buffer is kept between steps, so
+// steady motion allocates nothing, and the queries allocate nothing either.
 
 #include <algorithm>
 #include <array>
@@ -73,6 +72,7 @@ class BroadPhase {
   static constexpr int32_t kCoordLimit = (1 << 18) - 1;
   static constexpr uint64_t kLookupCell = 1ull << 62;  // marks the key of a lookup cell
   static constexpr int kLookupDrop = 2;                // lookup cells are 2^-2 of the level's
+  static constexpr uint32_t kOrderedBucket = 8;        // buckets above this size are ordered
 
   // The bounds travel with the entry, so that a cell's shapes are tested
   // without a jump per shape.
@@ -234,22 +234,13 @@ inline void BroadPhase::Build(const std::vector<collision::Bounds>& bounds,
   }
   for (uint32_t i = bucketCount; i > 0; --i) bucketStart_[i] = bucketStart_[i - 1];
   bucketStart_[0] = 0;
-  // Within a bucket: cell by cell, each cell's shapes from low x to high, so
-  // that a shape meets only those that begin before it ends (an insertion
-  // sort where a bucket holds a few).
+  // A crowded bucket goes cell by cell, each cell's shapes from low x to
+  // high, so that a shape meets only those that begin before it ends; the
+  // others hold too few for the order to pay.
   for (uint32_t bucket = 0; bucket < bucketCount; ++bucket) {
     const uint32_t begin = bucketStart_[bucket];
     const uint32_t end = bucketStart_[bucket + 1];
-    if (end - begin > 16) {
-      std::sort(sorted_.begin() + begin, sorted_.begin() + end, Before);
-      continue;
-    }
-    for (uint32_t i = begin + 1; i < end; ++i) {
-      const Entry e = sorted_[i];
-      uint32_t j = i;
-      for (; j > begin && Before(e, sorted_[j - 1]); --j) sorted_[j] = sorted_[j - 1];
-      sorted_[j] = e;
-    }
+    if (end - begin > kOrderedBucket) std::sort(sorted_.begin() + begin, sorted_.begin() + end, Before);
   }
 }
 
@@ -265,10 +256,15 @@ void BroadPhase::FindPairs(const std::vector<collision::Bounds>& bounds, OnPair&
       if (ei.key & kLookupCell) continue;  // only looked up from below
       const collision::Bounds& bi = ei.bounds;
       const int level = static_cast<int>(ei.key >> 57);
-      // The cell's later entries begin at or after this one along x.
+      // In an ordered bucket the cell's later entries begin at or after this
+      // one along x: the first that begins after it ends, ends the search.
+      const bool ordered = end - begin > kOrderedBucket;
       for (uint32_t j = i + 1; j < end; ++j) {
         const Entry& ej = sorted_[j];
-        if (ej.key != ei.key || ej.bounds.min.x > bi.max.x) break;
+        if (ej.key != ei.key || ej.bounds.min.x > bi.max.x) {
+          if (ordered) break;
+          continue;
+        }
         const collision::Bounds& bj = ej.bounds;
         if (!collision::BoundsOverlap(bi, bj)) continue;
         if (MeetingCell(level, bi, bj) != ei.key) continue;
