@@ -135,7 +135,7 @@ void Session::RunFrame() {
   if (options_.afterFrame) options_.afterFrame();
 }
 
-void Session::SetPointer(const engine::Vector2& position, bool held) { engine_.pointer().SetState(position, held); }
+void Session::SetPointer(const engine::Vector2& position, bool held) { engine::Pointer::Of(engine_).SetState(position, held); }
 
 json Session::Step(const json& request) {
   const int64_t frames = WholeNumber(request, "frames", 1, kMaxStepFrames);

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "engine/engine.hpp"
 #include "engine/physics2d.hpp"
@@ -18,16 +17,19 @@ float ScaleOf(const Matrix4& m, int column) { return glm::length(Vector3(m[colum
 
 }  // namespace
 
+void RigidBody2D::OnEnabled() { ++physics_detail::g_bodyClock; }
+void RigidBody2D::OnDisabled() { ++physics_detail::g_bodyClock; }
+
 RigidBody2D* Collider2D::AttachedBody() const {
-  return sceneObject().GetComponentInParent<RigidBody2D>();
+  return sceneObject().GetComponentInParent<RigidBody2D>().Get();
 }
 
 collision::Shape2D Collider2D::WorldShape() const {
   return ShapeFrom(transform().LocalToWorldMatrix());
 }
 
-void Collider2D::OnEnabled() { engine().physics2D().Add(*this); }
-void Collider2D::OnDisabled() { engine().physics2D().Remove(*this); }
+void Collider2D::OnEnabled() { PhysicsWorld2D::Of(engine()).Add(*this); }
+void Collider2D::OnDisabled() { PhysicsWorld2D::Of(engine()).Remove(*this); }
 
 collision::Shape2D CircleCollider2D::ShapeFrom(const Matrix4& m) const {
   const float scale = std::max(ScaleOf(m, 0), ScaleOf(m, 1));
@@ -47,8 +49,11 @@ struct PhysicsWorld2D::Impl {
       "OnTriggerExited2D"};
 };
 
-PhysicsWorld2D::PhysicsWorld2D() : impl_(std::make_unique<Impl>()) {}
-PhysicsWorld2D::~PhysicsWorld2D() = default;
+PhysicsWorld2D::PhysicsWorld2D(Engine& engine) : impl_(std::make_unique<Impl>()), engine_(engine) {
+  hookId_ = engine_.AddStageHook(FrameStage::Physics2D, [this] { Step(); });
+}
+PhysicsWorld2D::~PhysicsWorld2D() { engine_.RemoveStageHook(hookId_); }
+PhysicsWorld2D& PhysicsWorld2D::Of(Engine& engine) { return engine.Service<PhysicsWorld2D>(); }
 
 void PhysicsWorld2D::Add(Collider2D& collider) {
   if (collider.proxy_ != physics_detail::kNoProxy) return;
@@ -79,16 +84,14 @@ std::vector<Collider2D*> PhysicsWorld2D::OverlapCircle(const Vector2& center, fl
 void PhysicsWorld2D::OverlapCircle(const Vector2& center, float radius,
                                    std::vector<Collider2D*>& out) const {
   out.clear();
-  auto& scene = impl_->scene;
+  const auto& scene = impl_->scene;
   const collision::Shape2D probe = collision::Shape2D::Circle(center, std::abs(radius));
-  std::vector<std::pair<uint64_t, Collider2D*>> found;
-  for (uint32_t id : scene.Live())
-    if (collision::Overlaps(probe, scene.CurrentShape(id)))
-      found.emplace_back(scene.SequenceOf(id), scene.ColliderOf(id));
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  out.reserve(found.size());
-  for (const auto& f : found) out.push_back(f.second);
+  scene.Query(collision::BoundsOf(probe), [&](uint32_t id, const collision::Shape2D& shape) {
+    if (collision::Overlaps(probe, shape)) out.push_back(scene.ColliderOf(id));
+  });
+  std::sort(out.begin(), out.end(), [&](const Collider2D* a, const Collider2D* b) {
+    return scene.SequenceOf(a->proxy_) < scene.SequenceOf(b->proxy_);
+  });
 }
 
 }  // namespace engine

@@ -34,15 +34,15 @@ class GameEventTest : public ::testing::Test {
   Listener& MakeListener(const char* name, GameEvent* gameEvent) {
     auto& object = engine_.CreateObject(name);
     object.SetActive(false);  // set the editor value before it is enabled
-    auto& listener = object.AddComponent<Listener>();
-    listener.SetGameEvent(gameEvent);
+    auto listener = object.AddComponent<Listener>();
+    listener->SetGameEvent(gameEvent);
     object.SetActive(true);
-    return listener;
+    return *listener;
   }
 
   engine::Engine engine_{1};
   std::shared_ptr<GameEvent> event_ = engine::LoadAsset<GameEvent>("DoorBell");
-  Door& door_ = engine_.CreateObject("Door").AddComponent<Door>();
+  Door& door_ = *engine_.CreateObject("Door").AddComponent<Door>();
 };
 
 TEST_F(GameEventTest, EveryJoinedListenerHearsEachRaiseOnceWithTheSameValue) {
@@ -123,16 +123,58 @@ TEST_F(GameEventTest, WiredResponsesRunInListOrderAndAnErrorStopsTheRaise) {
 TEST_F(GameEventTest, ADestroyedListenerOrTargetIsSkipped) {
   auto& kept = MakeListener<NormalGameEventListener>("kept", event_.get());
   auto& gone = MakeListener<NormalGameEventListener>("gone", event_.get());
-  auto& otherDoor = engine_.CreateObject("Other door").AddComponent<Door>();
+  auto otherDoor = engine_.CreateObject("Other door").AddComponent<Door>();
   kept.NoParameterEvent.Add(&door_, &Door::Open);
-  kept.NoParameterEvent.Add(&otherDoor, &Door::Open);
+  kept.NoParameterEvent.Add(otherDoor.Get(), &Door::Open);
   gone.NoParameterEvent.Add(&door_, &Door::Close);
   engine_.Destroy(gone.sceneObject());
-  engine_.Destroy(otherDoor.sceneObject());
+  engine_.Destroy(otherDoor->sceneObject());
   engine_.Step(1.0 / 60);
   event_->InvokeEvents();
   EXPECT_EQ(door_.heard, std::vector<std::string>{"open"});
   EXPECT_EQ(event_->ListenerCount(), 1u);
+}
+
+TEST_F(GameEventTest, AListenerDisabledDuringARaiseIsNotNotifiedInIt) {
+  auto& first = MakeListener<NormalGameEventListener>("first", event_.get());
+  auto& second = MakeListener<NormalGameEventListener>("second", event_.get());
+  struct Switch : engine::Component {
+    NormalGameEventListener* other = nullptr;
+    void TurnOff() { other->SetEnabled(false); }
+    void TurnOffWith(const std::any&) { TurnOff(); }
+  };
+  auto& off = *engine_.CreateObject("switch").AddComponent<Switch>();
+  off.other = &second;
+  first.NoParameterEvent.Add(&off, &Switch::TurnOff);
+  second.NoParameterEvent.Add(&door_, &Door::Open);
+  first.ParameterEventWithObject.Add(&off, &Switch::TurnOffWith);
+  second.ParameterEventWithObject.Add(&door_, &Door::OpenBy);
+
+  event_->InvokeEvents();
+  second.SetEnabled(true);
+  event_->InvokeEventsWithObject(std::string("key"));
+  EXPECT_TRUE(door_.heard.empty()) << door_.heard.size() << " notifications reached a disabled listener";
+}
+
+TEST_F(GameEventTest, ChangingTheEventOfAnEnabledListenerMovesItsMembership) {
+  const std::shared_ptr<GameEvent> other = engine::LoadAsset<GameEvent>("Alarm");
+  auto& listener = MakeListener<NormalGameEventListener>("l", event_.get());
+  listener.NoParameterEvent.Add(&door_, &Door::Open);
+  listener.SetGameEvent(other.get());
+  EXPECT_EQ(event_->ListenerCount(), 0u);
+  EXPECT_EQ(other->ListenerCount(), 1u);
+  event_->InvokeEvents();
+  EXPECT_TRUE(door_.heard.empty()) << "the old event still reaches it";
+  other->InvokeEvents();
+  EXPECT_EQ(door_.heard, std::vector<std::string>{"open"});
+
+  listener.SetEnabled(false);  // a disabled listener joins nothing when given an event
+  listener.SetGameEvent(event_.get());
+  EXPECT_EQ(event_->ListenerCount() + other->ListenerCount(), 0u);
+  listener.SetEnabled(true);
+  EXPECT_EQ(event_->ListenerCount(), 1u);
+  listener.SetGameEvent(nullptr);
+  EXPECT_EQ(event_->ListenerCount(), 0u);
 }
 
 }  // namespace

@@ -36,6 +36,17 @@ class ContactLog : public engine::Component {
   std::vector<std::string> events;
 };
 
+// Writes what its object hears into a list that outlives the object.
+class ForwardLog : public ContactLog {
+ public:
+  explicit ForwardLog(std::vector<std::string>& into) : into_(into) {}
+  void OnTriggerEntered(engine::Collider& other) override { into_.push_back("enter:" + other.Name()); }
+  void OnTriggerEntered2D(engine::Collider2D& other) override { into_.push_back("enter2D:" + other.Name()); }
+
+ private:
+  std::vector<std::string>& into_;
+};
+
 class TriggerTest : public ::testing::Test {
  protected:
   engine::SceneObject& Object(const std::string& name, const Vector3& at = Vector3(0),
@@ -46,9 +57,9 @@ class TriggerTest : public ::testing::Test {
   }
   template <typename C, typename... Args>
   C& WithCollider(engine::SceneObject& o, bool trigger, Args&&... args) {
-    auto& c = o.AddComponent<C>(std::forward<Args>(args)...);
-    c.SetTrigger(trigger);
-    return c;
+    auto c = o.AddComponent<C>(std::forward<Args>(args)...);
+    c->SetTrigger(trigger);
+    return *c;
   }
   void Step(int frames = 1) { engine_.RunFrames(frames); }
 
@@ -60,14 +71,14 @@ enum class Kind { Sphere, Box, TurnedBox, Capsule };
 void AddShape(engine::SceneObject& o, Kind kind, bool trigger) {
   engine::Collider* c = nullptr;
   switch (kind) {
-    case Kind::Sphere: c = &o.AddComponent<engine::SphereCollider>(0.5f); break;
-    case Kind::Box: c = &o.AddComponent<engine::BoxCollider>(Vector3(1.0f)); break;
+    case Kind::Sphere: c = o.AddComponent<engine::SphereCollider>(0.5f).Get(); break;
+    case Kind::Box: c = o.AddComponent<engine::BoxCollider>(Vector3(1.0f)).Get(); break;
     case Kind::TurnedBox:
-      c = &o.AddComponent<engine::BoxCollider>(Vector3(1.0f));
+      c = o.AddComponent<engine::BoxCollider>(Vector3(1.0f)).Get();
       o.transform().SetLocalEulerAngles({0, 0, 45});
       break;
     case Kind::Capsule:
-      c = &o.AddComponent<engine::CapsuleCollider>(0.5f, 2.0f, engine::CapsuleCollider::Axis::Y);
+      c = o.AddComponent<engine::CapsuleCollider>(0.5f, 2.0f, engine::CapsuleCollider::Axis::Y).Get();
       break;
   }
   c->SetTrigger(trigger);
@@ -96,10 +107,10 @@ TEST_F(TriggerTest, EachOverlapStartAndEndIsReportedOnceOnBothSides) {
     engine::Engine engine(1);
     auto& still = engine.CreateObject("still");
     AddShape(still, c.still, true);
-    auto& stillLog = still.AddComponent<ContactLog>();
+    auto stillLog = still.AddComponent<ContactLog>();
     auto& mover = engine.CreateObject("mover");
     AddShape(mover, c.moving, false);
-    auto& moverLog = mover.AddComponent<ContactLog>();
+    auto moverLog = mover.AddComponent<ContactLog>();
 
     float enteredAt = 0;
     float exitedAt = 0;
@@ -108,13 +119,13 @@ TEST_F(TriggerTest, EachOverlapStartAndEndIsReportedOnceOnBothSides) {
       for (int i = 0; i <= 256; ++i) {
         const float x = pass == 0 ? -2.0f + step * static_cast<float>(i) : 2.0f - step * static_cast<float>(i);
         mover.transform().SetPosition({x, 0, 0});
-        const size_t before = moverLog.events.size();
+        const size_t before = moverLog->events.size();
         engine.Step(1.0 / 60);
-        if (moverLog.events.size() != before) (moverLog.events.back() == "enter:still" ? enteredAt : exitedAt) = x;
+        if (moverLog->events.size() != before) (moverLog->events.back() == "enter:still" ? enteredAt : exitedAt) = x;
       }
     }
-    EXPECT_EQ(moverLog.events, (std::vector<std::string>{"enter:still", "exit:still", "enter:still", "exit:still"}));
-    EXPECT_EQ(stillLog.events, (std::vector<std::string>{"enter:mover", "exit:mover", "enter:mover", "exit:mover"}));
+    EXPECT_EQ(moverLog->events, (std::vector<std::string>{"enter:still", "exit:still", "enter:still", "exit:still"}));
+    EXPECT_EQ(stillLog->events, (std::vector<std::string>{"enter:mover", "exit:mover", "enter:mover", "exit:mover"}));
     // Touching already counts: the first contact comes at the touching distance.
     EXPECT_NEAR(enteredAt, c.touchAt, step * 1.01f);
     EXPECT_NEAR(exitedAt, -c.touchAt - step, step * 1.01f);
@@ -124,44 +135,44 @@ TEST_F(TriggerTest, EachOverlapStartAndEndIsReportedOnceOnBothSides) {
 TEST_F(TriggerTest, ContactsReachTheOwnObjectAndTheNearestBodyAboveItOncePerObject) {
   auto& outer = Object("outer");
   outer.AddComponent<engine::RigidBody>();
-  auto& outerLog = outer.AddComponent<ContactLog>();
+  auto outerLog = outer.AddComponent<ContactLog>();
   auto& body = Object("body", Vector3(0), &outer);
   body.AddComponent<engine::RigidBody>();
-  auto& bodyLog = body.AddComponent<ContactLog>();
+  auto bodyLog = body.AddComponent<ContactLog>();
   WithCollider<engine::SphereCollider>(body, true, 0.5f);  // on the body itself
   auto& arm = Object("arm", Vector3(0), &body);
   auto& hand = Object("hand", Vector3(0.2f, 0, 0), &arm);
   WithCollider<engine::SphereCollider>(hand, true, 0.3f);
-  auto& handLog = hand.AddComponent<ContactLog>();
-  auto& armLog = arm.AddComponent<ContactLog>();
+  auto handLog = hand.AddComponent<ContactLog>();
+  auto armLog = arm.AddComponent<ContactLog>();
 
   auto& probe = Object("probe", Vector3(5, 0, 0));
   WithCollider<engine::BoxCollider>(probe, false, Vector3(0.5f));
-  auto& probeLog = probe.AddComponent<ContactLog>();
+  auto probeLog = probe.AddComponent<ContactLog>();
   Step();
-  EXPECT_TRUE(bodyLog.events.empty()) << "the body's own colliders never pair with each other";
+  EXPECT_TRUE(bodyLog->events.empty()) << "the body's own colliders never pair with each other";
 
   probe.transform().SetPosition({0.4f, 0, 0});
   Step();
-  EXPECT_EQ(handLog.events, (std::vector<std::string>{"enter:probe"}));
-  EXPECT_EQ(bodyLog.Count("enter:probe"), 2) << "one for its own collider, one for the hand's";
-  EXPECT_TRUE(armLog.events.empty()) << "an object between collider and body hears nothing";
-  EXPECT_TRUE(outerLog.events.empty()) << "only the nearest body hears";
-  EXPECT_EQ(probeLog.events, (std::vector<std::string>{"enter:body", "enter:hand"}));
+  EXPECT_EQ(handLog->events, (std::vector<std::string>{"enter:probe"}));
+  EXPECT_EQ(bodyLog->Count("enter:probe"), 2) << "one for its own collider, one for the hand's";
+  EXPECT_TRUE(armLog->events.empty()) << "an object between collider and body hears nothing";
+  EXPECT_TRUE(outerLog->events.empty()) << "only the nearest body hears";
+  EXPECT_EQ(probeLog->events, (std::vector<std::string>{"enter:body", "enter:hand"}));
 
   probe.transform().SetPosition({5, 0, 0});
   Step();
-  EXPECT_EQ(handLog.events, (std::vector<std::string>{"enter:probe", "exit:probe"}));
-  EXPECT_EQ(bodyLog.Count("exit:probe"), 2);
+  EXPECT_EQ(handLog->events, (std::vector<std::string>{"enter:probe", "exit:probe"}));
+  EXPECT_EQ(bodyLog->Count("exit:probe"), 2);
 }
 
 TEST_F(TriggerTest, DisabledOrInactiveCollidersSendNothingAndLeavingEndsContactsSilently) {
   auto& zone = Object("zone");
   auto& zoneCollider = WithCollider<engine::BoxCollider>(zone, true, Vector3(2.0f));
-  auto& zoneLog = zone.AddComponent<ContactLog>();
+  auto zoneLog = zone.AddComponent<ContactLog>();
   auto& visitor = Object("visitor", {5, 0, 0});
   auto& visitorCollider = WithCollider<engine::SphereCollider>(visitor, false, 0.5f);
-  auto& visitorLog = visitor.AddComponent<ContactLog>();
+  auto visitorLog = visitor.AddComponent<ContactLog>();
 
   // Disabled before the overlap: nothing, in either direction of travel.
   visitorCollider.SetEnabled(false);
@@ -169,7 +180,7 @@ TEST_F(TriggerTest, DisabledOrInactiveCollidersSendNothingAndLeavingEndsContacts
   Step(3);
   visitor.transform().SetPosition({5, 0, 0});
   Step(3);
-  EXPECT_TRUE(zoneLog.events.empty());
+  EXPECT_TRUE(zoneLog->events.empty());
 
   // Disabled during the overlap: no exit on either side; enabling again is a new enter.
   visitorCollider.SetEnabled(true);
@@ -179,26 +190,26 @@ TEST_F(TriggerTest, DisabledOrInactiveCollidersSendNothingAndLeavingEndsContacts
   Step();
   visitorCollider.SetEnabled(true);
   Step();
-  EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter:visitor", "enter:visitor"}));
+  EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"enter:visitor", "enter:visitor"}));
 
   // Deactivating either object mid-contact is silent too.
-  zoneLog.events.clear();
-  visitorLog.events.clear();
+  zoneLog->events.clear();
+  visitorLog->events.clear();
   zone.SetActive(false);
   Step();
   zone.SetActive(true);
   Step();
-  EXPECT_EQ(visitorLog.events, (std::vector<std::string>{"enter:zone"}));
-  EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter:visitor"}));
+  EXPECT_EQ(visitorLog->events, (std::vector<std::string>{"enter:zone"}));
+  EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"enter:visitor"}));
 
   // Two solid colliders never make a contact.
   zoneCollider.SetTrigger(false);
   visitor.transform().SetPosition({5, 0, 0});
   Step();
-  visitorLog.events.clear();
+  visitorLog->events.clear();
   visitor.transform().SetPosition({0, 0, 0});
   Step();
-  EXPECT_TRUE(visitorLog.events.empty());
+  EXPECT_TRUE(visitorLog->events.empty());
 }
 
 class Throws : public engine::Component {
@@ -211,15 +222,15 @@ TEST_F(TriggerTest, AnExceptionEndsOnlyThatCallAndIsLogged) {
   auto& a = Object("a");
   WithCollider<engine::SphereCollider>(a, true, 0.5f);
   a.AddComponent<Throws>();
-  auto& after = a.AddComponent<ContactLog>();
+  auto after = a.AddComponent<ContactLog>();
   auto& b = Object("b", {0.5f, 0, 0});
   WithCollider<engine::SphereCollider>(b, true, 0.5f);
-  auto& other = b.AddComponent<ContactLog>();
+  auto other = b.AddComponent<ContactLog>();
   Step();
   EXPECT_TRUE(log.Contains("Exception in OnTriggerEntered of "));
   EXPECT_TRUE(log.Contains("Throws on 'a': boom"));
-  EXPECT_EQ(after.events, (std::vector<std::string>{"enter:b"}));
-  EXPECT_EQ(other.events, (std::vector<std::string>{"enter:a"}));
+  EXPECT_EQ(after->events, (std::vector<std::string>{"enter:b"}));
+  EXPECT_EQ(other->events, (std::vector<std::string>{"enter:a"}));
 }
 
 // Counts the enters that reach a gear's body.
@@ -242,7 +253,7 @@ engine::SceneObject& MakeGear(engine::Engine& e, const std::string& name, const 
     auto& tooth = e.CreateObject(name + "-tooth", &gear.transform());
     const float a = static_cast<float>(i) * 45.0f * engine::kDegToRad;
     tooth.transform().SetLocalPosition({0.5f * std::cos(a), 0, 0.5f * std::sin(a)});
-    tooth.AddComponent<engine::SphereCollider>(0.15f).SetTrigger(true);
+    tooth.AddComponent<engine::SphereCollider>(0.15f)->SetTrigger(true);
   }
   return gear;
 }
@@ -269,32 +280,32 @@ TEST_F(TriggerTest, ASpinningGearKeepsTouchingItsNeighbourButNotTheDiagonalOne) 
 TEST_F(TriggerTest, TwoDimensionalContactsFollowTheSameRule) {
   auto& enemy = Object("enemy");
   enemy.AddComponent<engine::RigidBody2D>();
-  auto& enemyLog = enemy.AddComponent<ContactLog>();
+  auto enemyLog = enemy.AddComponent<ContactLog>();
   auto& hitbox = Object("hitbox", {0, 0.5f, 0}, &enemy);
   hitbox.AddComponent<engine::BoxCollider2D>(engine::Vector2(1.0f, 1.0f));
   auto& weapon = Object("weapon", {3, 0.5f, 7});  // z plays no part in 2D
   weapon.transform().SetLocalEulerAngles({0, 0, 45});
   auto& blade = WithCollider<engine::BoxCollider2D>(weapon, true, engine::Vector2(1.0f, 1.0f));
-  auto& weaponLog = weapon.AddComponent<ContactLog>();
+  auto weaponLog = weapon.AddComponent<ContactLog>();
   Step();
 
   // A square turned by 45 degrees reaches sqrt(0.5) along x.
   weapon.transform().SetPosition({0.5f + 0.7071f + 0.01f, 0.5f, 7});
   Step();
-  EXPECT_TRUE(weaponLog.events.empty());
+  EXPECT_TRUE(weaponLog->events.empty());
   weapon.transform().SetPosition({0.5f + 0.7071f - 0.01f, 0.5f, 7});
   Step();
-  EXPECT_EQ(weaponLog.events, (std::vector<std::string>{"enter2D:hitbox"}));
-  EXPECT_EQ(enemyLog.events, (std::vector<std::string>{"enter2D:weapon"}));
-  EXPECT_TRUE(engine_.physics2D().AreTouching(blade, *hitbox.GetComponent<engine::Collider2D>()));
+  EXPECT_EQ(weaponLog->events, (std::vector<std::string>{"enter2D:hitbox"}));
+  EXPECT_EQ(enemyLog->events, (std::vector<std::string>{"enter2D:weapon"}));
+  EXPECT_TRUE(engine::PhysicsWorld2D::Of(engine_).AreTouching(blade, *hitbox.GetComponent<engine::Collider2D>()));
 
   blade.SetEnabled(false);
   Step();
   blade.SetEnabled(true);
   weapon.transform().SetPosition({5, 0, 0});
   Step();
-  EXPECT_EQ(enemyLog.events, (std::vector<std::string>{"enter2D:weapon"})) << "no exit after disabling";
-  EXPECT_TRUE(engine_.physics().ContactCount() == 0 && engine_.physics2D().ContactCount() == 0);
+  EXPECT_EQ(enemyLog->events, (std::vector<std::string>{"enter2D:weapon"})) << "no exit after disabling";
+  EXPECT_TRUE(engine::PhysicsWorld::Of(engine_).ContactCount() == 0 && engine::PhysicsWorld2D::Of(engine_).ContactCount() == 0);
 }
 
 // Deactivates its object on the first 2D contact, as a thrown blade does on a hit.
@@ -312,61 +323,319 @@ TEST_F(TriggerTest, ContactsStillQueuedForAColliderThatLeavesDuringDeliveryAreDr
   for (int i = 0; i < 3; ++i) {
     auto& enemy = Object("enemy" + std::to_string(i), {0.3f * static_cast<float>(i), 0, 0});
     enemy.AddComponent<engine::CircleCollider2D>(0.5f);
-    enemies.push_back(&enemy.AddComponent<ContactLog>());
+    enemies.push_back(enemy.AddComponent<ContactLog>().Get());
   }
   auto& blade = Object("blade", {0.3f, 0, 0});
   WithCollider<engine::CircleCollider2D>(blade, true, 0.5f);
-  auto& vanish = blade.AddComponent<VanishOnHit>();
+  auto vanish = blade.AddComponent<VanishOnHit>();
   Step();
-  EXPECT_EQ(vanish.hits, 1);
+  EXPECT_EQ(vanish->hits, 1);
   int heard = 0;
   for (ContactLog* e : enemies) heard += e->Count("enter2D:blade");
-  EXPECT_LE(heard, 1) << "no enemy hears of the blade after it is gone";
+  EXPECT_EQ(heard, 1) << "the enemy it hit hears it, no other hears of the blade after it is gone";
+  EXPECT_EQ(enemies[0]->Count("enter2D:blade"), 1) << "the earliest enabled goes first";
   Step();
-  EXPECT_EQ(engine_.physics2D().ContactCount(), 0u);
+  EXPECT_EQ(engine::PhysicsWorld2D::Of(engine_).ContactCount(), 0u);
 }
 
 // The grid must find exactly the pairs an all-pairs test finds, with shapes of
-// very different sizes (one spans the whole field) on the move.
+// very different sizes (one spans the whole field, a few are huge, some tiny)
+// on the move.
 TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> place(-20.0f, 20.0f);
-  std::uniform_real_distribution<float> size(0.1f, 1.5f);
-  std::vector<engine::Collider*> colliders;
-  for (int i = 0; i < 500; ++i) {
-    auto& o = Object("shape" + std::to_string(i), {place(rng), place(rng), place(rng) * 0.2f});
-    o.transform().SetLocalEulerAngles({place(rng) * 9, place(rng) * 9, place(rng) * 9});
-    engine::Collider* c = nullptr;
-    switch (i % 3) {
-      case 0: c = &o.AddComponent<engine::SphereCollider>(size(rng)); break;
-      case 1: c = &o.AddComponent<engine::BoxCollider>(Vector3(size(rng), size(rng), size(rng)) * 2.0f); break;
-      default: c = &o.AddComponent<engine::CapsuleCollider>(size(rng) * 0.5f, size(rng) * 3.0f); break;
-    }
-    c->SetTrigger(i % 2 == 0);
-    colliders.push_back(c);
-  }
-  auto& floor = Object("floor", {0, 0, 1});
-  auto& floorCollider = floor.AddComponent<engine::BoxCollider>(Vector3(40, 40, 0.5f));
-  floorCollider.SetTrigger(true);
-  colliders.push_back(&floorCollider);
-
-  for (int frame = 0; frame < 4; ++frame) {
-    for (engine::Collider* c : colliders)
-      c->transform().Translate({place(rng) * 0.05f, place(rng) * 0.05f, 0});
-    Step();
-    size_t expected = 0;
-    for (size_t i = 0; i < colliders.size(); ++i) {
-      for (size_t j = i + 1; j < colliders.size(); ++j) {
-        const bool want = (colliders[i]->IsTrigger() || colliders[j]->IsTrigger()) &&
-                          engine::collision::Overlaps(colliders[i]->WorldShape(), colliders[j]->WorldShape());
-        expected += want ? 1 : 0;
-        ASSERT_EQ(engine_.physics().AreTouching(*colliders[i], *colliders[j]), want)
-            << colliders[i]->Name() << " / " << colliders[j]->Name() << " in frame " << frame;
+  struct Mix {
+    const char* name;
+    float minSize, maxSize;  // of most shapes
+    int everyLarge;          // one in this many is `large` times bigger (0: none)
+    float large;
+    int huge;                // shapes of radius 30 spread over and around the field
+  };
+  const Mix mixes[] = {
+      {"similar sizes", 0.1f, 1.5f, 0, 0, 0},
+      {"one in twenty ten times larger", 0.1f, 0.5f, 20, 10, 0},
+      {"tiny among huge", 0.005f, 0.05f, 7, 40, 4},
+  };
+  for (const Mix& mix : mixes) {
+    SCOPED_TRACE(mix.name);
+    engine::Engine engine(1);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> place(-20.0f, 20.0f);
+    std::uniform_real_distribution<float> size(mix.minSize, mix.maxSize);
+    std::vector<engine::Collider*> colliders;
+    for (int i = 0; i < 500; ++i) {
+      auto& o = engine.CreateObject("shape" + std::to_string(i));
+      o.transform().SetPosition({place(rng), place(rng), place(rng) * 0.2f});
+      o.transform().SetLocalEulerAngles({place(rng) * 9, place(rng) * 9, place(rng) * 9});
+      const float scale = mix.everyLarge && i % mix.everyLarge == 0 ? mix.large : 1.0f;
+      engine::Collider* c = nullptr;
+      switch (i % 3) {
+        case 0: c = o.AddComponent<engine::SphereCollider>(size(rng) * scale).Get(); break;
+        case 1: c = o.AddComponent<engine::BoxCollider>(Vector3(size(rng), size(rng), size(rng)) * 2.0f * scale).Get(); break;
+        default: c = o.AddComponent<engine::CapsuleCollider>(size(rng) * 0.5f * scale, size(rng) * 3.0f * scale).Get(); break;
       }
+      c->SetTrigger(i % 2 == 0);
+      colliders.push_back(c);
     }
-    EXPECT_EQ(engine_.physics().ContactCount(), expected);
-    EXPECT_GT(expected, 50u);
+    for (int i = 0; i < mix.huge; ++i) {
+      auto& o = engine.CreateObject("huge" + std::to_string(i));
+      o.transform().SetPosition({-60.0f + 40.0f * static_cast<float>(i), 0, 0});
+      colliders.push_back(o.AddComponent<engine::SphereCollider>(30.0f).Get());
+    }
+    auto& floor = engine.CreateObject("floor");
+    floor.transform().SetPosition({0, 0, 1});
+    auto& floorCollider = *floor.AddComponent<engine::BoxCollider>(Vector3(40, 40, 0.5f));
+    floorCollider.SetTrigger(true);
+    colliders.push_back(&floorCollider);
+
+    for (int frame = 0; frame < 4; ++frame) {
+      for (engine::Collider* c : colliders)
+        c->transform().Translate({place(rng) * 0.05f, place(rng) * 0.05f, 0});
+      engine.Step(1.0 / 60);
+      size_t expected = 0;
+      for (size_t i = 0; i < colliders.size(); ++i) {
+        for (size_t j = i + 1; j < colliders.size(); ++j) {
+          const bool want = (colliders[i]->IsTrigger() || colliders[j]->IsTrigger()) &&
+                            engine::collision::Overlaps(colliders[i]->WorldShape(), colliders[j]->WorldShape());
+          expected += want ? 1 : 0;
+          ASSERT_EQ(engine::PhysicsWorld::Of(engine).AreTouching(*colliders[i], *colliders[j]), want)
+              << colliders[i]->Name() << " / " << colliders[j]->Name() << " in frame " << frame;
+        }
+      }
+      EXPECT_EQ(engine::PhysicsWorld::Of(engine).ContactCount(), expected);
+      EXPECT_GT(expected, 50u);
+    }
   }
+}
+
+// --- a hit heard on both sides ---------------------------------------------------
+
+// Switches its own object off on its first contact, as a thrown weapon does on a hit.
+enum class SwitchOff { Deactivate, DisableCollider, Destroy, DeactivateBody };
+class HideOnHit : public engine::Component {
+ public:
+  explicit HideOnHit(SwitchOff how) : how_(how) {}
+  void OnTriggerEntered(engine::Collider&) override { Hide(); }
+  void OnTriggerEntered2D(engine::Collider2D&) override { Hide(); }
+  int hits = 0;
+
+ private:
+  void Hide() {
+    ++hits;
+    switch (how_) {
+      case SwitchOff::Deactivate: sceneObject().SetActive(false); break;
+      case SwitchOff::DisableCollider:
+        if (auto c = sceneObject().GetComponent<engine::Collider>()) c->SetEnabled(false);
+        if (auto c = sceneObject().GetComponent<engine::Collider2D>()) c->SetEnabled(false);
+        break;
+      case SwitchOff::Destroy: engine().Destroy(sceneObject()); break;
+      case SwitchOff::DeactivateBody: transform().Parent()->sceneObject().SetActive(false); break;
+    }
+  }
+  SwitchOff how_;
+};
+
+TEST_F(TriggerTest, AHitIsHeardOnBothSidesWhicheverWasMadeFirstAndHoweverTheWeaponHides) {
+  struct Case {
+    const char* name;
+    bool weaponFirst;
+    SwitchOff how;
+    bool flat;
+  };
+  const Case cases[] = {
+      {"weapon first, deactivates", true, SwitchOff::Deactivate, true},
+      {"enemy first, deactivates", false, SwitchOff::Deactivate, true},
+      {"weapon first, disables its collider", true, SwitchOff::DisableCollider, true},
+      {"enemy first, disables its collider", false, SwitchOff::DisableCollider, true},
+      {"weapon first, destroys itself", true, SwitchOff::Destroy, true},
+      {"enemy first, destroys itself", false, SwitchOff::Destroy, true},
+      {"weapon first, deactivates its body", true, SwitchOff::DeactivateBody, true},
+      {"enemy first, deactivates its body", false, SwitchOff::DeactivateBody, true},
+      {"3D, weapon first, deactivates", true, SwitchOff::Deactivate, false},
+      {"3D, weapon first, disables its collider", true, SwitchOff::DisableCollider, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Engine engine(1);
+    engine::SceneObject* weapon = nullptr;
+    engine::SceneObject* enemy = nullptr;
+    auto makeWeapon = [&] {
+      auto& body = engine.CreateObject("thrower");  // the weapon's body above it
+      if (c.flat) body.AddComponent<engine::RigidBody2D>(); else body.AddComponent<engine::RigidBody>();
+      weapon = &engine.CreateObject("weapon", &body.transform());
+      weapon->transform().SetPosition({5, 0, 0});
+      if (c.flat) weapon->AddComponent<engine::CircleCollider2D>(0.1f)->SetTrigger(true);
+      else weapon->AddComponent<engine::SphereCollider>(0.1f)->SetTrigger(true);
+    };
+    auto makeEnemy = [&] {
+      enemy = &engine.CreateObject("enemy");
+      if (c.flat) enemy->AddComponent<engine::CircleCollider2D>(0.25f);
+      else enemy->AddComponent<engine::SphereCollider>(0.25f);
+    };
+    if (c.weaponFirst) { makeWeapon(); makeEnemy(); } else { makeEnemy(); makeWeapon(); }
+    auto& hide = *weapon->AddComponent<HideOnHit>(c.how);
+    std::vector<std::string> weaponHeard;  // outlives a weapon that destroys itself
+    weapon->AddComponent<ForwardLog>(weaponHeard);  // after the one that hides
+    auto& enemyLog = *enemy->AddComponent<ContactLog>();
+    engine.Step(1.0 / 60);
+    weapon->transform().SetPosition({0.2f, 0, 0});
+    engine.Step(1.0 / 60);
+    engine.Step(1.0 / 60);
+    const std::string prefix = c.flat ? "enter2D:" : "enter:";
+    if (c.how != SwitchOff::Destroy) {
+      EXPECT_EQ(hide.hits, 1);
+    }
+    EXPECT_EQ(enemyLog.events, (std::vector<std::string>{prefix + "weapon"}));
+    EXPECT_EQ(weaponHeard, (std::vector<std::string>{prefix + "enemy"}))
+        << "the weapon's later components hear the pair it was found in";
+    EXPECT_EQ(engine::PhysicsWorld::Of(engine).ContactCount() + engine::PhysicsWorld2D::Of(engine).ContactCount(), 0u);
+  }
+}
+
+// --- continuous colliders -----------------------------------------------------------
+
+// A small fast weapon crossing an enemy within one step, at several speeds and
+// shapes: with the sweep it is an enter there and the exit in the next step.
+TEST_F(TriggerTest, AContinuousColliderCrossingAnotherWithinOneStepEntersAndThenExits) {
+  enum class Shape { Sphere, Capsule, Box, Circle, Box2D };
+  struct Case {
+    const char* name;
+    Shape shape;
+    float perStep;  // distance covered in one step, well over the two sizes
+    float behind;   // how far short of half a step before the enemy it starts
+  };
+  const Case cases[] = {
+      {"sphere", Shape::Sphere, 1.5f, 0.2f},   {"sphere, very fast", Shape::Sphere, 40.0f, 0.2f},
+      {"capsule", Shape::Capsule, 1.5f, 0.2f}, {"box", Shape::Box, 1.5f, 0.2f},
+      {"circle", Shape::Circle, 1.5f, 0.2f},   {"spinning 2D box", Shape::Box2D, 1.5f, 0.2f},
+      // Thin and far in one step: coarse poses would fall on either side of the enemy.
+      {"spinning 2D box, very fast", Shape::Box2D, 80.0f, 0.625f},
+  };
+  for (const Case& c : cases) {
+    for (bool continuous : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (continuous ? ", continuous" : ", discrete"));
+      engine::Engine engine(1);
+      const bool flat = c.shape == Shape::Circle || c.shape == Shape::Box2D;
+      auto& enemy = engine.CreateObject("enemy");
+      enemy.transform().SetPosition({0, 0.05f, 0});
+      if (flat) enemy.AddComponent<engine::CircleCollider2D>(0.25f);
+      else enemy.AddComponent<engine::SphereCollider>(0.25f);
+      auto& enemyLog = *enemy.AddComponent<ContactLog>();
+      auto& weapon = engine.CreateObject("weapon");
+      weapon.transform().SetPosition({-0.5f * c.perStep - c.behind, 0, 0});  // steps straddle the enemy
+      switch (c.shape) {
+        case Shape::Sphere: weapon.AddComponent<engine::SphereCollider>(0.1f); break;
+        case Shape::Capsule: weapon.AddComponent<engine::CapsuleCollider>(0.05f, 0.3f); break;
+        case Shape::Box: weapon.AddComponent<engine::BoxCollider>(Vector3(0.2f)); break;
+        case Shape::Circle: weapon.AddComponent<engine::CircleCollider2D>(0.1f); break;
+        case Shape::Box2D: weapon.AddComponent<engine::BoxCollider2D>(engine::Vector2(0.3f, 0.1f)); break;
+      }
+      if (auto w = weapon.GetComponent<engine::Collider>()) w->SetTrigger(true), w->SetContinuous(continuous);
+      if (auto w = weapon.GetComponent<engine::Collider2D>()) w->SetTrigger(true), w->SetContinuous(continuous);
+      std::vector<size_t> heardAfter;
+      for (int step = 0; step < 4; ++step) {
+        engine.Step(1.0 / 60);
+        heardAfter.push_back(enemyLog.events.size());
+        weapon.transform().Translate({c.perStep, 0, 0});
+        weapon.transform().Rotate({0, 0, 50});  // spinning as it flies
+      }
+      if (!continuous) {
+        EXPECT_TRUE(enemyLog.events.empty()) << "without the sweep it passes through";
+        continue;
+      }
+      const std::string suffix = flat ? "2D:weapon" : ":weapon";
+      EXPECT_EQ(enemyLog.events, (std::vector<std::string>{"enter" + suffix, "exit" + suffix}));
+      EXPECT_EQ(heardAfter, (std::vector<size_t>{0, 1, 2, 2})) << "the enter in the crossing step, the exit next";
+    }
+  }
+}
+
+TEST_F(TriggerTest, AContinuousColliderJustEnabledDoesNotSweepFromWhereItWas) {
+  auto& enemy = Object("enemy", {0, 0, 0});
+  enemy.AddComponent<engine::CircleCollider2D>(0.25f);
+  auto& enemyLog = *enemy.AddComponent<ContactLog>();
+  auto& weapon = Object("weapon", {-5, 0, 0});
+  auto& blade = *weapon.AddComponent<engine::CircleCollider2D>(0.1f);
+  blade.SetTrigger(true);
+  blade.SetContinuous(true);
+  Step();
+  // Back to the pool and out again on the far side, as a pooled weapon is.
+  weapon.SetActive(false);
+  Step();
+  weapon.transform().SetPosition({5, 0, 0});
+  weapon.SetActive(true);
+  Step();
+  EXPECT_TRUE(enemyLog.events.empty());
+}
+
+// A blade crossing two enemies in one step meets the nearer first, whatever
+// the order they were made in, and hides on that hit: the second hears nothing.
+TEST_F(TriggerTest, ABladeSweepingTwoEnemiesHitsTheFirstOnItsPathOnly) {
+  for (bool farMadeFirst : {false, true}) {
+    SCOPED_TRACE(farMadeFirst ? "far enemy made first" : "near enemy made first");
+    engine::Engine engine(1);
+    auto enemyAt = [&](const char* name, float x) {
+      auto& e = engine.CreateObject(name);
+      e.transform().SetPosition({x, 0, 0});
+      e.AddComponent<engine::CircleCollider2D>(0.25f);
+      return e.AddComponent<ContactLog>().Get();
+    };
+    ContactLog* farLog = farMadeFirst ? enemyAt("far", 1.0f) : nullptr;
+    ContactLog* nearLog = enemyAt("near", -1.0f);
+    if (!farMadeFirst) farLog = enemyAt("far", 1.0f);
+    auto& blade = engine.CreateObject("blade");
+    blade.transform().SetPosition({-3, 0, 0});
+    auto& c = *blade.AddComponent<engine::CircleCollider2D>(0.1f);
+    c.SetTrigger(true);
+    c.SetContinuous(true);
+    blade.AddComponent<HideOnHit>(SwitchOff::Deactivate);
+    engine.Step(1.0 / 60);
+    blade.transform().SetPosition({3, 0, 0});
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(nearLog->events, (std::vector<std::string>{"enter2D:blade"}));
+    EXPECT_TRUE(farLog->events.empty());
+  }
+}
+
+// --- the body above a collider -------------------------------------------------------
+
+TEST_F(TriggerTest, TheBodyThatHearsFollowsReparentingAndBodiesComingAndGoing) {
+  auto& probe = Object("probe", {5, 0, 0});
+  WithCollider<engine::SphereCollider>(probe, true, 0.5f);
+  auto& arm = Object("arm");
+  auto& armLog = *arm.AddComponent<ContactLog>();
+  auto& hand = Object("hand", Vector3(0), &arm);
+  WithCollider<engine::SphereCollider>(hand, false, 0.3f);
+  auto& other = Object("other", {0, 3, 0});
+  other.AddComponent<engine::RigidBody>();
+  auto& otherLog = *other.AddComponent<ContactLog>();
+  auto touch = [&] {
+    probe.transform().SetPosition(hand.transform().Position());
+    Step();
+    probe.transform().SetPosition({5, 0, 0});
+    Step();
+  };
+  touch();
+  EXPECT_TRUE(armLog.events.empty()) << "no body yet: only the hand hears";
+
+  auto& body = *arm.AddComponent<engine::RigidBody>();
+  touch();
+  EXPECT_EQ(armLog.events, (std::vector<std::string>{"enter:probe", "exit:probe"}));
+
+  hand.transform().SetParent(&other.transform());
+  touch();
+  EXPECT_EQ(armLog.events.size(), 2u) << "moved away from the arm's body";
+  EXPECT_EQ(otherLog.events, (std::vector<std::string>{"enter:probe", "exit:probe"}));
+
+  // Under one body with the probe, the two no longer pair.
+  probe.transform().SetParent(&other.transform());
+  touch();
+  EXPECT_EQ(otherLog.events.size(), 2u);
+
+  hand.transform().SetParent(&arm.transform());
+  probe.transform().SetParent(nullptr);
+  engine_.Destroy(body);
+  Step();
+  touch();
+  EXPECT_EQ(armLog.events.size(), 2u) << "the arm's body is gone";
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace engine {
 // keep the setting (540 x 960 unless changed).
 class Screen {
  public:
+  // The engine's screen (Screen::Of(engine)).
+  static Screen& Of(Engine& engine);
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Sizes below one pixel become one pixel.
@@ -68,6 +70,9 @@ class Camera : public Component {
   // The ray from the near plane through the point, along the view.
   Ray ViewportPointToRay(const Vector2& viewport) const;
   Ray ScreenPointToRay(const Vector2& screen) const;
+  // How far such a ray runs before it leaves through the far plane (further
+  // than far - near for a ray off the view's axis).
+  float RayLengthToFarPlane(const Ray& ray) const;
 
   void OnEnabled() override;
   void OnDisabled() override;
@@ -80,9 +85,10 @@ class Camera : public Component {
   float farClip_ = 1000.0f;
 };
 
-// The enabled cameras of one engine (engine.cameras()).
+// The enabled cameras of one engine (CameraRegistry::Of(engine)).
 class CameraRegistry {
  public:
+  static CameraRegistry& Of(Engine& engine);
   Camera* Main() const;
   const std::vector<Camera*>& All() const { return cameras_; }
 
