@@ -14,7 +14,7 @@ engine::SceneDefinition LoadingScene() {
             auto& camera = e.CreateObject("Main Camera");
             camera.SetTag(engine::Camera::kMainCameraTag);
             camera.transform().SetPosition({0, 0, -10});
-            camera.AddComponent<engine::Camera>().SetProjection(engine::Camera::Projection::Orthographic);
+            camera.AddComponent<engine::Camera>()->SetProjection(engine::Camera::Projection::Orthographic);
 
             auto& canvas = CreateCanvas(e, "Loading Canvas", 0);
             auto& root = canvas.transform();
@@ -28,9 +28,9 @@ engine::SceneDefinition LoadingScene() {
             fill.fillMethod = engine::FillMethod::Horizontal;
             fill.SetFillAmount(0.0f);
             auto& percent = Text(Element(e, "Percentage", root, {0.5f, 0.5f}, {0, -430}, {400, 90}), "0%", 64);
-            auto& loading = canvas.AddComponent<LoadingBar>();
-            loading._loadingBar = fill;
-            loading._loadingBarText = percent;
+            auto loading = canvas.AddComponent<LoadingBar>();
+            loading->_loadingBar = fill;
+            loading->_loadingBarText = percent;
           }};
 }
 
