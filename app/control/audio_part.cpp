@@ -19,7 +19,7 @@ class AudioPart : public ObserverPart {
     AudioManager* audio = AudioManager::Instance();
     if (!audio) return;
     for (engine::Transform* child : audio->transform().Children()) {
-      const auto* source = child->sceneObject().GetComponent<engine::AudioSource>();
+      const engine::AudioSource* source = child->sceneObject().GetComponent<engine::AudioSource>().Get();
       if (!source) continue;
       auto [it, added] = plays_.try_emplace(source, 0);
       for (uint64_t n = it->second; n < source->PlayCount(); ++n)

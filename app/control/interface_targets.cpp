@@ -23,11 +23,11 @@ namespace {
 engine::Button* ButtonUnder(const engine::Ref<engine::SceneObject>& panel, const std::string& name) {
   engine::SceneObject* p = panel.Get();
   engine::SceneObject* o = p ? FindInTree(*p, name) : nullptr;
-  return o ? o->GetComponent<engine::Button>() : nullptr;
+  return o ? o->GetComponent<engine::Button>().Get() : nullptr;
 }
 
 engine::Button* ButtonOf(const engine::Component* component) {
-  return component ? component->GetComponent<engine::Button>() : nullptr;
+  return component ? component->GetComponent<engine::Button>().Get() : nullptr;
 }
 
 }  // namespace
@@ -49,8 +49,8 @@ engine::Button* FindTargetButton(engine::Engine& engine, const std::string& targ
   if (!ui) return nullptr;
   if (target == "buy") return ui->_gearBuyButton.Get();
   if (target == "pause") {
-    engine::SceneObject* o = engine.Find("Pause Button");
-    return o ? o->GetComponent<engine::Button>() : nullptr;
+    engine::Ref<engine::SceneObject> o = engine.Find("Pause Button");
+    return o ? o->GetComponent<engine::Button>().Get() : nullptr;
   }
   if (target == "resume") return ButtonUnder(ui->_pausePanel, "Resume Button");
   if (target == "sound") return ButtonOf(ui->_soundImage.Get());
@@ -81,8 +81,9 @@ std::optional<engine::Vector2> TapTargetScreenPoint(engine::Engine& engine, cons
     return std::nullopt;
   }
   auto& ui = engine.Service<engine::UISystem>();
-  ui.Layout(engine.screen().Width(), engine.screen().Height());
-  auto* rect = button->GetComponent<engine::RectTransform>();
+  const engine::Screen& screen = engine::Screen::Of(engine);
+  ui.Layout(screen.Width(), screen.Height());
+  auto rect = button->GetComponent<engine::RectTransform>();
   const engine::Vector2 centre = rect->ScreenRect().Center();
   // The press goes to whatever is on top there; a covered control cannot be tapped.
   engine::Image* hit = ui.HitTest(centre);

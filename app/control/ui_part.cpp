@@ -52,7 +52,7 @@ class UiPart : public ObserverPart {
 
   void Snapshot(engine::Engine& engine, Observer& /*observer*/, nlohmann::json& state) override {
     UIManager* ui = UIManager::Instance();
-    const LoadingBar* loading = engine.FindObjectOfType<LoadingBar>();
+    const LoadingBar* loading = engine.FindObjectOfType<LoadingBar>().Get();
     if (!ui && !loading) {
       state["ui"] = nullptr;
       return;

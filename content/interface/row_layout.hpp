@@ -17,7 +17,7 @@ class RowLayout : public engine::Component {
     std::vector<engine::RectTransform*> shown;
     for (engine::Transform* child : transform().Children())
       if (child->sceneObject().ActiveSelf())
-        if (auto* rect = child->sceneObject().GetComponent<engine::RectTransform>()) shown.push_back(rect);
+        if (auto rect = child->sceneObject().GetComponent<engine::RectTransform>()) shown.push_back(rect.Get());
     float width = 0.0f;
     for (auto* rect : shown) width += rect->Size().x;
     width += spacing * static_cast<float>(shown.empty() ? 0 : shown.size() - 1);

@@ -15,7 +15,7 @@ using Wave = engine::AudioClip::Wave;
 engine::AudioSource& Source(engine::Engine& e, engine::Transform& parent, std::shared_ptr<engine::AudioClip> clip,
                             float volume = 1.0f) {
   auto& o = e.CreateObject(clip->name, &parent);
-  auto& source = o.AddComponent<engine::AudioSource>(std::move(clip));
+  auto& source = *o.AddComponent<engine::AudioSource>(std::move(clip));
   source.volume = volume;
   return source;
 }
@@ -50,7 +50,7 @@ AudioManager& BuildSounds(engine::Engine& e) {
                        0.5f);
   music.loop = true;
 
-  auto& audio = o.AddComponent<AudioManager>();
+  auto& audio = *o.AddComponent<AudioManager>();
   audio._attackSound1 = attack1;
   audio._attackSound2 = attack2;
   audio._chestOpenSound = chest;

@@ -16,7 +16,7 @@ std::shared_ptr<engine::Sprite> Art(const std::string& name) {
 engine::SceneObject& CreateCanvas(engine::Engine& e, const std::string& name, int sortOrder) {
   auto& o = e.CreateObject(name);
   o.AddComponent<engine::RectTransform>();
-  o.AddComponent<engine::Canvas>().sortOrder = sortOrder;
+  o.AddComponent<engine::Canvas>()->sortOrder = sortOrder;
   return o;
 }
 
@@ -24,25 +24,25 @@ engine::SceneObject& Element(engine::Engine& e, const std::string& name, engine:
                              engine::Vector2 anchor, engine::Vector2 position, engine::Vector2 size,
                              engine::Vector2 pivot) {
   auto& o = e.CreateObject(name, &parent);
-  o.AddComponent<engine::RectTransform>().Place(anchor, anchor, pivot, position, size);
+  o.AddComponent<engine::RectTransform>()->Place(anchor, anchor, pivot, position, size);
   return o;
 }
 
 engine::SceneObject& Stretched(engine::Engine& e, const std::string& name, engine::Transform& parent) {
   auto& o = e.CreateObject(name, &parent);
-  o.AddComponent<engine::RectTransform>().Place({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  o.AddComponent<engine::RectTransform>()->Place({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   return o;
 }
 
 engine::Image& Picture(engine::SceneObject& o, std::shared_ptr<engine::Sprite> sprite, engine::Color colour) {
-  auto& image = o.AddComponent<engine::Image>(std::move(sprite), colour);
+  auto& image = *o.AddComponent<engine::Image>(std::move(sprite), colour);
   image.raycastTarget = false;
   return image;
 }
 
 engine::TextLabel& Text(engine::SceneObject& o, std::string text, float size, engine::Color colour,
                         engine::TextAlignment alignment) {
-  auto& label = o.AddComponent<engine::TextLabel>(std::move(text), size, colour);
+  auto& label = *o.AddComponent<engine::TextLabel>(std::move(text), size, colour);
   label.alignment = alignment;
   return label;
 }
@@ -53,7 +53,7 @@ engine::Button& CaptionedButton(engine::Engine& e, const std::string& name, engi
                                 std::function<void()> onClick) {
   auto& o = Element(e, name, parent, anchor, position, size);
   o.AddComponent<engine::Image>(Art(art));
-  auto& button = o.AddComponent<engine::Button>();
+  auto& button = *o.AddComponent<engine::Button>();
   button.AddListener(std::move(onClick));
   if (!caption.empty()) {
     // The caption sits on the face, above the button's lower edge.

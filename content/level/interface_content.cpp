@@ -64,25 +64,23 @@ constexpr std::array<CardFace, kRoguelikeCardTypeCount> kCardFaces{{
     {RoguelikeCardType::Lifesteal, "+10% Lifesteal"},
 }};
 
-// Bobs a tutorial hand up and down while its hint shows; on unscaled time, like
-// the hints themselves, which the pause never covers.
+// Bobs a tutorial hand up and down while its hint shows.
 class Bob : public engine::Component {
  public:
   void OnEnabled() override {
-    auto* rect = GetComponent<engine::RectTransform>();
+    auto rect = GetComponent<engine::RectTransform>();
     if (!rect) return;
     if (!started_) base_ = rect->AnchoredPosition();
     started_ = true;
     rect->SetAnchoredPosition(base_);
     tween_.Kill();
-    tween_ = engine()
-                 .tweens()
-                 .FloatTo([this] { return offset_; },
+    tween_ = Tweens()
+                 .FloatTo(*rect, [this] { return offset_; },
                           [this, rect](float v) {
                             offset_ = v;
                             rect->SetAnchoredPosition(base_ + Vector2(0, -v));
                           },
-                          36.0f, 0.45f, this)
+                          36.0f, 0.45f)
                  .SetLoops(-1, engine::LoopType::Yoyo);
   }
   void OnDisabled() override {
@@ -171,7 +169,7 @@ class ShowOnPointer : public engine::Component {
   void OnFrame() override {
     engine::Image* i = image.Get();
     if (!i || i->Enabled()) return;
-    const auto& pointer = engine().pointer();
+    const auto& pointer = engine::Pointer::Of(engine());
     if (pointer.Held() || pointer.Position() != Vector2(0, 0)) i->SetEnabled(true);
   }
 };
@@ -230,10 +228,10 @@ RoguelikeCard& Card(engine::Engine& e, engine::Transform& parent, const CardFace
   const std::string name(RoguelikeCardTypeName(face.type));
   auto& o = Element(e, "Card " + name, parent, kCentre, {0, 0}, {320, 500});
   o.AddComponent<engine::Image>(Art("card_face"));
-  auto& button = o.AddComponent<engine::Button>();
+  auto& button = *o.AddComponent<engine::Button>();
   Picture(Element(e, "Picture", o.transform(), kTop, {0, -134}, {200, 200}), Art("card_" + name));
   Text(Element(e, "Effect", o.transform(), kTop, {0, -290}, {300, 60}), face.effect, 38, colours::kInk);
-  auto& card = o.AddComponent<RoguelikeCard>();
+  auto& card = *o.AddComponent<RoguelikeCard>();
   card._roguelikeCardType = face.type;
   card._enabledStarSprite = Art("star_on");
   card._disabledStarSprite = Art("star_off");
@@ -301,11 +299,11 @@ void BuildHud(engine::Engine& e, engine::Transform& root, UIManager& ui) {
                                 "FIGHT!", 64, OnUi<&UIManager::CloseGearStore>());
   ui._storeFightButton = fight.GetComponent<engine::RectTransform>();
   fight.sceneObject().SetActive(false);
-  root.sceneObject().AddComponent<FightButtonShown>().button = &fight.sceneObject();
+  root.sceneObject().AddComponent<FightButtonShown>()->button = &fight.sceneObject();
 
   // The coin burst: its anchors are moved to where an enemy fell.
   auto& burst = Element(e, "Coin Particle", root, kCentre, {0, 0}, {10, 10});
-  auto& emitter = burst.AddComponent<engine::UIParticleEmitter>();
+  auto& emitter = *burst.AddComponent<engine::UIParticleEmitter>();
   emitter.sprite = Art("coin_particle");
   emitter.color = engine::Color::White();
   emitter.target = ui._coinImage;
@@ -394,12 +392,12 @@ void BuildHandIcon(engine::Engine& e) {
   auto& o = Element(e, "Hand Icon", canvas.transform(), kTopLeft, {0, 0}, {72, 84}, {0.45f, 0.92f});
   auto& image = Picture(o, Art("hand"));
   image.SetEnabled(false);
-  auto& hand = o.AddComponent<MouseHandIcon>();
+  auto& hand = *o.AddComponent<MouseHandIcon>();
   hand.rectTransform = o.GetComponent<engine::RectTransform>();
   hand.handIcon = Art("hand");
   hand.clickIcon = Art("hand_click");
   hand.handImage = image;
-  o.AddComponent<ShowOnPointer>().image = image;
+  o.AddComponent<ShowOnPointer>()->image = image;
 }
 
 }  // namespace
@@ -408,10 +406,10 @@ void BuildInterface(LevelParts& parts) {
   engine::Engine& e = parts.engine;
   BuildSounds(e);
   auto& hud = CreateCanvas(e, "HUD Canvas", 0);
-  auto& ui = hud.AddComponent<UIManager>();
+  auto& ui = *hud.AddComponent<UIManager>();
   BuildHud(e, hud.transform(), ui);
   auto& tutorialCanvas = CreateCanvas(e, "Tutorial Canvas", 5);
-  auto& tutorial = tutorialCanvas.AddComponent<TutorialManager>();
+  auto& tutorial = *tutorialCanvas.AddComponent<TutorialManager>();
   BuildTutorial(e, tutorialCanvas.transform(), tutorial);
   auto& panels = CreateCanvas(e, "Panel Canvas", 10);
   BuildPanels(e, panels.transform(), ui);

@@ -14,20 +14,18 @@ void LoadingBar::OnFirstFrame() {
     engine::Ref<LoadingBar> owner;
   };
   auto loading = std::make_shared<Loading>(Loading{engine().ActiveSceneIndex() + 1, this});
-  auto& tweens = engine().tweens();
   if (engine::Image* bar = _loadingBar.Get()) {
-    tweens.FillTo(*bar, 1.0f, 5.0f).OnComplete([loading] {
+    Tweens().FillTo(*bar, 1.0f, 5.0f).OnComplete([loading] {
       if (LoadingBar* owner = loading->owner.Get()) owner->engine().LoadScene(loading->sceneToLoad);
     });
   }
+  engine::TextLabel* text = _loadingBarText.Get();
+  if (!text) return;
   auto shown = std::make_shared<float>(0.0f);
-  tweens.FloatTo([shown] { return *shown; },
-                 [shown, loading](float value) {
-                   *shown = value;
-                   LoadingBar* owner = loading->owner.Get();
-                   if (!owner) return;
-                   if (engine::TextLabel* text = owner->_loadingBarText.Get())
+  Tweens().FloatTo(*text, [shown] { return *shown; },
+                   [shown, text](float value) {
+                     *shown = value;
                      text->SetText(std::to_string(static_cast<int32_t>(value)) + "%");
-                 },
-                 100.0f, 5.0f, this);
+                   },
+                   100.0f, 5.0f);
 }

@@ -8,7 +8,7 @@ void MouseHandIcon::OnFirstFrame() {
 }
 
 void MouseHandIcon::OnFrame() {
-  const engine::Pointer& pointer = engine().pointer();
+  const engine::Pointer& pointer = engine::Pointer::Of(engine());
   engine::Image* image = handImage.Get();
   // The pointer's screen position is the icon's world position on a canvas drawn over the screen.
   if (image && rectTransform) {

@@ -55,14 +55,15 @@ void UIManager::UpdateCountText(const engine::Ref<engine::TextLabel>& label, int
     SetText(label, Formatted(target));
     return;
   }
+  engine::TextLabel* text = label.Get();
+  if (!text) return;
   auto shown = std::make_shared<int32_t>(current);
-  engine::Ref<engine::TextLabel> text = label;
-  engine().tweens().IntTo([shown] { return *shown; },
-                          [shown, text](int32_t value) {
-                            *shown = value;
-                            SetText(text, Formatted(value));
-                          },
-                          target, 0.5f, this);
+  Tweens().IntTo(*text, [shown] { return *shown; },
+                 [shown, text](int32_t value) {
+                   *shown = value;
+                   text->SetText(Formatted(value));
+                 },
+                 target, 0.5f);
 }
 
 void UIManager::UpdateLevelText() {
@@ -84,7 +85,7 @@ void UIManager::UpdateWaveProgress(int32_t deadEnemyCount, int32_t totalEnemyCou
   engine::Image* bar = _waveProgressImage.Get();
   if (!bar) return;
   const float share = static_cast<float>(deadEnemyCount) / static_cast<float>(totalEnemyCount);
-  engine().tweens().FillTo(*bar, share, 0.5f).SetEase(engine::Ease::Linear);
+  Tweens().FillTo(*bar, share, 0.5f).SetEase(engine::Ease::Linear);
 }
 
 // --- buy-gear button ---
@@ -93,7 +94,7 @@ void UIManager::ToggleGearBuyButton(bool toggle) {
   engine::Button* button = _gearBuyButton.Get();
   if (!button) return;
   button->SetInteractable(toggle);
-  if (auto* image = button->GetComponent<engine::Image>())
+  if (auto image = button->GetComponent<engine::Image>())
     image->SetSprite(toggle ? _gearBuyButtonEnableSprite : _gearBuyButtonDisableSprite);
 }
 
@@ -102,13 +103,12 @@ void UIManager::ToggleGearBuyButton(bool toggle) {
 void UIManager::BuyGear() {
   if (engine::Button* button = _gearBuyButton.Get()) {
     engine::Ref<engine::Button> pressed = button;
-    engine().tweens()
+    Tweens()
         .ScaleTo(*button, 1.1f, 0.1f)
         .SetEase(engine::Ease::Linear)
         .SetUnscaled()
-        .OnComplete([pressed] {
-          if (engine::Button* b = pressed.Get())
-            engine::Tweens().ScaleTo(*b, 1.0f, 0.1f).SetEase(engine::Ease::Linear).SetUnscaled();
+        .OnComplete([this, pressed] {
+          if (engine::Button* b = pressed.Get()) Tweens().ScaleTo(*b, 1.0f, 0.1f).SetEase(engine::Ease::Linear).SetUnscaled();
         });
   }
   SlotManager::Instance()->CreateGear();
@@ -122,7 +122,7 @@ void UIManager::PlayCoinParticle(engine::Transform& startTransform, int32_t gold
   if (engine::UIParticleEmitter* burst = _coinParticle.Get()) {
     if (const engine::Camera* camera = engine::Camera::Main()) {
       const engine::Vector3 viewport = camera->WorldToViewportPoint(startTransform.Position());
-      if (auto* rect = burst->GetComponent<engine::RectTransform>())
+      if (auto rect = burst->GetComponent<engine::RectTransform>())
         rect->SetAnchors({viewport.x, viewport.y}, {viewport.x, viewport.y});
     }
     burst->Play();
@@ -135,7 +135,7 @@ engine::Routine UIManager::CoinScaleAnimation(int32_t goldValue) {
   if (_goldScaleTween) _goldScaleTween.Kill();
   if (engine::RectTransform* coin = _coinImage.Get()) {
     coin->transform().SetLocalScale({1, 1, 1});
-    _goldScaleTween = engine().tweens().ScaleTo(*coin, 1.5f, 0.15f).SetLoops(2, engine::LoopType::Yoyo);
+    _goldScaleTween = Tweens().ScaleTo(*coin, 1.5f, 0.15f).SetLoops(2, engine::LoopType::Yoyo);
   }
   GameManager::Instance()->UpdateCoin(goldValue, false);
 }
@@ -145,7 +145,7 @@ void UIManager::ScaleFightButton() {
   engine::RectTransform* button = _storeFightButton.Get();
   if (!button) return;
   button->transform().SetLocalScale({1, 1, 1});
-  _fightButtonScaleTween = engine().tweens().ScaleTo(*button, 1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
+  _fightButtonScaleTween = Tweens().ScaleTo(*button, 1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
 }
 
 // --- end of a level ---
@@ -242,13 +242,11 @@ void UIManager::DisableRoguelikeCardPanel(bool isSpeedUp) {
     FinishRoguelikeCardPanel(isSpeedUp);
     return;
   }
-  engine::Ref<UIManager> self(this);
+  // Both steps are owned by this manager: they end with it.
   engine::Ref<engine::RectTransform> parent(cards);
-  engine().tweens().ScaleTo(*cards, 1.1f, 0.25f).OnComplete([self, parent, isSpeedUp] {
+  Tweens().ScaleTo(*cards, 1.1f, 0.25f).OnComplete([this, parent, isSpeedUp] {
     if (!parent) return;
-    engine::Tweens().ScaleTo(*parent, 0.0f, 0.35f).OnComplete([self, isSpeedUp] {
-      if (self) self->FinishRoguelikeCardPanel(isSpeedUp);
-    });
+    Tweens().ScaleTo(*parent, 0.0f, 0.35f).OnComplete([this, isSpeedUp] { FinishRoguelikeCardPanel(isSpeedUp); });
   });
 }
 

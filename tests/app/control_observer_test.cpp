@@ -20,8 +20,9 @@ class ControlObserverTest : public ::testing::Test {
   ControlObserverTest() {
     level_.Engine().LoadSceneImmediately(content::kLoadingSceneIndex);
     session_ = std::make_unique<control::Session>(level_.Engine(), control::SessionOptions{});
-    // The loading bar fills for 300 frames; the level's first frame follows.
-    Ask(R"({"cmd":"step","frames":301})");
+    // The loading bar fills for five seconds, the level loads at the end of
+    // frame 301, and its first frame follows.
+    Ask(R"({"cmd":"step","frames":302})");
   }
 
   json Ask(const std::string& request) {
