@@ -231,6 +231,25 @@ TEST(GearDrag, PressesOnNothingOnAStaticGearOrOnAnInitialGearDoNothing) {
   EXPECT_TRUE(f.Cell(22).IsEmpty());
 }
 
+TEST(GearDrag, AGearThatCannotBeMovedAnyMoreWhenLetGoGoesBackInsteadOfHangingInTheAir) {
+  BoardFixture f(1);
+  Gear& gear = f.PlaceGear(25, 2);
+  const engine::Vector3 home = gear.transform().Position();
+  engine::Pointer& pointer = f.Engine().pointer();
+  pointer.SetState(f.ScreenPoint("cell:25", true), true);
+  f.Step(1);
+  pointer.SetState(f.ScreenPoint("cell:28", false), true);
+  f.Step(1);
+  ASSERT_TRUE(gear.IsMoving());
+  gear.SetMovable(false);  // as a store offer does once the player cannot pay for it
+  pointer.SetState(f.ScreenPoint("cell:28", false), false);
+  f.Step(1);
+  EXPECT_FALSE(gear.IsMoving());
+  EXPECT_EQ(f.GearAt(25), &gear);
+  EXPECT_TRUE(f.Cell(28).IsEmpty());
+  EXPECT_NEAR(glm::distance(gear.transform().Position(), home), 0.0f, 1e-4f);
+}
+
 TEST(GearDrag, ADropOutOfReachOfEverySlotReturnsTheGear) {
   BoardFixture f(1);
   Gear& gear = f.PlaceGear(20, 2);

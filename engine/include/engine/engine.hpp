@@ -10,6 +10,7 @@
 // The subsystems of stages 3, 4, 7 and 9 hook in with AddStageHook.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -189,7 +190,8 @@ class Engine {
     FrameStage stage;
     std::function<void()> hook;
   };
-  std::vector<StageHook> stageHooks_;
+  // A deque: a hook that adds another (a service made on first use) is not moved while it runs.
+  std::deque<StageHook> stageHooks_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<PhysicsWorld2D> physics2D_;
   std::unique_ptr<Pointer> pointer_;
