@@ -76,7 +76,7 @@ void GearBase::OnPointerDragged() {
   const engine::Camera* camera = engine::Camera::Main();
   if (!camera) return;
   engine::RaycastHit hit;
-  if (!e.physics().Raycast(camera->ScreenPointToRay(e.pointer().Position()), hit)) return;
+  if (!engine::PhysicsWorld::Of(e).Raycast(camera->ScreenPointToRay(engine::Pointer::Of(e).Position()), hit)) return;
   transform().SetPosition({hit.point.x, hit.point.y, kDragZ});
 }
 
@@ -126,10 +126,7 @@ void GearBase::MergeWithGear(Gear* otherGear) {
   }
   const float s = transform().LocalScale().x;
   _mergePulseScale = s;
-  engine::TweenManager& tweens = engine().tweens();
-  _mergePulse = tweens.ScaleTo(*this, s * 1.2f, 0.2f).OnComplete([this, s] {
-    _mergePulse = engine().tweens().ScaleTo(*this, s, 0.2f);
-  });
+  _mergePulse = Tweens().ScaleTo(s * 1.2f, 0.2f).OnComplete([this, s] { _mergePulse = Tweens().ScaleTo(s, 0.2f); });
 }
 
 void GearBase::ThrowToTrash() {
@@ -154,7 +151,7 @@ void GearBase::ScaleWeaponSprite() {
     _weaponSprite->transform().SetLocalScale(engine::Vector3(_weaponSpriteScale));
   }
   const float k = _weaponSpriteScale * 1.2f;
-  _weaponSpritePulse = engine().tweens().ScaleTo(*_weaponSprite, k, 0.12f).SetLoops(2, engine::LoopType::Yoyo);
+  _weaponSpritePulse = Tweens().ScaleTo(*_weaponSprite, k, 0.12f).SetLoops(2, engine::LoopType::Yoyo);
 }
 
 void GearBase::SetStaticGearColor(std::shared_ptr<engine::Material> staticGearMaterial) {

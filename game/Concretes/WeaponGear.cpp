@@ -139,16 +139,15 @@ void WeaponGear::FillWeaponImage() {
     _currentFillAmount = rest;
     return;
   }
-  engine::TweenManager& tweens = engine().tweens();
-  engine::Sequence sequence = tweens.NewSequence();
+  engine::Sequence sequence = Tweens().NewSequence();
   for (int i = 0; i < n; ++i)
-    sequence.Append(tweens.FillTo(*image, 1.0f, kFillStepSeconds).SetEase(engine::Ease::Linear).OnComplete([this] {
+    sequence.Append(Tweens().FillTo(*image, 1.0f, kFillStepSeconds).SetEase(engine::Ease::Linear).OnComplete([this] {
       if (engine::Image* picture = _weaponImage.Get()) picture->SetFillAmount(0.0f);
       _currentFillAmount = 0.0f;
       ThrowOnce();
     }));
   if (rest > 0.0f)
-    sequence.Append(tweens.FillTo(*image, rest, kFillStepSeconds).SetEase(engine::Ease::Linear).OnComplete([this, rest] {
+    sequence.Append(Tweens().FillTo(*image, rest, kFillStepSeconds).SetEase(engine::Ease::Linear).OnComplete([this, rest] {
       _currentFillAmount = rest;
     }));
 }

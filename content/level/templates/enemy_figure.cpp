@@ -14,13 +14,13 @@ void BuildEnemyFigure(engine::SceneObject& root, float height, const engine::Col
   auto bodySprite = engine::Sprite::Solid("enemy body", static_cast<int>(std::lround(height * 0.5f * kPixelsPerUnit)),
                                           static_cast<int>(std::lround(height * 0.7f * kPixelsPerUnit)), colour);
   bodySprite->pixelsPerUnit = kPixelsPerUnit;
-  body.AddComponent<engine::SpriteRenderer>(bodySprite).sortingOrder = 10;
+  body.AddComponent<engine::SpriteRenderer>(bodySprite)->sortingOrder = 10;
   auto& head = e.CreateObject("Head", &root.transform());
   head.transform().SetLocalPosition({0, height * 0.85f, 0});
   auto headSprite = engine::Sprite::Circle("enemy head", static_cast<int>(std::lround(height * 0.35f * kPixelsPerUnit)),
                                            {colour.r * 0.8f, colour.g * 0.8f, colour.b * 0.8f, 1});
   headSprite->pixelsPerUnit = kPixelsPerUnit;
-  head.AddComponent<engine::SpriteRenderer>(headSprite).sortingOrder = 11;
+  head.AddComponent<engine::SpriteRenderer>(headSprite)->sortingOrder = 11;
   root.SetTag("Enemy");
 }
 
