@@ -30,14 +30,14 @@ constexpr double kDelta = 1.0 / 60.0;
 constexpr int kWaveFrames = 60 * 60;
 
 void Seat(engine::Engine& e, SlotManager& board, const engine::Template& source, Slot& slot) {
-  engine::SceneObject& object = e.Instantiate(source, &slot.transform());
+  engine::SceneObject& object = *e.Instantiate(source, &slot.transform());
   object.transform().SetLocalPosition(board.GearStartPosition());
   object.GetComponent<GearBase>()->SetSlot(&slot, false, false);
 }
 
 void SeatBig(engine::Engine& e, SlotManager& board, WeaponType type, int topLeft) {
   Slot& anchor = *board.GridSlot(topLeft + 7);
-  engine::SceneObject& object = e.Instantiate(content::WeaponGearTemplate(type, true), &anchor.transform());
+  engine::SceneObject& object = *e.Instantiate(content::WeaponGearTemplate(type, true), &anchor.transform());
   object.transform().SetLocalScale(engine::Vector3(2.0f));
   object.transform().SetLocalPosition({-0.5f, 0.5f, -0.65f});
   auto& gear = *object.GetComponent<WeaponGear>();
@@ -78,7 +78,7 @@ void BM_FullBoardSpinningThroughAWave(benchmark::State& state) {
   std::vector<double> micros;
   micros.reserve(kWaveFrames);
   uint64_t steps0 = 0;
-  for (GearRotater* rotater : e.FindObjectsOfType<GearRotater>()) steps0 += rotater->StepCount();
+  for (const auto& rotater : e.FindObjectsOfType<GearRotater>()) steps0 += rotater->StepCount();
   const uint64_t allocs = bench::AllocationCount();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -88,7 +88,7 @@ void BM_FullBoardSpinningThroughAWave(benchmark::State& state) {
   const double frames = static_cast<double>(state.iterations());
   state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - allocs) / frames;
   uint64_t steps = 0;
-  for (GearRotater* rotater : e.FindObjectsOfType<GearRotater>()) steps += rotater->StepCount();
+  for (const auto& rotater : e.FindObjectsOfType<GearRotater>()) steps += rotater->StepCount();
   state.counters["chain_steps_per_frame"] = static_cast<double>(steps - steps0) / frames;
   std::sort(micros.begin(), micros.end());
   const double median = micros[micros.size() / 2];

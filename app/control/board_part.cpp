@@ -106,7 +106,7 @@ class BoardPart : public ObserverPart {
   };
 
   void Notice(const SlotManager& board, GearBase& gear, EventLog& events) {
-    const GearRotater* rotater = gear.GetComponent<GearRotater>();
+    const GearRotater* rotater = gear.GetComponent<GearRotater>().Get();
     const auto* weapon = gear.IsWeaponGear() ? static_cast<const WeaponGear*>(&gear) : nullptr;
     Seen now{&gear, rotater ? rotater->StepCount() : 0u, weapon ? weapon->FillStepCount() : 0u,
              weapon ? weapon->ThrowRequestCount() : 0u, gear.MergeCount()};

@@ -61,7 +61,7 @@ std::optional<engine::Vector2> PlaceScreenPoint(engine::Engine& engine, const Pl
       error = "place 'trash' has no gear to pick";
       return std::nullopt;
     }
-    const engine::SceneObject* trash = engine.FindWithTag("Trash");
+    const engine::SceneObject* trash = engine.FindWithTag("Trash").Get();
     if (!trash || !trash->ActiveInHierarchy()) {
       error = "place 'trash' is not shown";
       return std::nullopt;

@@ -1,6 +1,7 @@
 #include "Concretes/GearBase.hpp"
 
 #include <cstddef>
+#include <glm/geometric.hpp>
 #include <string>
 
 #include "Concretes/AudioManager.hpp"
@@ -76,8 +77,31 @@ void GearBase::OnPointerDragged() {
   const engine::Camera* camera = engine::Camera::Main();
   if (!camera) return;
   engine::RaycastHit hit;
-  if (!e.physics().Raycast(camera->ScreenPointToRay(e.pointer().Position()), hit)) return;
+  if (!engine::PhysicsWorld::Of(e).Raycast(camera->ScreenPointToRay(engine::Pointer::Of(e).Position()), hit)) return;
   transform().SetPosition({hit.point.x, hit.point.y, kDragZ});
+}
+
+float GearBase::DistanceTo(const Slot* slot) const {
+  return slot ? glm::distance(transform().Position(), slot->transform().Position()) : kNothingInReach;
+}
+
+float GearBase::FindCollidingGear(const SlotManager& board, bool includeBottomSlots) {
+  GearBase* g = board.FindNearestGear(this, includeBottomSlots);
+  _collidingGear = g;
+  return DistanceTo(g ? g->ParentSlot() : nullptr);
+}
+
+void GearBase::MoveIntoSlot(Slot& slot, float scale) {
+  if (_slot) _slot->SetChildGear(nullptr);
+  slot.SetChildGear(this);
+  SetSlot(&slot, false, false);
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlayGearAddDropSound();
+  engine::Transform& t = transform();
+  t.SetParent(&slot.transform(), true);
+  t.SetLocalPosition(_gearStartPosition);
+  t.SetLocalScale(engine::Vector3(scale));
+  t.SetLocalRotation(engine::math::Identity());
+  if (_hitVFX) _hitVFX->Play();
 }
 
 void GearBase::UpdateValueText(bool updateColor) {
@@ -126,10 +150,7 @@ void GearBase::MergeWithGear(Gear* otherGear) {
   }
   const float s = transform().LocalScale().x;
   _mergePulseScale = s;
-  engine::TweenManager& tweens = engine().tweens();
-  _mergePulse = tweens.ScaleTo(*this, s * 1.2f, 0.2f).OnComplete([this, s] {
-    _mergePulse = engine().tweens().ScaleTo(*this, s, 0.2f);
-  });
+  _mergePulse = Tweens().ScaleTo(s * 1.2f, 0.2f).OnComplete([this, s] { _mergePulse = Tweens().ScaleTo(s, 0.2f); });
 }
 
 void GearBase::ThrowToTrash() {
@@ -154,7 +175,7 @@ void GearBase::ScaleWeaponSprite() {
     _weaponSprite->transform().SetLocalScale(engine::Vector3(_weaponSpriteScale));
   }
   const float k = _weaponSpriteScale * 1.2f;
-  _weaponSpritePulse = engine().tweens().ScaleTo(*_weaponSprite, k, 0.12f).SetLoops(2, engine::LoopType::Yoyo);
+  _weaponSpritePulse = Tweens().ScaleTo(*_weaponSprite, k, 0.12f).SetLoops(2, engine::LoopType::Yoyo);
 }
 
 void GearBase::SetStaticGearColor(std::shared_ptr<engine::Material> staticGearMaterial) {

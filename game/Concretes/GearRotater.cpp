@@ -34,9 +34,8 @@ void GearRotater::OnDisabled() {
 }
 
 void GearRotater::StartSpin() {
-  _initialRotateTween = engine()
-                            .tweens()
-                            .LocalRotateTo(*this, _initialGearTargetRotation, _initialGearRotateSpeed)
+  _initialRotateTween = Tweens()
+                            .LocalRotateTo(_initialGearTargetRotation, _initialGearRotateSpeed)
                             .SetEase(engine::Ease::Linear)
                             .SetLoops(-1, engine::LoopType::Incremental);
 }
@@ -44,10 +43,10 @@ void GearRotater::StartSpin() {
 void GearRotater::OnTriggerEntered(engine::Collider& other) {
   if (!_canRotate) return;
   // Colliders may sit on child objects of a gear, such as its teeth.
-  GearRotater* target = other.sceneObject().GetComponent<GearRotater>();
+  GearRotater* target = other.sceneObject().GetComponent<GearRotater>().Get();
   if (!target) {
     engine::Transform* parent = other.transform().Parent();
-    if (parent) target = parent->sceneObject().GetComponent<GearRotater>();
+    if (parent) target = parent->sceneObject().GetComponent<GearRotater>().Get();
   }
   if (!target || target == this) return;
   if (target->_isInitialGear) return;
@@ -69,7 +68,7 @@ void GearRotater::RotateGear(const engine::Quaternion& targetRotation) {
     return;
   }
   engine::Transform& t = body->transform();
-  engine().tweens()
+  Tweens()
       .LocalRotateTo(*body, t.LocalRotation() * _targetRotation, _gearRotateSpeed)
       .SetEase(engine::Ease::Linear)
       .OnComplete([this] { StartRoutine(SetIsRotatingFalse()); });

@@ -85,9 +85,9 @@ void SlotManager::CreateSlots() {
       const engine::Vector3 local{s * 0.5f - s * columns * 0.5f + s * static_cast<float>(column),
                                   s * rows * 0.5f - s * 0.5f - s * static_cast<float>(row) - 2.0f, 0.0f};
       engine::SceneObject& object =
-          engine().Instantiate(_slotPrefab, board.TransformPoint(local), engine::math::Identity());
+          *engine().Instantiate(_slotPrefab, board.TransformPoint(local), engine::math::Identity());
       object.SetName("GridSlot_" + std::to_string(row * _columns + column));
-      Slot* slot = object.GetComponent<Slot>();
+      Slot* slot = object.GetComponent<Slot>().Get();
       slot->SetSlotIndex(static_cast<int32_t>(_gridSlots.size()));
       _gridSlots.emplace_back(slot);
       object.transform().SetParent(&board, true);
@@ -116,17 +116,17 @@ void SlotManager::ApplySpecialCell(int32_t row, int32_t column, Slot* slot) {
 }
 
 void SlotManager::CreateStartingAxe(Slot* newSlot) {
-  engine::SceneObject& object = engine().Instantiate(_weaponGearAxePrefab, &newSlot->transform());
+  engine::SceneObject& object = *engine().Instantiate(_weaponGearAxePrefab, &newSlot->transform());
   object.transform().SetLocalScale(engine::Vector3(1.0f));
   object.transform().SetLocalPosition(_gearStartPosition);
-  if (GearBase* gear = object.GetComponent<GearBase>()) gear->SetSlot(newSlot, false, false);
+  if (GearBase* gear = object.GetComponent<GearBase>().Get()) gear->SetSlot(newSlot, false, false);
 }
 
 void SlotManager::CreateStaticGear(Slot* newSlot, int32_t gearValue) {
-  engine::SceneObject& object = engine().Instantiate(_gearPrefab, &newSlot->transform());
+  engine::SceneObject& object = *engine().Instantiate(_gearPrefab, &newSlot->transform());
   object.transform().SetLocalScale(engine::Vector3(1.0f));
   object.transform().SetLocalPosition(_gearStartPosition);
-  GearBase* gear = object.GetComponent<GearBase>();
+  GearBase* gear = object.GetComponent<GearBase>().Get();
   if (!gear) return;
   int32_t value = gearValue > 0 ? gearValue : _levelIndex;
   if (value >= GearBase::MaxGearValue()) value = GearBase::MaxGearValue();
@@ -138,7 +138,7 @@ void SlotManager::CreateStaticGear(Slot* newSlot, int32_t gearValue) {
 }
 
 void SlotManager::CreateExtraInitialGear(Slot* newSlot) {
-  engine::SceneObject& object = engine().Instantiate(_initialGear, &transform());
+  engine::SceneObject& object = *engine().Instantiate(_initialGear, &transform());
   const engine::Vector3 slotPosition = newSlot->transform().LocalPosition();
   object.transform().SetLocalPosition({slotPosition.x, slotPosition.y, _initialGearZ});
   newSlot->SetFull();

@@ -19,7 +19,7 @@ using testing_support::BoardFixture;
 GearRotater& RotaterOf(GearBase& gear) { return *gear.GetComponent<GearRotater>(); }
 
 GearRotater& InitialRotater(BoardFixture& f) {
-  for (GearRotater* rotater : f.Engine().FindObjectsOfType<GearRotater>())
+  for (const auto& rotater : f.Engine().FindObjectsOfType<GearRotater>())
     if (rotater->IsInitialGear()) return *rotater;
   throw std::runtime_error("no initial gear");
 }
@@ -105,7 +105,7 @@ TEST(BoardChain, MeshingGearsTurnEighthTurnsInOppositeDirections) {
 TEST(BoardChain, AGearHeldByThePointerIsNotTurned) {
   BoardFixture f(1);
   Gear& gear = f.PlaceGear(16, 1);
-  engine::Pointer& pointer = f.Engine().pointer();
+  engine::Pointer& pointer = engine::Pointer::Of(f.Engine());
   pointer.SetState(f.ScreenPoint("cell:16", true), true);
   f.Step(1);  // the contacts of this frame came before the press
   const uint32_t pressed = RotaterOf(gear).StepCount();

@@ -85,7 +85,7 @@ TEST(DetectionWalk, AGearPickedUpStillCountsAndOneDroppedAwayNoLonger) {
   f.PlaceGear(16, 3);
   f.Step(10);  // the board's first count has run
   ASSERT_EQ(f.Board().ActiveGearCount(), 4);
-  engine::Pointer& pointer = f.Engine().pointer();
+  engine::Pointer& pointer = engine::Pointer::Of(f.Engine());
   pointer.SetState(f.ScreenPoint("cell:16", true), true);
   f.Step(1);
   EXPECT_EQ(f.Board().ActiveGearCount(), 4);

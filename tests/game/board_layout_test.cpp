@@ -68,7 +68,7 @@ TEST_P(BoardLayoutTest, EachLevelStartsWithItsGears) {
   }
   // An extra initial gear stands on its blocked cell, with the board's own at 15.
   int initialGears = 0;
-  for (GearRotater* rotater : f.Engine().FindObjectsOfType<GearRotater>())
+  for (const auto& rotater : f.Engine().FindObjectsOfType<GearRotater>())
     if (rotater->IsInitialGear()) ++initialGears;
   int expected = 1;
   for (const auto& [cell, start] : c.cells) expected += start.kind == Start::Initial ? 1 : 0;
@@ -111,7 +111,7 @@ TEST(BoardLayout, CellsAreNamedByIndexLaidOutInRowsAndTilted) {
     EXPECT_NEAR(local.z, 0.0f, 1e-4f) << i;
   }
   // The scene's initial gear stands over cell 15.
-  for (GearRotater* rotater : f.Engine().FindObjectsOfType<GearRotater>()) {
+  for (const auto& rotater : f.Engine().FindObjectsOfType<GearRotater>()) {
     if (!rotater->IsInitialGear()) continue;
     const engine::Vector3 local = rotater->transform().LocalPosition();
     EXPECT_NEAR(local.x, f.Cell(15).transform().LocalPosition().x, 1e-4f);

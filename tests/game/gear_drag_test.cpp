@@ -17,7 +17,7 @@ using testing_support::BoardFixture;
 
 engine::ParticleEffect* Effect(const GearBase& gear, const std::string& name) {
   for (engine::Transform* child : gear.transform().Children())
-    if (child->sceneObject().Name() == name) return child->sceneObject().GetComponent<engine::ParticleEffect>();
+    if (child->sceneObject().Name() == name) return child->sceneObject().GetComponent<engine::ParticleEffect>().Get();
   return nullptr;
 }
 
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, GearMergeTest,
 TEST(GearDrag, AGearFollowsThePointerHeldUpAndLandsInTheCellItIsLetGoOver) {
   BoardFixture f(1);
   Gear& gear = f.PlaceGear(20, 2);
-  engine::Pointer& pointer = f.Engine().pointer();
+  engine::Pointer& pointer = engine::Pointer::Of(f.Engine());
   const engine::Vector2 start = f.ScreenPoint("cell:20", true);
   const engine::Vector2 over = f.ScreenPoint("cell:22", false);
   pointer.SetState(start, true);
@@ -229,6 +229,25 @@ TEST(GearDrag, PressesOnNothingOnAStaticGearOrOnAnInitialGearDoNothing) {
   f.DragPoints(f.ScreenPoint("cell:21", false), f.ScreenPoint("cell:22", false));
   EXPECT_EQ(f.SeatedGears(), before);
   EXPECT_TRUE(f.Cell(22).IsEmpty());
+}
+
+TEST(GearDrag, AGearThatCannotBeMovedAnyMoreWhenLetGoGoesBackInsteadOfHangingInTheAir) {
+  BoardFixture f(1);
+  Gear& gear = f.PlaceGear(25, 2);
+  const engine::Vector3 home = gear.transform().Position();
+  engine::Pointer& pointer = engine::Pointer::Of(f.Engine());
+  pointer.SetState(f.ScreenPoint("cell:25", true), true);
+  f.Step(1);
+  pointer.SetState(f.ScreenPoint("cell:28", false), true);
+  f.Step(1);
+  ASSERT_TRUE(gear.IsMoving());
+  gear.SetMovable(false);  // as a store offer does once the player cannot pay for it
+  pointer.SetState(f.ScreenPoint("cell:28", false), false);
+  f.Step(1);
+  EXPECT_FALSE(gear.IsMoving());
+  EXPECT_EQ(f.GearAt(25), &gear);
+  EXPECT_TRUE(f.Cell(28).IsEmpty());
+  EXPECT_NEAR(glm::distance(gear.transform().Position(), home), 0.0f, 1e-4f);
 }
 
 TEST(GearDrag, ADropOutOfReachOfEverySlotReturnsTheGear) {

@@ -53,7 +53,7 @@ class BoardFixture {
 
   // Seats a new plain gear of `value` in `slot`, as a purchase does.
   Gear& PlaceGear(Slot& slot, int32_t value) {
-    engine::SceneObject& object = Engine().Instantiate(Board().GearPrefab(), &slot.transform());
+    engine::SceneObject& object = *Engine().Instantiate(Board().GearPrefab(), &slot.transform());
     object.transform().SetLocalScale(engine::Vector3(slot.GetSlotType() == SlotType::BottomSlot ? 1.3f : 1.0f));
     object.transform().SetLocalPosition(Board().GearStartPosition());
     Gear& gear = *object.GetComponent<Gear>();
@@ -67,7 +67,7 @@ class BoardFixture {
   // Seats a small weapon gear of `type` on `cell`.
   WeaponGear& PlaceWeaponGear(int cell, WeaponType type) {
     Slot& slot = Cell(cell);
-    engine::SceneObject& object = Engine().Instantiate(content::WeaponGearTemplate(type, false), &slot.transform());
+    engine::SceneObject& object = *Engine().Instantiate(content::WeaponGearTemplate(type, false), &slot.transform());
     object.transform().SetLocalPosition(Board().GearStartPosition());
     WeaponGear& gear = *object.GetComponent<WeaponGear>();
     gear.SetSlot(&slot, false, false);
@@ -78,7 +78,7 @@ class BoardFixture {
   // Seats a big weapon gear of `type` on the 2 x 2 block whose top-left cell is `topLeft`.
   WeaponGear& PlaceBigWeaponGear(int topLeft, WeaponType type) {
     Slot& anchor = Cell(topLeft + 7);
-    engine::SceneObject& object = Engine().Instantiate(content::WeaponGearTemplate(type, true), &anchor.transform());
+    engine::SceneObject& object = *Engine().Instantiate(content::WeaponGearTemplate(type, true), &anchor.transform());
     object.transform().SetLocalScale(engine::Vector3(2.0f));
     object.transform().SetLocalPosition({-0.5f, 0.5f, -0.65f});
     WeaponGear& gear = *object.GetComponent<WeaponGear>();
@@ -120,7 +120,7 @@ class BoardFixture {
   }
   // Presses at `from`, moves evenly to `to` over `frames` frames and releases there.
   void DragPoints(engine::Vector2 from, engine::Vector2 to, int frames = 12) {
-    engine::Pointer& pointer = Engine().pointer();
+    engine::Pointer& pointer = engine::Pointer::Of(Engine());
     for (int i = 0; i < frames - 1; ++i) {
       const float t = frames > 2 ? static_cast<float>(i) / static_cast<float>(frames - 2) : 0.0f;
       pointer.SetState(from + (to - from) * t, true);

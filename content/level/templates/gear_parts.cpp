@@ -28,7 +28,7 @@ engine::SceneObject& BuildGearBody(engine::SceneObject& root, const std::shared_
     const float a = 2.0f * engine::kPi / gear_shape::kTeeth * static_cast<float>(t);
     tooth.transform().SetLocalPosition({toothReach * std::cos(a), 0.0f, toothReach * std::sin(a)});
     tooth.SetTag("Tooth");
-    auto& collider = tooth.AddComponent<engine::SphereCollider>(toothRadius);
+    auto& collider = *tooth.AddComponent<engine::SphereCollider>(toothRadius);
     collider.SetTrigger(true);
     collider.SetRaycastTarget(false);
   }
@@ -38,15 +38,15 @@ engine::SceneObject& BuildGearBody(engine::SceneObject& root, const std::shared_
 void BuildGearRoot(engine::SceneObject& root, GearBase& gear, engine::SceneObject& body, float bodyRadius) {
   engine::Engine& e = root.engine();
   root.AddComponent<engine::RigidBody>();
-  root.AddComponent<engine::SphereCollider>(bodyRadius).SetTrigger(true);
-  auto& rotater = root.AddComponent<GearRotater>();
+  root.AddComponent<engine::SphereCollider>(bodyRadius)->SetTrigger(true);
+  auto& rotater = *root.AddComponent<GearRotater>();
   rotater.SetBaseGear(&gear);
   rotater.SetGearTransform(&body);
   gear.SetGearTransform(&body);
-  gear.SetMeshRenderer(body.GetComponent<engine::MeshRenderer>());
+  gear.SetMeshRenderer(body.GetComponent<engine::MeshRenderer>().Get());
 
   auto& hit = e.CreateObject("Hit VFX", &root.transform());
-  auto& hitEffect = hit.AddComponent<engine::ParticleEffect>();
+  auto& hitEffect = *hit.AddComponent<engine::ParticleEffect>();
   hitEffect.count = 10;
   hitEffect.speed = 2.0f;
   hitEffect.lifetime = 0.35f;
@@ -54,7 +54,7 @@ void BuildGearRoot(engine::SceneObject& root, GearBase& gear, engine::SceneObjec
   hitEffect.color = {0.9f, 0.9f, 0.95f, 1.0f};
   gear.SetHitVFX(&hitEffect);
   auto& merge = e.CreateObject("Merge VFX", &root.transform());
-  auto& mergeEffect = merge.AddComponent<engine::ParticleEffect>();
+  auto& mergeEffect = *merge.AddComponent<engine::ParticleEffect>();
   mergeEffect.count = 24;
   mergeEffect.speed = 3.5f;
   mergeEffect.lifetime = 0.6f;

@@ -16,7 +16,7 @@ engine::Template InitialGearTemplate() {
   return {"InitialGear", [](engine::SceneObject& root) {
             engine::Engine& e = root.engine();
             root.AddComponent<engine::RigidBody>();
-            root.AddComponent<GearRotater>().SetIsInitialGear(true);
+            root.AddComponent<GearRotater>()->SetIsInitialGear(true);
             auto& model = e.CreateObject("Model", &root.transform());
             model.transform().SetLocalEulerAngles({-90.0f, 0.0f, 0.0f});
             model.AddComponent<engine::MeshRenderer>(
@@ -28,7 +28,7 @@ engine::Template InitialGearTemplate() {
               tooth.transform().SetLocalPosition(
                   {gear_shape::kToothReach * std::cos(a), gear_shape::kToothReach * std::sin(a), 0.0f});
               tooth.SetTag("Tooth");
-              auto& collider = tooth.AddComponent<engine::SphereCollider>(gear_shape::kToothRadius);
+              auto& collider = *tooth.AddComponent<engine::SphereCollider>(gear_shape::kToothRadius);
               collider.SetTrigger(true);
               collider.SetRaycastTarget(false);
             }

@@ -12,7 +12,7 @@ engine::Template SlotTemplate() {
             cell.transform().SetLocalPosition({0, 0, 0.05f});
             auto sprite = engine::Sprite::Solid("cell", 26, 26, {0.24f, 0.22f, 0.26f, 1});
             sprite->pixelsPerUnit = 24.0f;
-            cell.AddComponent<engine::SpriteRenderer>(std::move(sprite)).sortingOrder = -5;
+            cell.AddComponent<engine::SpriteRenderer>(std::move(sprite))->sortingOrder = -5;
           }};
 }
 

@@ -40,7 +40,7 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
   return {name, [weaponType, big](engine::SceneObject& root) {
             engine::Engine& e = root.engine();
             const WeaponLook look = LookOf(weaponType);
-            auto& gear = root.AddComponent<WeaponGear>();
+            auto& gear = *root.AddComponent<WeaponGear>();
             gear.SetWeaponType(weaponType);
             gear.SetIsBig(big);
             auto& body = BuildGearBody(root, std::make_shared<engine::Material>(look.body, "Weapon gear"),
@@ -53,16 +53,16 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
             weapon.transform().SetLocalPosition({0, 0, -0.2f});
             auto iconSprite = engine::Sprite::Circle("weapon icon", 26, look.icon);
             iconSprite->pixelsPerUnit = 48.0f;
-            weapon.AddComponent<engine::SpriteRenderer>(std::move(iconSprite)).sortingOrder = 8;
+            weapon.AddComponent<engine::SpriteRenderer>(std::move(iconSprite))->sortingOrder = 8;
             auto& mark = e.CreateObject("Mark", &weapon.transform());
             mark.transform().SetLocalPosition({0, 0, -0.05f});
-            mark.AddComponent<engine::TextLabel3D>(look.mark, 0.26f, engine::Color{0.1f, 0.08f, 0.1f, 1}).sortingOrder = 10;
+            mark.AddComponent<engine::TextLabel3D>(look.mark, 0.26f, engine::Color{0.1f, 0.08f, 0.1f, 1})->sortingOrder = 10;
             gear.SetWeaponSprite(&weapon);
 
             // The fill picture: the interface image the gear fills, drawn as a
             // ring of light growing over the weapon.
             auto& fill = e.CreateObject("Weapon Image", &root.transform());
-            auto& picture = fill.AddComponent<engine::Image>();
+            auto& picture = *fill.AddComponent<engine::Image>();
             picture.fillMethod = engine::FillMethod::Radial360;
             picture.SetFillAmount(0.0f);
             picture.raycastTarget = false;
@@ -71,7 +71,7 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
             disc.transform().SetLocalScale({0, 0, 1});
             auto discSprite = engine::Sprite::Circle("weapon fill", 32, {1.0f, 0.95f, 0.55f, 0.85f});
             discSprite->pixelsPerUnit = 32.0f;
-            disc.AddComponent<engine::SpriteRenderer>(std::move(discSprite)).sortingOrder = 7;
+            disc.AddComponent<engine::SpriteRenderer>(std::move(discSprite))->sortingOrder = 7;
             fill.AddComponent<FillPictureView>(picture, disc);
             gear.SetWeaponImage(&picture);
           }};
