@@ -311,6 +311,16 @@ TEST_F(CombatTest, ThrowsGoToTheDefaultTargetWithoutAnEnemyInRangeAndNotWhileWal
   EXPECT_EQ(pool.IdleCount(), idle);  // dropped: the character was walking when it was due
 }
 
+TEST_F(CombatTest, AThrowWithNothingToFlyAtPutsItsWeaponsBackInThePool) {
+  WeaponPoolManager& pool = Pool(WeaponType::Hammer);
+  const size_t idle = pool.IdleCount();
+  Player().SetWeaponDefaultTarget(nullptr);
+  Player().ThrowWeapon(WeaponType::Hammer);
+  level.StepSeconds(0.55);
+  EXPECT_EQ(pool.IdleCount(), idle);
+  for (engine::Transform* copy : pool.transform().Children()) EXPECT_FALSE(copy->sceneObject().ActiveSelf());
+}
+
 TEST_F(CombatTest, ABombDamagesEveryEnemyItCrossesAfterItsDelayAndExplodesAtTheEnd) {
   SetChances(-1, -1, -1);
   std::vector<EnemyController*> enemies;
@@ -441,6 +451,23 @@ TEST(CombatLevelTest, ThePlayersDeathStopsTheLevelWithEveryEnemyGone) {
   for (engine::Transform* child : level.Spawner().transform().Children())
     if (child->sceneObject().ActiveSelf()) ++active;
   EXPECT_EQ(active, 0u);
+}
+
+TEST(CombatLevelTest, ADestroyedPoolLeavesTheRegistryAloneAndTheOthersServe) {
+  LevelFixture level;
+  level.StartAtLevel();
+  level.Step(12);
+  level.Engine().Destroy(WeaponPoolManager::GetPoolManager(WeaponType::Sword)->sceneObject());
+  level.Step(1);
+  EXPECT_EQ(WeaponPoolManager::GetPoolManager(WeaponType::Sword), nullptr);
+  EXPECT_EQ(WeaponPoolManager::PoolManagers().size(), static_cast<size_t>(kWeaponTypeCount - 1));
+  WeaponPoolManager* axes = WeaponPoolManager::GetPoolManager(WeaponType::Axe);
+  ASSERT_NE(axes, nullptr);
+  const size_t idle = axes->IdleCount();
+  PlayerController::Instance()->ThrowWeapon(WeaponType::Axe);
+  PlayerController::Instance()->ThrowWeapon(WeaponType::Sword);  // no pool: nothing thrown
+  level.StepSeconds(0.55);
+  EXPECT_EQ(axes->IdleCount(), idle - 1);
 }
 
 TEST(CombatLevelTest, PoolsRefillAfterASceneReloadWithNoStaleRegistryEntry) {
