@@ -134,7 +134,7 @@ void Session::RunFrame() {
   observer_.AfterFrame();
 }
 
-void Session::SetPointer(const engine::Vector2& position, bool held) { engine_.pointer().SetState(position, held); }
+void Session::SetPointer(const engine::Vector2& position, bool held) { engine::Pointer::Of(engine_).SetState(position, held); }
 
 json Session::Step(const json& request) {
   const int64_t frames = WholeNumber(request, "frames", 1, kMaxStepFrames);

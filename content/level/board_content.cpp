@@ -17,9 +17,9 @@ void BuildBoard(LevelParts& parts) {
   auto& cameraObject = e.CreateObject("Main Camera");
   cameraObject.SetTag(engine::Camera::kMainCameraTag);
   cameraObject.transform().SetPosition({0, 0, layout::kCameraZ});
-  auto& camera = cameraObject.AddComponent<engine::Camera>();
-  camera.SetProjection(engine::Camera::Projection::Orthographic);
-  camera.SetOrthographicSize(layout::kCameraHalfHeight);
+  engine::Ref<engine::Camera> camera = cameraObject.AddComponent<engine::Camera>();
+  camera->SetProjection(engine::Camera::Projection::Orthographic);
+  camera->SetOrthographicSize(layout::kCameraHalfHeight);
 
   // The cells area: everything of the board goes under it.
   auto& board = e.CreateObject("Board");

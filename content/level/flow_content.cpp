@@ -30,7 +30,7 @@ engine::SceneObject& SpriteObject(engine::Engine& e, const std::string& name, en
                                   int sortingOrder) {
   auto& o = e.CreateObject(name, &parent);
   o.transform().SetLocalPosition(localPosition);
-  o.AddComponent<engine::SpriteRenderer>(std::move(sprite)).sortingOrder = sortingOrder;
+  o.AddComponent<engine::SpriteRenderer>(std::move(sprite))->sortingOrder = sortingOrder;
   return o;
 }
 
@@ -83,17 +83,17 @@ void BuildFlow(LevelParts& parts) {
                                   {layout::kStoreChestLocalX, chestY - layout::kSceneryY, 0}, storeColour);
   auto& chest = ChestObject(e, "Chest", battlefield.transform(), {layout::kChestX, chestY, 0}, {0.85f, 0.62f, 0.2f, 1});
 
-  auto& gameManager = e.CreateObject("GameManager").AddComponent<GameManager>();
-  gameManager.SetEnvironment1(&environment1);
-  gameManager.SetEnvironment2(&environment2);
-  gameManager.SetChest(&chest);
-  gameManager.SetStoreChest(&storeChest);
-  gameManager.SetStoreChest2(&storeChest2);
-  parts.gameManager = &gameManager;
+  engine::Ref<GameManager> gameManager = e.CreateObject("GameManager").AddComponent<GameManager>();
+  gameManager->SetEnvironment1(&environment1);
+  gameManager->SetEnvironment2(&environment2);
+  gameManager->SetChest(&chest);
+  gameManager->SetStoreChest(&storeChest);
+  gameManager->SetStoreChest2(&storeChest2);
+  parts.gameManager = gameManager;
 
   // Enemies are created under the spawner; it stands at the origin so that their
   // local placement is their world placement.
-  parts.enemySpawner = &e.CreateObject("EnemySpawner", &battlefield.transform()).AddComponent<EnemySpawner>();
+  parts.enemySpawner = e.CreateObject("EnemySpawner", &battlefield.transform()).AddComponent<EnemySpawner>();
 }
 
 }  // namespace content

@@ -13,6 +13,7 @@
 // only for what a part hands the next through LevelParts.
 
 #include "engine/engine.hpp"
+#include "engine/ref.hpp"
 
 class GameManager;
 class EnemySpawner;
@@ -22,8 +23,8 @@ namespace content {
 // What the parts hand each other while the scene is built.
 struct LevelParts {
   engine::Engine& engine;
-  GameManager* gameManager = nullptr;
-  EnemySpawner* enemySpawner = nullptr;
+  engine::Ref<GameManager> gameManager = nullptr;
+  engine::Ref<EnemySpawner> enemySpawner = nullptr;
   engine::SceneObject* battlefield = nullptr;  // parent of everything on the battlefield
 };
 

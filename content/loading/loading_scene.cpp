@@ -22,7 +22,7 @@ engine::SceneDefinition LoadingScene() {
             auto& camera = e.CreateObject("Main Camera");
             camera.SetTag(engine::Camera::kMainCameraTag);
             camera.transform().SetPosition({0, 0, -10});
-            camera.AddComponent<engine::Camera>().SetProjection(engine::Camera::Projection::Orthographic);
+            camera.AddComponent<engine::Camera>()->SetProjection(engine::Camera::Projection::Orthographic);
             // The loading bar goes here (interface issue 16).
             e.CreateObject("Scene Loader").AddComponent<LoadNextScene>();
           }};

@@ -149,8 +149,8 @@ class SdlBackend : public Backend {
       held_ = true;
       releaseNext_ = true;
     }
-    engine_->screen().SetSize(width_, height_);
-    engine_->pointer().SetState(pointer_, held_);
+    Screen::Of(*engine_).SetSize(width_, height_);
+    Pointer::Of(*engine_).SetState(pointer_, held_);
     return true;
   }
 
@@ -315,7 +315,7 @@ class SdlBackend : public Backend {
   void Draw() {
     UpdateSize();
     ++frame_;
-    engine_->screen().SetSize(width_, height_);
+    Screen::Of(*engine_).SetSize(width_, height_);
     list_.Build(*engine_, width_, height_, MainCameraView(*engine_, width_, height_),
                 [this](const std::string& text, int px, int wrap, TextAlignment a, bool bold) {
                   return RasteriseText(text, px, wrap, a, bold);
@@ -355,8 +355,8 @@ class SdlBackend : public Backend {
   }
 
   void MixSources() {
-    for (AudioSource* source : engine_->FindObjectsOfType<AudioSource>()) {
-      SourceState& state = sources_[source];
+    for (const auto& source : engine_->FindObjectsOfType<AudioSource>()) {
+      SourceState& state = sources_[source.Get()];
       if (state.source.Get() != source) state = SourceState{source, -1, 0};
       if (source->PlayCount() != state.plays && source->IsPlaying() && source->clip) {
         state.plays = source->PlayCount();

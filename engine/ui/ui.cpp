@@ -16,7 +16,7 @@ namespace engine {
 
 RectTransform* RectTransform::ParentRect() const {
   const Transform* parent = transform().Parent();
-  return parent ? parent->sceneObject().GetComponent<RectTransform>() : nullptr;
+  return parent ? parent->sceneObject().GetComponent<RectTransform>().Get() : nullptr;
 }
 
 Vector2 RectTransform::Size() const {
@@ -124,7 +124,7 @@ void Canvas::Fit(int screenWidth, int screenHeight) {
   offset_ = {std::floor((w - size.x) * 0.5f), std::floor((h - size.y) * 0.5f)};
   transform().SetLocalPosition({offset_.x, offset_.y, 0});
   transform().SetLocalScale({scale_, scale_, 1});
-  if (auto* rect = GetComponent<RectTransform>()) {
+  if (auto* rect = GetComponent<RectTransform>().Get()) {
     rect->SetPivot({0, 1});  // its top-left corner at the transform's origin
     rect->SetSizeDelta(referenceResolution);
   }
@@ -160,9 +160,9 @@ void Button::Click() {
 // --- particle emitter ------------------------------------------------------------------
 
 void UIParticleEmitter::Play() {
-  auto* rect = GetComponent<RectTransform>();
+  auto* rect = GetComponent<RectTransform>().Get();
   const Vector2 start = rect ? rect->ScreenRect().Center() : Vector2(transform().Position());
-  const Canvas* canvas = GetComponentInParent<Canvas>();
+  const Canvas* canvas = GetComponentInParent<Canvas>().Get();
   const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
   Random& random = engine().random();
   particles_.clear();
@@ -200,8 +200,8 @@ void UIParticleEmitter::OnFrame() {
 // --- interface system -----------------------------------------------------------------
 
 UISystem::UISystem(Engine& engine) : engine_(engine) {
-  engine.pointer().SetPressClaim([this](const Vector2& screen) {
-    Layout(engine_.screen().Width(), engine_.screen().Height());
+  Pointer::Of(engine).SetPressClaim([this](const Vector2& screen) {
+    Layout(Screen::Of(engine_).Width(), Screen::Of(engine_).Height());
     return PointerDown(screen);
   });
   // Runs after the engine's own pointer step, which asks the claim above.
@@ -210,13 +210,13 @@ UISystem::UISystem(Engine& engine) : engine_(engine) {
 
 UISystem::~UISystem() {
   engine_.RemoveStageHook(pointerHook_);
-  engine_.pointer().SetPressClaim(nullptr);
+  Pointer::Of(engine_).SetPressClaim(nullptr);
 }
 
 void UISystem::FollowPointer() {
   if (!pressClaimed_) return;
-  const Pointer& pointer = engine_.pointer();
-  Layout(engine_.screen().Width(), engine_.screen().Height());
+  const Pointer& pointer = Pointer::Of(engine_);
+  Layout(Screen::Of(engine_).Width(), Screen::Of(engine_).Height());
   if (pointer.Held()) PointerHeld(pointer.Position());
   else PointerUp(pointer.Position());
 }
@@ -244,14 +244,14 @@ std::vector<Canvas*> UISystem::Canvases() const {
 namespace {
 void SyncTree(SceneObject& o) {
   if (!o.ActiveInHierarchy()) return;
-  if (auto* rect = o.GetComponent<RectTransform>()) rect->Sync();
+  if (auto* rect = o.GetComponent<RectTransform>().Get()) rect->Sync();
   for (Transform* child : o.transform().Children()) SyncTree(child->sceneObject());
 }
 
 void CollectImages(SceneObject& o, std::vector<Image*>& out) {
   if (!o.ActiveInHierarchy()) return;
-  for (Image* image : o.GetComponents<Image>())
-    if (image->IsActiveAndEnabled()) out.push_back(image);
+  for (const auto& image : o.GetComponents<Image>())
+    if (image->IsActiveAndEnabled()) out.push_back(image.Get());
   for (Transform* child : o.transform().Children()) CollectImages(child->sceneObject(), out);
 }
 }  // namespace
@@ -272,7 +272,7 @@ Image* UISystem::HitTest(const Vector2& screen) const {
     // Later in the hierarchy is drawn on top, so it is hit first.
     for (auto img = images.rbegin(); img != images.rend(); ++img) {
       if (!(*img)->raycastTarget) continue;
-      auto* rect = (*img)->GetComponent<RectTransform>();
+      auto* rect = (*img)->GetComponent<RectTransform>().Get();
       if (rect && rect->ScreenRect().Contains(screen)) return *img;
     }
   }
@@ -284,7 +284,7 @@ bool UISystem::PointerDown(const Vector2& screen) {
   Image* hit = HitTest(screen);
   pressClaimed_ = hit != nullptr;
   if (!hit) return false;
-  if (Button* button = hit->GetComponentInParent<Button>(); button && button->IsActiveAndEnabled()) {
+  if (Button* button = hit->GetComponentInParent<Button>().Get(); button && button->IsActiveAndEnabled()) {
     pressedButton_ = button;
     button->pressedLook_ = button->Interactable();
   }
@@ -294,7 +294,7 @@ bool UISystem::PointerDown(const Vector2& screen) {
 void UISystem::PointerHeld(const Vector2& screen) {
   Button* button = pressedButton_.Get();
   if (!button) return;
-  auto* rect = button->GetComponent<RectTransform>();
+  auto* rect = button->GetComponent<RectTransform>().Get();
   button->pressedLook_ = button->Interactable() && rect && rect->ScreenRect().Contains(screen);
 }
 
@@ -304,7 +304,7 @@ void UISystem::PointerUp(const Vector2& screen) {
   pressClaimed_ = false;
   if (!button) return;
   button->pressedLook_ = false;
-  auto* rect = button->GetComponent<RectTransform>();
+  auto* rect = button->GetComponent<RectTransform>().Get();
   const bool inside = rect && rect->ScreenRect().Contains(screen);
   if (inside && button->Interactable() && button->IsActiveAndEnabled()) button->Click();
 }

@@ -33,7 +33,7 @@ int32_t EnemySpawner::DetermineEnemySpawnCount() {
   if (_enemyCount < 2) return 1;  // the request stays pending
   _fastSpawnCount = 0;
   // [2, enemyCount - 1); an empty range (two or three due) gives 2.
-  return engine::Engine::Current().random().Range(2, _enemyCount - 1);
+  return engine().random().Range(2, _enemyCount - 1);
 }
 
 void EnemySpawner::SpawnEnemy(bool weakEnemy) {

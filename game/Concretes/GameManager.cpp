@@ -42,6 +42,16 @@ int32_t Multiplied(int32_t amount, float multiplier) {
   return static_cast<int32_t>(rounded);
 }
 
+// A credit (1 or more) goes through the multiplier and counts as the level's
+// earning; a charge is taken as it is. The balance never drops below 0.
+void ApplyChange(int32_t& balance, int32_t& earning, int32_t change, float multiplier) {
+  if (change >= 1) {
+    change = Multiplied(change, multiplier);
+    earning = ClampedSum(earning, change, 0);
+  }
+  balance = ClampedSum(balance, change, 0);
+}
+
 }  // namespace
 
 void GameManager::SetSingleton(GameManager* instance) { SetInstance(instance); }
@@ -87,11 +97,7 @@ void GameManager::SaveData() {
 
 void GameManager::UpdateCoin(int32_t coin, bool fromStart) {
   if (UIManager* ui = UIManager::Instance()) ui->UpdateCoinText(_coin, ClampedSum(_coin, coin, std::numeric_limits<int32_t>::min()), fromStart);
-  if (coin >= 1) {
-    coin = Multiplied(coin, _coinMultiplier);
-    _waveCoinEarning = ClampedSum(_waveCoinEarning, coin, 0);
-  }
-  _coin = ClampedSum(_coin, coin, 0);
+  ApplyChange(_coin, _waveCoinEarning, coin, _coinMultiplier);
   if (SlotManager* board = SlotManager::Instance()) board->StartRoutine(board->WaitBeforeCheckForEmptyBottomSlot());
   CoinUpdateAction.Raise();
   SaveData();
@@ -99,11 +105,7 @@ void GameManager::UpdateCoin(int32_t coin, bool fromStart) {
 
 void GameManager::UpdateGem(int32_t gem, bool fromStart) {
   if (UIManager* ui = UIManager::Instance()) ui->UpdateGemText(_gem, ClampedSum(_gem, gem, std::numeric_limits<int32_t>::min()), fromStart);
-  if (gem >= 1) {
-    gem = Multiplied(gem, _diamondMultiplier);
-    _waveGemEarning = ClampedSum(_waveGemEarning, gem, 0);
-  }
-  _gem = ClampedSum(_gem, gem, 0);
+  ApplyChange(_gem, _waveGemEarning, gem, _diamondMultiplier);
   SaveData();
 }
 
@@ -203,20 +205,15 @@ void GameManager::MoveEnvironment(bool spawnEnemiesWithoutControl) {
     ShowStoreChestAhead(_storeChest2.Get());
   }
   _environmentMove.moving = true;
-  // The callbacks hold the manager by reference: a manager gone with its scene
-  // leaves them with nothing to do.
-  engine::Ref<GameManager> self(this);
-  auto& tweens = engine().tweens();
-  _environment1Tween = tweens.MoveXTo(*_environment1, _environmentMove._environment1TargetX, _environmentMoveTime)
+  // The tweens are the manager's own: they end with it, callbacks and all.
+  _environment1Tween = Tweens()
+                           .MoveXTo(*_environment1, _environmentMove._environment1TargetX, _environmentMoveTime)
                            .SetEase(engine::Ease::Linear)
-                           .OnComplete([self] {
-                             if (self) self->CompleteEnvironment1Move();
-                           });
-  _environment2Tween = tweens.MoveXTo(*_environment2, _environmentMove._environment2TargetX, _environmentMoveTime)
+                           .OnComplete([this] { CompleteEnvironment1Move(); });
+  _environment2Tween = Tweens()
+                           .MoveXTo(*_environment2, _environmentMove._environment2TargetX, _environmentMoveTime)
                            .SetEase(engine::Ease::Linear)
-                           .OnComplete([self] {
-                             if (self) self->CompleteEnvironment2Move();
-                           });
+                           .OnComplete([this] { CompleteEnvironment2Move(); });
 }
 
 void GameManager::ShowStoreChestAhead(engine::SceneObject* storeChest) {

@@ -52,9 +52,9 @@ class CombatTest : public ::testing::Test {
   // A real enemy of template `kind` at x on the ground; its first frame has run.
   EnemyController& AddEnemy(int kind, float x, float y = layout::kGroundY, int32_t health = 0) {
     engine::SceneObject& o =
-        level.Engine().Instantiate(level.Spawner().EnemyPrefabs()[static_cast<size_t>(kind)], {x, y, 0},
+        *level.Engine().Instantiate(level.Spawner().EnemyPrefabs()[static_cast<size_t>(kind)], {x, y, 0},
                                    engine::math::Identity(), &level.Spawner().transform());
-    auto* enemy = o.GetComponent<EnemyController>();
+    EnemyController* enemy = o.GetComponent<EnemyController>().Get();
     if (health > 0) enemy->SetHealth(health);
     level.Step(1);
     return *enemy;
@@ -104,7 +104,7 @@ TEST(EnemyHealthTest, ASpawnedEnemyOfALaterWaveHasItsScaledHealth) {
   int kind = 0;
   for (int k = 0; k < 3; ++k)
     if (level.Spawner().EnemyPrefabs()[static_cast<size_t>(k)].name == o.Name()) kind = k;
-  const auto* enemy = o.GetComponent<EnemyController>();
+  const EnemyController* enemy = o.GetComponent<EnemyController>().Get();
   EXPECT_EQ(enemy->Health(), EnemyController::ScaledHealth(base[kind], 3, 5));
   EXPECT_EQ(enemy->MaxHealth(), enemy->Health());
 }
@@ -212,7 +212,7 @@ TEST_F(CombatTest, AWeaponHitDealsTheMultipliedAndCriticalDamageAndVanishes) {
     Game().IncreaseDamage(c.damageUp - (Game().DamageMultiplier() - 1.0f));
     EnemyController& enemy = AddEnemy(kWeak, x += 1.2f, kOffTheBand);
     WeaponPoolManager& pool = Pool(WeaponType::Axe);
-    WeaponController* axe = pool.GetPool();
+    engine::Ref<WeaponController> axe = pool.GetPool();
     axe->transform().SetPosition(enemy.transform().Position() + engine::Vector3(0, 0.4f, 0));
     axe->EnableCollider(0.0f);
     level.Step(3);
@@ -229,7 +229,7 @@ TEST_F(CombatTest, AWeaponHitsOnlyTheFirstEnemyItTouchesAndNothingBeforeItIsArme
   EnemyController& first = AddEnemy(kWeak, 1.0f, kOffTheBand);
   EnemyController& second = AddEnemy(kWeak, 1.0f, kOffTheBand);
   WeaponPoolManager& pool = Pool(WeaponType::Sword);
-  WeaponController* sword = pool.GetPool();
+  engine::Ref<WeaponController> sword = pool.GetPool();
   sword->transform().SetPosition(first.transform().Position() + engine::Vector3(0, 0.4f, 0));
   level.Step(3);
   EXPECT_EQ(first.Health() + second.Health(), 2 * kWeakHealth) << "an unarmed weapon passes through";
@@ -326,7 +326,7 @@ TEST_F(CombatTest, ABombDamagesEveryEnemyItCrossesAfterItsDelayAndExplodesAtTheE
   std::vector<EnemyController*> enemies;
   for (float x : {0.0f, 1.0f, 2.0f}) enemies.push_back(&AddEnemy(kWeak, x, kOffTheBand));
   WeaponPoolManager& pool = Pool(WeaponType::Bomb);
-  WeaponController* bomb = pool.GetPool();
+  engine::Ref<WeaponController> bomb = pool.GetPool();
   engine::SceneObject* blast = bomb->ExplosionVfx();
   bomb->transform().SetPosition({-1.5f, layout::kGroundY + 1.4f, 0});
   bomb->EnableCollider(0.0f);
@@ -352,7 +352,7 @@ TEST_F(CombatTest, ABombDamagesEveryEnemyItCrossesAfterItsDelayAndExplodesAtTheE
   pool.SetPool(bomb);
 
   // Taken again while its blast still plays: no damage, and no second explosion.
-  WeaponController* again = nullptr;
+  engine::Ref<WeaponController> again;
   while (again != bomb) {
     again = pool.GetPool();
     if (again != bomb) pool.SetPool(again);
@@ -438,7 +438,7 @@ TEST(CombatLevelTest, ThePlayersDeathStopsTheLevelWithEveryEnemyGone) {
     void OnDisabled() override { GameManager::PlayerDieAction.Remove(this, &Listener::Heard); }
     void Heard() { heard(); }
   };
-  auto& listener = level.Engine().CreateObject("listener").AddComponent<Listener>();
+  auto& listener = *level.Engine().CreateObject("listener").AddComponent<Listener>();
   listener.heard = [&] { stopped = true; };
   level.StepUntil([&] { return player.IsDead(); }, 60 * 40);
   ASSERT_TRUE(player.IsDead());

@@ -85,6 +85,35 @@ TEST(EnemySpawnerTest, ClearingTheFieldEarlySendsAGroupOfWeakEnemiesAtOnce) {
   EXPECT_EQ(at[0], 210);
 }
 
+// The group sent when the field is cleared early is drawn from 2 up to all but
+// one of those still due (exclusive), at most 5, and exactly 2 when that range is empty.
+TEST(EnemySpawnerTest, TheGroupSentAtOnceFitsWhatIsStillDue) {
+  struct Case {
+    int32_t due;  // still to come in wave 2 (7 in all) when the field is cleared
+    size_t fewest, most;
+  };
+  const Case cases[] = {{6, 2, 4}, {4, 2, 2}, {3, 2, 2}, {2, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.due) + " due");
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+      LevelFixture level(seed);
+      level.Start();
+      level.Step(1);
+      level.PlayWave();
+      EnemySpawner& spawner = level.Spawner();
+      level.StepUntil([&] { return spawner.EnemyCount() == c.due; }, 60 * 60);
+      ASSERT_EQ(spawner.EnemyCount(), c.due);
+      for (int32_t alive = spawner.AliveEnemyCount(); alive > 1; --alive) level.KillNextEnemy();
+      const size_t before = level.SpawnedEnemyCount();
+      level.KillNextEnemy();
+      const size_t group = level.SpawnedEnemyCount() - before;
+      EXPECT_GE(group, c.fewest);
+      EXPECT_LE(group, c.most);
+      EXPECT_EQ(spawner.EnemyCount(), c.due - static_cast<int32_t>(group));
+    }
+  }
+}
+
 TEST(EnemySpawnerTest, WithOneEnemyStillDueAClearedFieldBringsItAloneAndAtOnce) {
   LevelFixture level;
   level.Start();

@@ -88,12 +88,12 @@ TEST(GameManagerCurrencyTest, ChangesGoThroughTheMultiplierRoundedUpAndNeverBelo
       int* count = nullptr;
       void Heard() { ++*count; }
     };
-    auto& counter = level.Engine().CreateObject("Counter").AddComponent<Counter>();
-    counter.count = &raised;
-    GameManager::CoinUpdateAction.Add(&counter, &Counter::Heard);
+    engine::Ref<Counter> counter = level.Engine().CreateObject("Counter").AddComponent<Counter>();
+    counter->count = &raised;
+    GameManager::CoinUpdateAction.Add(counter.Get(), &Counter::Heard);
     engine::LogCapture log;
     game.UpdateCoin(c.change, false);
-    GameManager::CoinUpdateAction.Remove(&counter, &Counter::Heard);
+    GameManager::CoinUpdateAction.Remove(counter.Get(), &Counter::Heard);
     EXPECT_EQ(game.Coin(), c.coin);
     EXPECT_EQ(game.WaveCoinEarning(), c.earning);
     EXPECT_EQ(raised, 1);

@@ -59,11 +59,11 @@ TEST(LevelFlowTest, EachWaveHasOneEnemyMoreThanTheOneBefore) {
 TEST(LevelFlowTest, AClearedWaveMovesTheSceneryToTheCardChestAndLeavingItStartsTheNextWave) {
   LevelFixture level;
   level.Start();
-  auto& recorder = level.Engine().CreateObject("Recorder").AddComponent<EventRecorder>();
+  engine::Ref<EventRecorder> recorder = level.Engine().CreateObject("Recorder").AddComponent<EventRecorder>();
   level.Step(1);
   GameManager& game = level.Game();
   ASSERT_TRUE(level.ClearWave());
-  EXPECT_EQ(recorder.heard, std::vector<std::string>{"end"});
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"end"});
   EXPECT_TRUE(game.IsEnvironmentMoving());
   EXPECT_FALSE(game.Chest()->ActiveSelf());  // shown when the move completes
   // 2.5 s, linear: halfway there at half time.
@@ -82,10 +82,10 @@ TEST(LevelFlowTest, AClearedWaveMovesTheSceneryToTheCardChestAndLeavingItStartsT
 
   level.LeaveChest();
   EXPECT_FALSE(game.Chest()->ActiveSelf());
-  EXPECT_EQ(recorder.heard, (std::vector<std::string>{"end", "end"}));
+  EXPECT_EQ(recorder->heard, (std::vector<std::string>{"end", "end"}));
   level.FinishMove();
   // Gears turn again, then the spawner starts wave 2: its first enemy at once.
-  EXPECT_EQ(recorder.heard, (std::vector<std::string>{"end", "end", "start"}));
+  EXPECT_EQ(recorder->heard, (std::vector<std::string>{"end", "end", "start"}));
   EXPECT_EQ(level.SpawnedEnemyCount(), before + 1);
   EXPECT_FLOAT_EQ(level.Spawner().SpawnInterval(), 3.5f);
 }
@@ -155,17 +155,17 @@ TEST(LevelFlowTest, AfterTheThirdWaveTheStoreChestsAheadShowAsTheMoveStartsAndTh
 TEST(LevelFlowTest, ClearingTheEighthWaveWinsWithoutAMoveAndSavesTheNextLevel) {
   LevelFixture level;
   level.Start();
-  auto& recorder = level.Engine().CreateObject("Recorder").AddComponent<EventRecorder>();
+  engine::Ref<EventRecorder> recorder = level.Engine().CreateObject("Recorder").AddComponent<EventRecorder>();
   level.Step(1);
   GameManager& game = level.Game();
   for (int w = 1; w < 8; ++w) level.PlayWave();
   ASSERT_EQ(game.WaveIndex(), 8);
   game.IncreaseDiamondMultiplier(0.5f);
   game.UpdateCoin(40, false);  // a kill's coins, counted as the level's earning
-  recorder.heard.clear();
+  recorder->heard.clear();
   ASSERT_TRUE(level.ClearWave());
   EXPECT_FALSE(game.IsEnvironmentMoving());
-  EXPECT_EQ(recorder.heard, std::vector<std::string>{"end"});
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"end"});
   EXPECT_EQ(game.LevelIndex(), 2);
   EXPECT_EQ(game.WaveIndex(), 1);
   EXPECT_EQ(game.Gem(), 350 + 75);
@@ -179,11 +179,11 @@ TEST(LevelFlowTest, ClearingTheEighthWaveWinsWithoutAMoveAndSavesTheNextLevel) {
 TEST(LevelFlowTest, TheDeathOfThePlayerRaisesPlayerDieAndTheSpawnerGoesOn) {
   LevelFixture level;
   level.Start();
-  auto& recorder = level.Engine().CreateObject("Recorder").AddComponent<EventRecorder>();
+  engine::Ref<EventRecorder> recorder = level.Engine().CreateObject("Recorder").AddComponent<EventRecorder>();
   level.StepSeconds(5.1);
   ASSERT_EQ(level.SpawnedEnemyCount(), 1u);
   level.Game().StopLevel();
-  EXPECT_EQ(recorder.heard, std::vector<std::string>{"die"});
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"die"});
   level.StepSeconds(5);
   EXPECT_EQ(level.SpawnedEnemyCount(), 2u);
 }

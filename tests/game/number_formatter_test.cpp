@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Concretes/NumberFormatter.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -43,22 +46,48 @@ TEST(NumberFormatterTest, EveryEdgeOfTheTable) {
   }
 }
 
+// A numeric locale whose decimal separator is a comma, compiled into `folder`
+// from a four-line definition so that the test needs no installed locale.
+// Returns its name for setlocale once LOCPATH points at `folder`, or "".
+std::string CompileCommaLocale(const testing_support::TempFolder& folder) {
+  testing_support::WriteText(folder / "comma.def",
+                             "LC_NUMERIC\n"
+                             "decimal_point \"<U002C>\"\n"
+                             "thousands_sep \"\"\n"
+                             "grouping -1\n"
+                             "END LC_NUMERIC\n");
+  // -c: the other categories are left undefined on purpose.
+  const std::string command = "localedef -c -i '" + (folder / "comma.def").string() + "' -f ANSI_X3.4-1968 '" +
+                              (folder / "comma").string() + "' >/dev/null 2>&1";
+  // It reports the categories left out with a non-zero status; the compiled file tells.
+  [[maybe_unused]] const int status = std::system(command.c_str());
+  return std::filesystem::exists(folder / "comma" / "LC_NUMERIC") ? "comma" : "";
+}
+
 TEST(NumberFormatterTest, TheSeparatorIsTheProcesssNumericLocales) {
   EXPECT_EQ(NumberFormatter::FormatNumber(1500, true), "1.5K");  // the game sets no locale
   const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-  const char* commaLocales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8@comma"};
-  const char* found = nullptr;
-  for (const char* name : commaLocales)
-    if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
-      found = name;
-      break;
-    }
-  if (found) {
+  testing_support::TempFolder folder;
+  const char* oldLocPath = std::getenv("LOCPATH");
+  const std::string savedLocPath = oldLocPath ? oldLocPath : "";
+  const std::string compiled = CompileCommaLocale(folder);
+  ::setenv("LOCPATH", folder.Path().c_str(), 1);
+  const bool comma = !compiled.empty() && std::setlocale(LC_NUMERIC, compiled.c_str()) &&
+                     std::localeconv()->decimal_point[0] == ',';
+  if (comma) {
     EXPECT_EQ(NumberFormatter::FormatNumber(1500, true), "1,5K");
     EXPECT_EQ(NumberFormatter::FormatNumber(1000, true), "1K");
+    EXPECT_EQ(NumberFormatter::FormatNumber(1000, false), "1,0K");
+    EXPECT_EQ(NumberFormatter::FormatNumber(999, true), "999");
   }
   std::setlocale(LC_NUMERIC, before.c_str());
-  if (!found) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  if (oldLocPath) {
+    ::setenv("LOCPATH", savedLocPath.c_str(), 1);
+  } else {
+    ::unsetenv("LOCPATH");
+  }
+  EXPECT_EQ(NumberFormatter::FormatNumber(1500, true), "1.5K");
+  if (!comma) GTEST_SKIP() << "localedef could not make a locale with a decimal comma";
 }
 
 }  // namespace

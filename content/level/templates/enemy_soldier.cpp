@@ -13,15 +13,15 @@ void BuildEnemy(engine::SceneObject& root, size_t kind, const SoldierLook& look)
   root.SetTag("Enemy");
   SoldierParts parts = BuildSoldierFigure(root, look);
 
-  auto& body = root.AddComponent<engine::RigidBody2D>();
-  auto& collider = root.AddComponent<engine::CircleCollider2D>(values.agent.bodyRadius);
+  auto& body = *root.AddComponent<engine::RigidBody2D>();
+  auto& collider = *root.AddComponent<engine::CircleCollider2D>(values.agent.bodyRadius);
   collider.SetTrigger(true);
   collider.SetOffset({0.0f, look.height * 0.45f});
-  auto& agent = root.AddComponent<engine::NavigationAgent>();
+  auto& agent = *root.AddComponent<engine::NavigationAgent>();
   agent.SetStoppingDistance(values.agent.stoppingDistance);
   agent.SetRadius(values.agent.radius);
 
-  auto& enemy = root.AddComponent<EnemyController>();
+  auto& enemy = *root.AddComponent<EnemyController>();
   enemy.SetAgent(&agent);
   enemy.SetSoldierAnimator(parts.animator);
   enemy.SetCollider(&collider);
