@@ -241,6 +241,24 @@ TEST_F(CombatTest, AWeaponHitsOnlyTheFirstEnemyItTouchesAndNothingBeforeItIsArme
   pool.SetPool(sword);
 }
 
+TEST_F(CombatTest, AWeaponThatStepsRightOverAnEnemyStillHitsIt) {
+  SetChances(-1, -1, -1);
+  EnemyController& enemy = AddEnemy(kWeak, 1.0f, kOffTheBand);
+  const engine::Vector3 body = enemy.transform().Position() + engine::Vector3(0, 0.4f, 0);
+  WeaponPoolManager& pool = Pool(WeaponType::Axe);
+  engine::Ref<WeaponController> axe = pool.GetPool();
+  axe->transform().SetPosition(body - engine::Vector3(2.0f, 0, 0));
+  axe->EnableCollider(0.0f);
+  level.Step(2);
+  ASSERT_EQ(enemy.Health(), kWeakHealth);
+  // One slow frame carries it from well before the enemy to well past it.
+  axe->transform().SetPosition(body + engine::Vector3(2.0f, 0, 0));
+  level.Step(1);
+  EXPECT_EQ(enemy.Health(), kWeakHealth - kAxeDamage);
+  EXPECT_FALSE(axe->sceneObject().ActiveSelf());
+  pool.SetPool(axe);
+}
+
 TEST_F(CombatTest, AnEffectTextRisesFadesAndStartsOverWhenTriggeredAgain) {
   EnemyController& enemy = AddEnemy(kWeak, 1.0f, kOffTheBand);
   engine::TextLabel3D& text = *enemy.CritText();

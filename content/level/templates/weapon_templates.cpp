@@ -97,6 +97,9 @@ void BuildWeapon(engine::SceneObject& root, WeaponType type) {
   root.AddComponent<engine::SpriteRenderer>(std::move(sprite))->sortingOrder = 20;
   auto& collider = *root.AddComponent<engine::CircleCollider2D>(values.weapons.hitRadius);
   collider.SetTrigger(true);
+  // A weapon covers up to a fifth of a unit per frame at 60 frames a second, and
+  // more on a slow frame: it sweeps its path so that it cannot step past an enemy.
+  collider.SetContinuous(true);
   auto& weapon = *root.AddComponent<WeaponController>();
   weapon.SetWeaponType(type);
   weapon.SetCollider(&collider);
