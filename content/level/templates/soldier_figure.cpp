@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Concretes/Soldier.hpp"
 #include "engine/core.hpp"
 #include "engine/math.hpp"
 
@@ -151,6 +152,24 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
 
   parts.poisonVfx = &BuildGlow(root, "Poison Vfx", h, {0.35f, 0.9f, 0.3f, 0.35f});
   return parts;
+}
+
+void AddSoldierBody(engine::SceneObject& root, SoldierParts& parts, float height, float radius, bool trigger) {
+  parts.body = root.AddComponent<engine::RigidBody2D>().Get();
+  parts.collider = root.AddComponent<engine::CircleCollider2D>(radius).Get();
+  parts.collider->SetTrigger(trigger);
+  parts.collider->SetOffset({0.0f, height * 0.45f});
+}
+
+void WireSoldier(Soldier& soldier, const SoldierParts& parts) {
+  soldier.SetSoldierAnimator(parts.animator);
+  soldier.SetCollider(parts.collider);
+  soldier.SetSoldierCanvas(parts.canvas);
+  soldier.SetEffectTexts(parts.critText, parts.instaKillText, parts.poisonText);
+  soldier.SetPoisonVfx(parts.poisonVfx);
+  soldier.SetRigidbody(parts.body);
+  soldier.SetHealthBar(parts.healthBar);
+  soldier.SetSpriteRenderers(parts.sprites);
 }
 
 engine::SceneObject& BuildGlow(engine::SceneObject& root, const char* name, float height, const engine::Color& colour) {
