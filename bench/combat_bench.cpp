@@ -84,8 +84,8 @@ struct Battle {
     for (int i = 0; i < kEnemies; ++i) {
       const float x = layout::kPlayerX + 1.0f + 7.0f * static_cast<float>(i) / kEnemies;
       const float y = layout::kGroundY - 0.5f + static_cast<float>(i % 5) * 0.25f;
-      engine::SceneObject& o = engine.Instantiate(spawner.EnemyPrefabs()[static_cast<size_t>(i % 3)], {x, y, 0},
-                                                  engine::math::Identity(), &spawner.transform());
+      engine::SceneObject& o = *engine.Instantiate(spawner.EnemyPrefabs()[static_cast<size_t>(i % 3)], {x, y, 0},
+                                                   engine::math::Identity(), &spawner.transform());
       o.GetComponent<EnemyController>()->SetHealth(1'000'000'000);
     }
     // Long enough for the pools to grow to the battle's size and the front

@@ -65,7 +65,7 @@ class EnemiesPart : public ObserverPart {
     for (engine::Transform* child : spawner->transform().Children()) {
       engine::SceneObject& object = child->sceneObject();
       if (!object.ActiveInHierarchy()) continue;
-      const auto* enemy = object.GetComponent<EnemyController>();
+      const EnemyController* enemy = object.GetComponent<EnemyController>().Get();
       if (!enemy) continue;
       const engine::Vector3 p = object.transform().Position();
       const engine::NavigationAgent* agent = enemy->Agent();

@@ -21,14 +21,15 @@ void BuildBattlefield(LevelParts& parts) {
 
   // The ground band the enemies walk on, from just behind the character to past
   // the spawn point. The mesh belongs to the engine, so a reload starts it afresh.
-  e.navigation().Clear();
-  e.navigation().AddWalkableRect({layout::kPlayerX - 1.5f, layout::kGroundY - 0.6f},
+  engine::NavigationMesh& mesh = engine::NavigationMesh::Of(e);
+  mesh.Clear();
+  mesh.AddWalkableRect({layout::kPlayerX - 1.5f, layout::kGroundY - 0.6f},
                                  {layout::kSpawnPointX + 1.5f, layout::kGroundY + 0.6f});
 
   // Where the player character stands while the scenery goes by.
   auto& stand = e.CreateObject("Player Stand", &battlefield);
   stand.transform().SetPosition({layout::kPlayerX, layout::kGroundY, 0});
-  auto& player = e.Instantiate(PlayerTemplate(), &stand.transform());
+  auto& player = *e.Instantiate(PlayerTemplate(), &stand.transform());
   auto& defaultTarget = e.CreateObject("Weapon Default Target", &battlefield);
   defaultTarget.transform().SetPosition({layout::kPlayerX + layout::kDefaultTargetDistance, layout::kGroundY, 0});
   player.GetComponent<PlayerController>()->SetWeaponDefaultTarget(&defaultTarget);

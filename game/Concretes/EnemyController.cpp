@@ -31,16 +31,15 @@ void EnemyController::OnEnabled() { GameManager::PlayerDieAction.Add(this, &Enem
 void EnemyController::OnDisabled() { GameManager::PlayerDieAction.Remove(this, &EnemyController::DisableEnemy); }
 
 void EnemyController::OnTriggerEntered2D(engine::Collider2D& other) {
-  auto* player = other.sceneObject().GetComponent<PlayerController>();
+  engine::Ref<PlayerController> player = other.sceneObject().GetComponent<PlayerController>();
   if (!player) return;
   _hasMetPlayer = true;
-  _attackToSoldierCoroutine = StartRoutine(AttackToPlayer(player));
+  _attackToSoldierCoroutine = StartRoutine(AttackToPlayer(std::move(player)));
 }
 
 void EnemyController::DisableEnemy() { sceneObject().SetActive(false); }
 
-engine::Routine EnemyController::AttackToPlayer(PlayerController* playerController) {
-  engine::Ref<PlayerController> player(playerController);
+engine::Routine EnemyController::AttackToPlayer(engine::Ref<PlayerController> player) {
   if (_soldierAnimator) _soldierAnimator->SetBool("isWalking", false);
   if (_agent && _agent->IsOnMesh()) _agent->Stop();
   while (true) {

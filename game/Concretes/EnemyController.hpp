@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Concretes/Soldier.hpp"
+#include "engine/ref.hpp"
 #include "engine/routine.hpp"
 
 class PlayerController;
@@ -30,7 +31,7 @@ class EnemyController : public Soldier {
 
  private:
   void DisableEnemy();
-  engine::Routine AttackToPlayer(PlayerController* playerController);
+  engine::Routine AttackToPlayer(engine::Ref<PlayerController> player);
 
   engine::RoutineHandle _attackToSoldierCoroutine;
   bool _hasMetPlayer = false;

@@ -40,7 +40,7 @@ void PlayerController::ThrowSingleWeapon(WeaponType weaponType) {
   EnemyController* targetEnemy = _bulletCount > 0 ? GetNearestEnemy() : nullptr;
   int32_t thrown = 0;
   for (int32_t i = 0; i < _bulletCount; ++i) {
-    WeaponController* weapon = pool->GetPool();
+    const engine::Ref<WeaponController> weapon = pool->GetPool();
     engine::Transform& weaponTransform = weapon->transform();
     weaponTransform.SetPosition(spawnPosition);
     weaponTransform.SetLocalRotation(engine::math::Identity());
@@ -59,11 +59,11 @@ void PlayerController::ThrowSingleWeapon(WeaponType weaponType) {
 
 EnemyController* PlayerController::GetNearestEnemy() {
   const engine::Vector3 position = transform().Position();
-  engine().physics2D().OverlapCircle({position.x, position.y}, _detectionRange, _overlapResults);
+  engine::PhysicsWorld2D::Of(engine()).OverlapCircle({position.x, position.y}, _detectionRange, _overlapResults);
   EnemyController* nearest = nullptr;
   float bestDistance = std::numeric_limits<float>::infinity();
   for (engine::Collider2D* collider : _overlapResults) {
-    auto* enemy = collider->sceneObject().GetComponent<EnemyController>();
+    EnemyController* enemy = collider->sceneObject().GetComponent<EnemyController>().Get();
     if (!enemy || enemy->Health() < 1) continue;
     const float distance = glm::distance(position, collider->sceneObject().transform().Position());
     if (distance < bestDistance) {
@@ -89,13 +89,13 @@ bool PlayerController::FireAt(engine::Transform& weaponTransform, engine::Transf
   const float travelTime = distance / _baseSpeed * speedFactor;
   engine::Ref<WeaponController> weapon(weaponController);
   engine::Ref<WeaponPoolManager> pool(weaponPoolManager);
-  engine().tweens()
+  Tweens()
       .FollowPath(weaponController, {p0, p1, p2}, travelTime, 10)
       .SetEase(engine::Ease::Linear)
       .OnComplete([weapon, pool] {
         if (!weapon || !pool) return;
         weapon->StopRotatingWeapon();
-        pool->SetPool(weapon.Get());
+        pool->SetPool(weapon);
       });
   weaponController.EnableCollider(travelTime);
   return true;

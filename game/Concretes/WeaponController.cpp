@@ -24,7 +24,7 @@ void WeaponController::OnDisabled() {
 void WeaponController::OnTriggerEntered2D(engine::Collider2D& other) {
   // A weapon that has already hit this step touches nothing more.
   if (!sceneObject().ActiveInHierarchy()) return;
-  auto* enemy = other.sceneObject().GetComponent<EnemyController>();
+  const engine::Ref<EnemyController> enemy = other.sceneObject().GetComponent<EnemyController>();
   if (!enemy) return;
   const float multiplier = _gameManager ? _gameManager->DamageMultiplier() : GameManager::Instance()->DamageMultiplier();
   const int32_t damage = Soldier::ScaledUp(multiplier, _damage);
@@ -53,9 +53,8 @@ void WeaponController::CheckForCriticalDamage(EnemyController& enemyController, 
 }
 
 void WeaponController::RotateWeapon() {
-  _rotateTween = engine()
-                     .tweens()
-                     .LocalRotateTo(*this, _weaponRotateTarget, kRotateDuration)
+  _rotateTween = Tweens()
+                     .LocalRotateTo(_weaponRotateTarget, kRotateDuration)
                      .SetEase(engine::Ease::Linear)
                      .SetLoops(-1, engine::LoopType::Incremental);
 }

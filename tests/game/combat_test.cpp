@@ -52,9 +52,9 @@ class CombatTest : public ::testing::Test {
   // A real enemy of template `kind` at x on the ground; its first frame has run.
   EnemyController& AddEnemy(int kind, float x, float y = layout::kGroundY, int32_t health = 0) {
     engine::SceneObject& o =
-        level.Engine().Instantiate(level.Spawner().EnemyPrefabs()[static_cast<size_t>(kind)], {x, y, 0},
+        *level.Engine().Instantiate(level.Spawner().EnemyPrefabs()[static_cast<size_t>(kind)], {x, y, 0},
                                    engine::math::Identity(), &level.Spawner().transform());
-    auto* enemy = o.GetComponent<EnemyController>();
+    EnemyController* enemy = o.GetComponent<EnemyController>().Get();
     if (health > 0) enemy->SetHealth(health);
     level.Step(1);
     return *enemy;
@@ -104,7 +104,7 @@ TEST(EnemyHealthTest, ASpawnedEnemyOfALaterWaveHasItsScaledHealth) {
   int kind = 0;
   for (int k = 0; k < 3; ++k)
     if (level.Spawner().EnemyPrefabs()[static_cast<size_t>(k)].name == o.Name()) kind = k;
-  const auto* enemy = o.GetComponent<EnemyController>();
+  const EnemyController* enemy = o.GetComponent<EnemyController>().Get();
   EXPECT_EQ(enemy->Health(), EnemyController::ScaledHealth(base[kind], 3, 5));
   EXPECT_EQ(enemy->MaxHealth(), enemy->Health());
 }
@@ -212,7 +212,7 @@ TEST_F(CombatTest, AWeaponHitDealsTheMultipliedAndCriticalDamageAndVanishes) {
     Game().IncreaseDamage(c.damageUp - (Game().DamageMultiplier() - 1.0f));
     EnemyController& enemy = AddEnemy(kWeak, x += 1.2f, kOffTheBand);
     WeaponPoolManager& pool = Pool(WeaponType::Axe);
-    WeaponController* axe = pool.GetPool();
+    engine::Ref<WeaponController> axe = pool.GetPool();
     axe->transform().SetPosition(enemy.transform().Position() + engine::Vector3(0, 0.4f, 0));
     axe->EnableCollider(0.0f);
     level.Step(3);
@@ -229,7 +229,7 @@ TEST_F(CombatTest, AWeaponHitsOnlyTheFirstEnemyItTouchesAndNothingBeforeItIsArme
   EnemyController& first = AddEnemy(kWeak, 1.0f, kOffTheBand);
   EnemyController& second = AddEnemy(kWeak, 1.0f, kOffTheBand);
   WeaponPoolManager& pool = Pool(WeaponType::Sword);
-  WeaponController* sword = pool.GetPool();
+  engine::Ref<WeaponController> sword = pool.GetPool();
   sword->transform().SetPosition(first.transform().Position() + engine::Vector3(0, 0.4f, 0));
   level.Step(3);
   EXPECT_EQ(first.Health() + second.Health(), 2 * kWeakHealth) << "an unarmed weapon passes through";
@@ -239,6 +239,24 @@ TEST_F(CombatTest, AWeaponHitsOnlyTheFirstEnemyItTouchesAndNothingBeforeItIsArme
   EXPECT_EQ(first.Health() + second.Health(), 2 * kWeakHealth - sword->Damage());
   EXPECT_FALSE(sword->sceneObject().ActiveSelf());
   pool.SetPool(sword);
+}
+
+TEST_F(CombatTest, AWeaponThatStepsRightOverAnEnemyStillHitsIt) {
+  SetChances(-1, -1, -1);
+  EnemyController& enemy = AddEnemy(kWeak, 1.0f, kOffTheBand);
+  const engine::Vector3 body = enemy.transform().Position() + engine::Vector3(0, 0.4f, 0);
+  WeaponPoolManager& pool = Pool(WeaponType::Axe);
+  engine::Ref<WeaponController> axe = pool.GetPool();
+  axe->transform().SetPosition(body - engine::Vector3(2.0f, 0, 0));
+  axe->EnableCollider(0.0f);
+  level.Step(2);
+  ASSERT_EQ(enemy.Health(), kWeakHealth);
+  // One slow frame carries it from well before the enemy to well past it.
+  axe->transform().SetPosition(body + engine::Vector3(2.0f, 0, 0));
+  level.Step(1);
+  EXPECT_EQ(enemy.Health(), kWeakHealth - kAxeDamage);
+  EXPECT_FALSE(axe->sceneObject().ActiveSelf());
+  pool.SetPool(axe);
 }
 
 TEST_F(CombatTest, AnEffectTextRisesFadesAndStartsOverWhenTriggeredAgain) {
@@ -311,12 +329,22 @@ TEST_F(CombatTest, ThrowsGoToTheDefaultTargetWithoutAnEnemyInRangeAndNotWhileWal
   EXPECT_EQ(pool.IdleCount(), idle);  // dropped: the character was walking when it was due
 }
 
+TEST_F(CombatTest, AThrowWithNothingToFlyAtPutsItsWeaponsBackInThePool) {
+  WeaponPoolManager& pool = Pool(WeaponType::Hammer);
+  const size_t idle = pool.IdleCount();
+  Player().SetWeaponDefaultTarget(nullptr);
+  Player().ThrowWeapon(WeaponType::Hammer);
+  level.StepSeconds(0.55);
+  EXPECT_EQ(pool.IdleCount(), idle);
+  for (engine::Transform* copy : pool.transform().Children()) EXPECT_FALSE(copy->sceneObject().ActiveSelf());
+}
+
 TEST_F(CombatTest, ABombDamagesEveryEnemyItCrossesAfterItsDelayAndExplodesAtTheEnd) {
   SetChances(-1, -1, -1);
   std::vector<EnemyController*> enemies;
   for (float x : {0.0f, 1.0f, 2.0f}) enemies.push_back(&AddEnemy(kWeak, x, kOffTheBand));
   WeaponPoolManager& pool = Pool(WeaponType::Bomb);
-  WeaponController* bomb = pool.GetPool();
+  engine::Ref<WeaponController> bomb = pool.GetPool();
   engine::SceneObject* blast = bomb->ExplosionVfx();
   bomb->transform().SetPosition({-1.5f, layout::kGroundY + 1.4f, 0});
   bomb->EnableCollider(0.0f);
@@ -342,7 +370,7 @@ TEST_F(CombatTest, ABombDamagesEveryEnemyItCrossesAfterItsDelayAndExplodesAtTheE
   pool.SetPool(bomb);
 
   // Taken again while its blast still plays: no damage, and no second explosion.
-  WeaponController* again = nullptr;
+  engine::Ref<WeaponController> again;
   while (again != bomb) {
     again = pool.GetPool();
     if (again != bomb) pool.SetPool(again);
@@ -428,7 +456,7 @@ TEST(CombatLevelTest, ThePlayersDeathStopsTheLevelWithEveryEnemyGone) {
     void OnDisabled() override { GameManager::PlayerDieAction.Remove(this, &Listener::Heard); }
     void Heard() { heard(); }
   };
-  auto& listener = level.Engine().CreateObject("listener").AddComponent<Listener>();
+  auto& listener = *level.Engine().CreateObject("listener").AddComponent<Listener>();
   listener.heard = [&] { stopped = true; };
   level.StepUntil([&] { return player.IsDead(); }, 60 * 40);
   ASSERT_TRUE(player.IsDead());
@@ -441,6 +469,23 @@ TEST(CombatLevelTest, ThePlayersDeathStopsTheLevelWithEveryEnemyGone) {
   for (engine::Transform* child : level.Spawner().transform().Children())
     if (child->sceneObject().ActiveSelf()) ++active;
   EXPECT_EQ(active, 0u);
+}
+
+TEST(CombatLevelTest, ADestroyedPoolLeavesTheRegistryAloneAndTheOthersServe) {
+  LevelFixture level;
+  level.StartAtLevel();
+  level.Step(12);
+  level.Engine().Destroy(WeaponPoolManager::GetPoolManager(WeaponType::Sword)->sceneObject());
+  level.Step(1);
+  EXPECT_EQ(WeaponPoolManager::GetPoolManager(WeaponType::Sword), nullptr);
+  EXPECT_EQ(WeaponPoolManager::PoolManagers().size(), static_cast<size_t>(kWeaponTypeCount - 1));
+  WeaponPoolManager* axes = WeaponPoolManager::GetPoolManager(WeaponType::Axe);
+  ASSERT_NE(axes, nullptr);
+  const size_t idle = axes->IdleCount();
+  PlayerController::Instance()->ThrowWeapon(WeaponType::Axe);
+  PlayerController::Instance()->ThrowWeapon(WeaponType::Sword);  // no pool: nothing thrown
+  level.StepSeconds(0.55);
+  EXPECT_EQ(axes->IdleCount(), idle - 1);
 }
 
 TEST(CombatLevelTest, PoolsRefillAfterASceneReloadWithNoStaleRegistryEntry) {

@@ -12,25 +12,15 @@ void BuildEnemy(engine::SceneObject& root, size_t kind, const SoldierLook& look)
   const EnemyValues& v = values.enemies.at(kind);
   root.SetTag("Enemy");
   SoldierParts parts = BuildSoldierFigure(root, look);
-
-  auto& body = root.AddComponent<engine::RigidBody2D>();
-  auto& collider = root.AddComponent<engine::CircleCollider2D>(values.agent.bodyRadius);
-  collider.SetTrigger(true);
-  collider.SetOffset({0.0f, look.height * 0.45f});
-  auto& agent = root.AddComponent<engine::NavigationAgent>();
+  // The enemy's trigger is what meets the player character and the weapons.
+  AddSoldierBody(root, parts, look.height, values.agent.bodyRadius, true);
+  auto& agent = *root.AddComponent<engine::NavigationAgent>();
   agent.SetStoppingDistance(values.agent.stoppingDistance);
   agent.SetRadius(values.agent.radius);
 
-  auto& enemy = root.AddComponent<EnemyController>();
+  auto& enemy = *root.AddComponent<EnemyController>();
+  WireSoldier(enemy, parts);
   enemy.SetAgent(&agent);
-  enemy.SetSoldierAnimator(parts.animator);
-  enemy.SetCollider(&collider);
-  enemy.SetSoldierCanvas(parts.canvas);
-  enemy.SetEffectTexts(parts.critText, parts.instaKillText, parts.poisonText);
-  enemy.SetPoisonVfx(parts.poisonVfx);
-  enemy.SetRigidbody(&body);
-  enemy.SetHealthBar(parts.healthBar);
-  enemy.SetSpriteRenderers(parts.sprites);
   enemy.SetHealth(v.health);
   enemy.SetDamage(v.damage);
   enemy.SetGoldValue(v.goldValue);

@@ -18,23 +18,14 @@ void BuildPlayer(engine::SceneObject& root) {
   root.SetTag("Player");
   SoldierParts parts = BuildSoldierFigure(
       root, {.height = kHeight, .body = {0.2f, 0.45f, 0.85f, 1}, .head = {0.98f, 0.8f, 0.62f, 1}, .trim = {0.85f, 0.2f, 0.2f, 1}});
-  auto& body = root.AddComponent<engine::RigidBody2D>();
-  auto& collider = root.AddComponent<engine::CircleCollider2D>(values.bodyRadius);
-  collider.SetOffset({0.0f, kHeight * 0.45f});
+  AddSoldierBody(root, parts, kHeight, values.bodyRadius, false);
   auto& hand = e.CreateObject("Weapon Spawn Point", &root.transform());
   hand.transform().SetLocalPosition({0.35f, kHeight * 0.75f, 0.0f});
   auto& lifesteal = BuildGlow(root, "Lifesteal Vfx", kHeight, {1.0f, 0.35f, 0.45f, 0.35f});
 
-  auto& player = root.AddComponent<PlayerController>();
-  player.SetSoldierAnimator(parts.animator);
-  player.SetCollider(&collider);
-  player.SetSoldierCanvas(parts.canvas);
-  player.SetEffectTexts(parts.critText, parts.instaKillText, parts.poisonText);
+  auto& player = *root.AddComponent<PlayerController>();
+  WireSoldier(player, parts);
   player.SetLifestealVfx(&lifesteal);
-  player.SetPoisonVfx(parts.poisonVfx);
-  player.SetRigidbody(&body);
-  player.SetHealthBar(parts.healthBar);
-  player.SetSpriteRenderers(parts.sprites);
   player.SetHealth(values.health);
   player.SetWeaponSpawnPoint(&hand);
   player.SetDetectionRange(values.detectionRange);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Concretes/Soldier.hpp"
 #include "engine/core.hpp"
 #include "engine/math.hpp"
 
@@ -27,7 +28,7 @@ engine::SpriteRenderer& SpriteChild(engine::SceneObject& parent, const std::stri
                                     std::shared_ptr<engine::Sprite> sprite, int order) {
   auto& o = parent.engine().CreateObject(name, &parent.transform());
   o.transform().SetLocalPosition(at);
-  auto& renderer = o.AddComponent<engine::SpriteRenderer>(std::move(sprite));
+  auto& renderer = *o.AddComponent<engine::SpriteRenderer>(std::move(sprite));
   renderer.sortingOrder = order;
   return renderer;
 }
@@ -93,7 +94,7 @@ engine::TextLabel3D& EffectText(engine::SceneObject& root, const char* name, con
   auto& anchor = root.engine().CreateObject(std::string(name) + " Anchor", &root.transform());
   anchor.transform().SetLocalPosition(anchorAt);
   auto& o = root.engine().CreateObject(name, &anchor.transform());
-  auto& label = o.AddComponent<engine::TextLabel3D>(words, 0.32f, colour);
+  auto& label = *o.AddComponent<engine::TextLabel3D>(words, 0.32f, colour);
   label.sortingOrder = 40;
   o.SetActive(false);
   return label;
@@ -118,7 +119,7 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
                                        Pixels(engine::Sprite::Solid("eye", 1, 1, {0.1f, 0.1f, 0.12f, 1})), 13));
   for (engine::SpriteRenderer* sprite : parts.sprites) sprite->flipX = look.facesLeft;
 
-  auto& animator = root.AddComponent<engine::Animator>();
+  auto& animator = *root.AddComponent<engine::Animator>();
   animator.AddBool("isWalking");
   animator.AddBool("isAttacking");
   animator.AddBool("isDead");
@@ -135,7 +136,7 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
                            Pixels(engine::Sprite::Solid("bar fill", Px(kBarWidth), Px(kBarHeight),
                                                         look.facesLeft ? engine::Color{0.9f, 0.2f, 0.2f, 1} : engine::Color{0.3f, 0.85f, 0.3f, 1})),
                            31);
-  auto& bar = canvas.AddComponent<engine::Image>();
+  auto& bar = *canvas.AddComponent<engine::Image>();
   bar.fillMethod = engine::FillMethod::Horizontal;
   bar.raycastTarget = false;
   canvas.AddComponent<WorldFillBar>(bar, fill.sceneObject(), kBarWidth);
@@ -151,6 +152,24 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
 
   parts.poisonVfx = &BuildGlow(root, "Poison Vfx", h, {0.35f, 0.9f, 0.3f, 0.35f});
   return parts;
+}
+
+void AddSoldierBody(engine::SceneObject& root, SoldierParts& parts, float height, float radius, bool trigger) {
+  parts.body = root.AddComponent<engine::RigidBody2D>().Get();
+  parts.collider = root.AddComponent<engine::CircleCollider2D>(radius).Get();
+  parts.collider->SetTrigger(trigger);
+  parts.collider->SetOffset({0.0f, height * 0.45f});
+}
+
+void WireSoldier(Soldier& soldier, const SoldierParts& parts) {
+  soldier.SetSoldierAnimator(parts.animator);
+  soldier.SetCollider(parts.collider);
+  soldier.SetSoldierCanvas(parts.canvas);
+  soldier.SetEffectTexts(parts.critText, parts.instaKillText, parts.poisonText);
+  soldier.SetPoisonVfx(parts.poisonVfx);
+  soldier.SetRigidbody(parts.body);
+  soldier.SetHealthBar(parts.healthBar);
+  soldier.SetSpriteRenderers(parts.sprites);
 }
 
 engine::SceneObject& BuildGlow(engine::SceneObject& root, const char* name, float height, const engine::Color& colour) {

@@ -94,23 +94,26 @@ void BuildWeapon(engine::SceneObject& root, WeaponType type) {
   auto sprite = engine::Sprite::FromFunction(std::string(WeaponTypeName(type)), kWeaponPixels, kWeaponPixels,
                                              [type](float x, float y) { return Shade(type, x, y); });
   sprite->pixelsPerUnit = kWeaponPixelsPerUnit;
-  root.AddComponent<engine::SpriteRenderer>(std::move(sprite)).sortingOrder = 20;
-  auto& collider = root.AddComponent<engine::CircleCollider2D>(values.weapons.hitRadius);
+  root.AddComponent<engine::SpriteRenderer>(std::move(sprite))->sortingOrder = 20;
+  auto& collider = *root.AddComponent<engine::CircleCollider2D>(values.weapons.hitRadius);
   collider.SetTrigger(true);
-  auto& weapon = root.AddComponent<WeaponController>();
+  // A weapon covers up to a fifth of a unit per frame at 60 frames a second, and
+  // more on a slow frame: it sweeps its path so that it cannot step past an enemy.
+  collider.SetContinuous(true);
+  auto& weapon = *root.AddComponent<WeaponController>();
   weapon.SetWeaponType(type);
   weapon.SetCollider(&collider);
   weapon.SetDamage(values.weapons.damage[static_cast<size_t>(type)]);
   if (type == WeaponType::Bomb) {
     auto& blast = e.CreateObject("Explosion", &root.transform());
-    auto& sparks = blast.AddComponent<engine::ParticleEffect>();
+    auto& sparks = *blast.AddComponent<engine::ParticleEffect>();
     sparks.count = 24;
     sparks.speed = 4.0f;
     sparks.lifetime = 0.45f;
     sparks.color = {1.0f, 0.6f, 0.15f, 1};
     auto flashSprite = engine::Sprite::Circle("blast", 40, engine::Color::White());
     flashSprite->pixelsPerUnit = 40.0f;
-    auto& flash = blast.AddComponent<engine::SpriteRenderer>(std::move(flashSprite));
+    auto& flash = *blast.AddComponent<engine::SpriteRenderer>(std::move(flashSprite));
     flash.sortingOrder = 25;
     blast.AddComponent<ExplosionEffect>(sparks, flash);
     blast.SetActive(false);
@@ -129,8 +132,8 @@ void BuildWeaponPools(engine::Engine& engine, engine::Transform& parent) {
   auto& pools = engine.CreateObject("Weapon Pools", &parent);
   for (int32_t i = 0; i < kWeaponTypeCount; ++i) {
     const auto type = static_cast<WeaponType>(i);
-    auto& pool = engine.CreateObject(std::string(WeaponTypeName(type)) + " Pool", &pools.transform())
-                     .AddComponent<WeaponPoolManager>();
+    auto& pool = *engine.CreateObject(std::string(WeaponTypeName(type)) + " Pool", &pools.transform())
+                      .AddComponent<WeaponPoolManager>();
     pool.SetWeaponType(type);
     pool.SetPrefab(WeaponTemplate(type));
     pool.SetFirstTimeSpawnCount(values.poolFirstTimeSpawnCount);
