@@ -39,6 +39,7 @@ Observer::Observer(engine::Engine& engine) : engine_(engine), events_(engine) {
   parts_.push_back(MakeUiPart());
   parts_.push_back(MakeTutorialPart());
   parts_.push_back(MakeAudioPart());
+  parts_.push_back(MakeShopPart());
   CheckSceneLoaded();
 }
 

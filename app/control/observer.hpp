@@ -79,6 +79,7 @@ std::unique_ptr<ObserverPart> MakeWeaponsPart();
 std::unique_ptr<ObserverPart> MakeUiPart();
 std::unique_ptr<ObserverPart> MakeTutorialPart();
 std::unique_ptr<ObserverPart> MakeAudioPart();
+std::unique_ptr<ObserverPart> MakeShopPart();
 
 // All the parts, watching one engine. Make it once the first scene is built, and
 // call AfterFrame after every frame.

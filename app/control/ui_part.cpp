@@ -6,6 +6,7 @@
 
 #include "Concretes/LoadingBar.hpp"
 #include "Concretes/RoguelikeCard.hpp"
+#include "Concretes/SlotManager.hpp"
 #include "Concretes/UIManager.hpp"
 #include "control/interface_view.hpp"
 #include "control/observer.hpp"
@@ -95,12 +96,12 @@ class UiPart : public ObserverPart {
     for (const char* name : {"Buy Tutorial", "Move Tutorial", "Second Buy Tutorial", "Merge Tutorial",
                              "Gear Store Tutorial"})
       hint = hint || Shown(engine.Find(name));
-    const engine::RectTransform* fight = ui._storeFightButton.Get();
+    const SlotManager* board = SlotManager::Instance();
     return {{"pause", Shown(ui._pausePanel)},
             {"win", Shown(ui._winPanel)},
             {"lose", Shown(ui._losePanel)},
             {"cards", Shown(ui._roguelikeCardPanel)},
-            {"store", fight && Shown(&fight->sceneObject())},
+            {"store", board && Shown(board->GearStore())},
             {"chestIndicator", Shown(ui._chestUI)},
             {"storeIndicator", Shown(ui._storeChestUI)},
             {"tutorialHint", hint}};

@@ -10,8 +10,11 @@
 #include "Concretes/GameManager.hpp"
 #include "Concretes/MouseHandIcon.hpp"
 #include "Concretes/RoguelikeCard.hpp"
+#include "Concretes/Slot.hpp"
+#include "Concretes/SlotManager.hpp"
 #include "Concretes/TutorialManager.hpp"
 #include "Concretes/UIManager.hpp"
+#include "engine/camera.hpp"
 #include "engine/core.hpp"
 #include "engine/pointer.hpp"
 #include "engine/tween.hpp"
@@ -31,6 +34,12 @@ namespace colours = ui_kit::colours;
 constexpr Vector2 kTop{0.5f, 1.0f};
 constexpr Vector2 kTopLeft{0.0f, 1.0f};
 constexpr Vector2 kCentre{0.5f, 0.5f};
+// The buy button's centre, from the canvas centre: below the board's bottom row, beside the trash.
+constexpr Vector2 kBuyButtonCentre{160, -852};
+// The top of the store's free offer (its third slot), from the canvas centre.
+constexpr Vector2 kFreeStoreOfferCentre{300, 600};
+// The one cell in which the tutorial's gears settle.
+constexpr int kTutorialCell = 13;
 
 // What a card does, in the words on its face.
 struct CardFace {
@@ -88,6 +97,54 @@ class Bob : public engine::Component {
   bool started_ = false;
 };
 
+// Moves a tutorial hand from one board slot to another and again, showing the
+// drag the hint asks for. The slots are found when the hint shows, since the
+// board lays out its grid on its first frame; the hand follows their place on
+// the screen through the main camera, as the coin burst does.
+class GlideBetweenSlots : public engine::Component {
+ public:
+  int fromBottomSlot = 0;
+  int toGridSlot = 0;
+
+  void OnEnabled() override {
+    tween_.Kill();
+    const SlotManager* board = SlotManager::Instance();
+    const engine::Camera* camera = engine::Camera::Main();
+    engine::RectTransform* rect = GetComponent<engine::RectTransform>().Get();
+    if (!board || !camera || !rect) return;
+    const auto bottom = board->BottomSlots();
+    const Slot* to = board->GridSlot(toGridSlot);
+    if (fromBottomSlot >= static_cast<int>(bottom.size()) || !to) return;
+    const engine::Vector3 a = camera->WorldToViewportPoint(bottom[static_cast<size_t>(fromBottomSlot)]->transform().Position());
+    const engine::Vector3 b = camera->WorldToViewportPoint(to->transform().Position());
+    from_ = {a.x, a.y};
+    to_ = {b.x, b.y};
+    progress_ = 0.0f;
+    Place(rect, 0.0f);
+    tween_ = Tweens()
+                 .FloatTo(*rect, [this] { return progress_; },
+                          [this, rect](float t) {
+                            progress_ = t;
+                            Place(rect, t);
+                          },
+                          1.0f, 1.1f)
+                 .SetLoops(-1, engine::LoopType::Restart);
+  }
+  void OnDisabled() override { tween_.Kill(); }
+
+ private:
+  void Place(engine::RectTransform* rect, float t) {
+    const Vector2 at = from_ + (to_ - from_) * t;
+    rect->SetAnchors(at, at);
+    rect->SetAnchoredPosition({0, 0});
+  }
+
+  engine::Tween tween_;
+  Vector2 from_{0, 0};
+  Vector2 to_{0, 0};
+  float progress_ = 0.0f;
+};
+
 // Shows the store's fight button while the gear store is open: the store chest
 // has been reached and the scenery stands.
 class FightButtonShown : public engine::Component {
@@ -137,17 +194,34 @@ engine::TextLabel& AmountPill(engine::Engine& e, const std::string& name, engine
   return Text(label, "0", 56, colours::kText, engine::TextAlignment::Left);
 }
 
+// A hint: a banner with its caption, and a hand that points at `handAt` (from
+// the canvas centre) and bobs there.
 engine::SceneObject& Hint(engine::Engine& e, const std::string& name, engine::Transform& parent, Vector2 bannerAt,
-                          const std::string& caption, Vector2 handAt) {
+                          const std::string& caption, Vector2 handAt, engine::SceneObject** handObject = nullptr) {
   auto& hint = Stretched(e, name, parent);
-  auto& banner = Element(e, "Banner", hint.transform(), kCentre, bannerAt, {760, 120});
+  auto& banner = Element(e, "Banner", hint.transform(), kCentre, bannerAt, {860, 120});
   Picture(banner, Art("banner"));
-  Text(Element(e, "Caption", banner.transform(), kCentre, {0, 2}, {720, 100}), caption, 58, colours::kInk);
+  Text(Element(e, "Caption", banner.transform(), kCentre, {0, 2}, {820, 100}), caption, 58, colours::kInk);
   // The fingertip is the hand's pivot, so the hand points at `handAt`.
   auto& hand = Element(e, "Hand", hint.transform(), kCentre, handAt, {120, 140}, {0.45f, 0.92f});
   Picture(hand, Art("hand"));
-  hand.AddComponent<Bob>();
+  if (handObject) {
+    *handObject = &hand;
+  } else {
+    hand.AddComponent<Bob>();
+  }
   hint.SetActive(false);
+  return hint;
+}
+
+// A hint whose hand drags from the first bottom slot to the tutorial's cell.
+engine::SceneObject& DragHint(engine::Engine& e, const std::string& name, engine::Transform& parent, Vector2 bannerAt,
+                              const std::string& caption) {
+  engine::SceneObject* hand = nullptr;
+  auto& hint = Hint(e, name, parent, bannerAt, caption, {0, 0}, &hand);
+  auto& glide = *hand->AddComponent<GlideBetweenSlots>();
+  glide.fromBottomSlot = 0;
+  glide.toGridSlot = kTutorialCell;
   return hint;
 }
 
@@ -212,18 +286,19 @@ void BuildHud(engine::Engine& e, engine::Transform& root, UIManager& ui) {
   store.SetActive(false);
   ui._storeChestUI = store;
 
-  // The buy-gear button stands on the battlefield's ground, just above the board.
-  auto& buy = CaptionedButton(e, "Buy Gear Button", root, {1.0f, 0.5f}, {-244, 114}, {440, 200}, "buy_enabled", "",
+  // The buy-gear button stands below the board's bottom row, beside the trash.
+  auto& buy = CaptionedButton(e, "Buy Gear Button", root, kCentre, kBuyButtonCentre, {400, 150}, "buy_enabled", "",
                               0, OnUi<&UIManager::BuyGear>());
-  Text(Element(e, "Caption", buy.transform(), kCentre, {73, 40}, {230, 60}), "BUY", 52);
-  ui._gearPriceText = Text(Element(e, "Price", buy.transform(), kCentre, {73, -38}, {230, 52}), "10", 46, colours::kGold);
+  Text(Element(e, "Caption", buy.transform(), kCentre, {61, 30}, {220, 50}), "BUY", 46);
+  ui._gearPriceText = Text(Element(e, "Price", buy.transform(), kCentre, {61, -25}, {220, 44}), "10", 40, colours::kGold);
   ui._gearBuyButton = buy;
   ui._gearBuyButtonEnableSprite = Art("buy_enabled");
   ui._gearBuyButtonDisableSprite = Art("buy_disabled");
 
   // The gear store's fight button, shown while the store is open.
-  auto& fight = CaptionedButton(e, "Store Fight Button", root, {0.5f, 0.0f}, {0, 110}, {420, 150}, "button_orange",
-                                "FIGHT!", 64, OnUi<&UIManager::CloseGearStore>());
+  // Just below the store's panel, on the battlefield's ground.
+  auto& fight = CaptionedButton(e, "Store Fight Button", root, kCentre, {0, 262}, {380, 126}, "button_orange",
+                                "FIGHT!", 56, OnUi<&UIManager::CloseGearStore>());
   ui._storeFightButton = fight.GetComponent<engine::RectTransform>();
   fight.sceneObject().SetActive(false);
   root.sceneObject().AddComponent<FightButtonShown>()->button = &fight.sceneObject();
@@ -304,14 +379,14 @@ void BuildPanels(engine::Engine& e, engine::Transform& root, UIManager& ui) {
 }
 
 void BuildTutorial(engine::Engine& e, engine::Transform& root, TutorialManager& tutorial) {
-  // The buy button's centre, from the canvas centre.
-  const Vector2 buy{176, 100};
-  tutorial._buyTutorial = Hint(e, "Buy Tutorial", root, {-150, 300}, "Tap BUY to get a gear", buy);
-  tutorial._moveTutorial = Hint(e, "Move Tutorial", root, {0, -130}, "Drag the gear onto the board", {0, -420});
-  tutorial._secondBuyTutorial = Hint(e, "Second Buy Tutorial", root, {-150, 300}, "Buy one more gear", buy);
-  tutorial._mergeTutorial = Hint(e, "Merge Tutorial", root, {0, -130}, "Drop it on the same gear", {0, -420});
+  // The banners stand on the battlefield's ground, above the board.
+  const Vector2 banner{0, 300};
+  tutorial._buyTutorial = Hint(e, "Buy Tutorial", root, banner, "Tap BUY to get a gear", kBuyButtonCentre);
+  tutorial._moveTutorial = DragHint(e, "Move Tutorial", root, banner, "Drag the gear onto the board");
+  tutorial._secondBuyTutorial = Hint(e, "Second Buy Tutorial", root, banner, "Buy one more gear", kBuyButtonCentre);
+  tutorial._mergeTutorial = DragHint(e, "Merge Tutorial", root, banner, "Drop it on the same gear to merge");
   tutorial._gearStoreTutorial =
-      Hint(e, "Gear Store Tutorial", root, {0, 300}, "Drag a gear out: one is FREE", {0, -300});
+      Hint(e, "Gear Store Tutorial", root, {0, 136}, "Drag a gear out: one is FREE", kFreeStoreOfferCentre);
 }
 
 void BuildHandIcon(engine::Engine& e) {

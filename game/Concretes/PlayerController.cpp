@@ -4,3 +4,4 @@
 void PlayerController::ToggleWalking(bool) {}
 void PlayerController::UpdateMaxHealth(float) {}
 void PlayerController::HealPlayer(float) {}
+void PlayerController::ThrowWeapon(WeaponType, engine::Transform*) {}

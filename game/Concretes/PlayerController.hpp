@@ -6,6 +6,7 @@
 // static Instance of its own, set when it is created. Until one is in the scene,
 // the controller skips these calls.
 
+#include "Concretes/WeaponType.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 
@@ -21,6 +22,8 @@ class PlayerController : public engine::Component {
   void UpdateMaxHealth(float healthMultiplier);
   // Heals `amount` times the maximum health, rounded up, up to the maximum.
   void HealPlayer(float amount);
+  // A weapon gear's picture filled up: attack with a weapon of that type.
+  void ThrowWeapon(WeaponType weaponType, engine::Transform* gearTransform = nullptr);
 
  private:
   static inline engine::Ref<PlayerController> _instance;
