@@ -1,6 +1,7 @@
 #include "Concretes/GearBase.hpp"
 
 #include <cstddef>
+#include <glm/geometric.hpp>
 #include <string>
 
 #include "Concretes/AudioManager.hpp"
@@ -78,6 +79,29 @@ void GearBase::OnPointerDragged() {
   engine::RaycastHit hit;
   if (!engine::PhysicsWorld::Of(e).Raycast(camera->ScreenPointToRay(engine::Pointer::Of(e).Position()), hit)) return;
   transform().SetPosition({hit.point.x, hit.point.y, kDragZ});
+}
+
+float GearBase::DistanceTo(const Slot* slot) const {
+  return slot ? glm::distance(transform().Position(), slot->transform().Position()) : kNothingInReach;
+}
+
+float GearBase::FindCollidingGear(const SlotManager& board, bool includeBottomSlots) {
+  GearBase* g = board.FindNearestGear(this, includeBottomSlots);
+  _collidingGear = g;
+  return DistanceTo(g ? g->ParentSlot() : nullptr);
+}
+
+void GearBase::MoveIntoSlot(Slot& slot, float scale) {
+  if (_slot) _slot->SetChildGear(nullptr);
+  slot.SetChildGear(this);
+  SetSlot(&slot, false, false);
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlayGearAddDropSound();
+  engine::Transform& t = transform();
+  t.SetParent(&slot.transform(), true);
+  t.SetLocalPosition(_gearStartPosition);
+  t.SetLocalScale(engine::Vector3(scale));
+  t.SetLocalRotation(engine::math::Identity());
+  if (_hitVFX) _hitVFX->Play();
 }
 
 void GearBase::UpdateValueText(bool updateColor) {

@@ -24,6 +24,7 @@ class TextLabel3D;
 
 class Gear;
 class Slot;
+class SlotManager;
 
 class GearBase : public engine::Component {
  public:
@@ -79,6 +80,17 @@ class GearBase : public engine::Component {
   static bool IsTutorialFinished();
   // The press and drag refusal: unmovable gears, and weapon gears during the tutorial.
   bool RefusesPointer() const;
+  // Distance standing for "nothing in reach" in the release decisions.
+  static constexpr float kNothingInReach = 1000.0f;
+  // Finds the gear nearest to this one (the merge candidate, kept in
+  // _collidingGear) and answers the distance to its slot, or kNothingInReach.
+  float FindCollidingGear(const SlotManager& board, bool includeBottomSlots);
+  // Distance from this gear to `slot`, or kNothingInReach without one.
+  float DistanceTo(const Slot* slot) const;
+  // Takes this gear out of its slot and seats it in `slot`: under the slot's
+  // transform at the seat's place, upright, at `scale`, with the drop sound and
+  // the landing effect.
+  void MoveIntoSlot(Slot& slot, float scale);
   // Starts a new run of the board's buy-button check.
   static void StartBoardBottomSlotCheck();
   static void StartBoardWeaponGearCheck();

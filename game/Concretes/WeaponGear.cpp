@@ -1,7 +1,6 @@
 #include "Concretes/WeaponGear.hpp"
 
 #include <cmath>
-#include <glm/geometric.hpp>
 
 #include "Concretes/AudioManager.hpp"
 #include "Concretes/GameManager.hpp"
@@ -13,7 +12,6 @@
 #include "engine/ui.hpp"
 
 namespace {
-constexpr float kNothingInReach = 1000.0f;
 constexpr float kFillStepSeconds = 0.1f;
 }  // namespace
 
@@ -59,39 +57,22 @@ void WeaponGear::OnPointerReleased() {
 void WeaponGear::AdjustForSmallWeaponGear() {
   SlotManager& board = *SlotManager::Instance();
   _isMoving = false;
-  const engine::Vector3 p = transform().Position();
-  GearBase* g = board.FindNearestGear(this, false);
-  _collidingGear = g;
-  Slot* gSlot = g ? g->ParentSlot() : nullptr;
-  const float a = gSlot ? glm::distance(p, gSlot->transform().Position()) : kNothingInReach;
+  const float a = FindCollidingGear(board, false);
   Slot* e = board.FindNearestEmptySlot(this, false);
-  const float b = e ? glm::distance(p, e->transform().Position()) : kNothingInReach;
-  if (!(b < a && e)) {
+  const float b = DistanceTo(e);
+  if (b < a && e) {
+    MoveIntoSlot(*e, 1.0f);
+  } else {
     ReturnToOriginalPosition();
-    return;
   }
-  if (_slot) _slot->SetChildGear(nullptr);
-  e->SetChildGear(this);
-  SetSlot(e, false, false);
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlayGearAddDropSound();
-  engine::Transform& t = transform();
-  t.SetParent(&e->transform(), true);
-  t.SetLocalPosition(_gearStartPosition);
-  t.SetLocalScale(engine::Vector3(1.0f));
-  t.SetLocalRotation(engine::math::Identity());
-  if (_hitVFX) _hitVFX->Play();
 }
 
 void WeaponGear::AdjustForBigWeaponGear() {
   SlotManager& board = *SlotManager::Instance();
   _isMoving = false;
-  const engine::Vector3 p = transform().Position();
-  GearBase* g = board.FindNearestGear(this, false);
-  _collidingGear = g;
-  Slot* gSlot = g ? g->ParentSlot() : nullptr;
-  const float a = gSlot ? glm::distance(p, gSlot->transform().Position()) : kNothingInReach;
+  const float a = FindCollidingGear(board, false);
   const auto block = board.FindNearestEmptySlots(this);
-  if (!block || !(glm::distance(p, (*block)[0]->transform().Position()) < a)) {
+  if (!block || !(DistanceTo((*block)[0]) < a)) {
     ReturnToOriginalPosition();
     return;
   }
