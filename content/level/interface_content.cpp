@@ -36,6 +36,8 @@ constexpr Vector2 kTopLeft{0.0f, 1.0f};
 constexpr Vector2 kCentre{0.5f, 0.5f};
 // The buy button's centre, from the canvas centre: below the board's bottom row, beside the trash.
 constexpr Vector2 kBuyButtonCentre{160, -852};
+// The top of the store's free offer (its third slot), from the canvas centre.
+constexpr Vector2 kFreeStoreOfferCentre{300, 600};
 // The one cell in which the tutorial's gears settle.
 constexpr int kTutorialCell = 13;
 
@@ -108,7 +110,7 @@ class GlideBetweenSlots : public engine::Component {
     tween_.Kill();
     const SlotManager* board = SlotManager::Instance();
     const engine::Camera* camera = engine::Camera::Main();
-    auto* rect = GetComponent<engine::RectTransform>();
+    engine::RectTransform* rect = GetComponent<engine::RectTransform>().Get();
     if (!board || !camera || !rect) return;
     const auto bottom = board->BottomSlots();
     const Slot* to = board->GridSlot(toGridSlot);
@@ -119,14 +121,13 @@ class GlideBetweenSlots : public engine::Component {
     to_ = {b.x, b.y};
     progress_ = 0.0f;
     Place(rect, 0.0f);
-    tween_ = engine()
-                 .tweens()
-                 .FloatTo([this] { return progress_; },
+    tween_ = Tweens()
+                 .FloatTo(*rect, [this] { return progress_; },
                           [this, rect](float t) {
                             progress_ = t;
                             Place(rect, t);
                           },
-                          1.0f, 1.1f, this)
+                          1.0f, 1.1f)
                  .SetLoops(-1, engine::LoopType::Restart);
   }
   void OnDisabled() override { tween_.Kill(); }
@@ -218,7 +219,7 @@ engine::SceneObject& DragHint(engine::Engine& e, const std::string& name, engine
                               const std::string& caption) {
   engine::SceneObject* hand = nullptr;
   auto& hint = Hint(e, name, parent, bannerAt, caption, {0, 0}, &hand);
-  auto& glide = hand->AddComponent<GlideBetweenSlots>();
+  auto& glide = *hand->AddComponent<GlideBetweenSlots>();
   glide.fromBottomSlot = 0;
   glide.toGridSlot = kTutorialCell;
   return hint;
@@ -295,8 +296,9 @@ void BuildHud(engine::Engine& e, engine::Transform& root, UIManager& ui) {
   ui._gearBuyButtonDisableSprite = Art("buy_disabled");
 
   // The gear store's fight button, shown while the store is open.
-  auto& fight = CaptionedButton(e, "Store Fight Button", root, {0.5f, 0.0f}, {0, 110}, {420, 150}, "button_orange",
-                                "FIGHT!", 64, OnUi<&UIManager::CloseGearStore>());
+  // Just below the store's panel, on the battlefield's ground.
+  auto& fight = CaptionedButton(e, "Store Fight Button", root, kCentre, {0, 262}, {380, 126}, "button_orange",
+                                "FIGHT!", 56, OnUi<&UIManager::CloseGearStore>());
   ui._storeFightButton = fight.GetComponent<engine::RectTransform>();
   fight.sceneObject().SetActive(false);
   root.sceneObject().AddComponent<FightButtonShown>()->button = &fight.sceneObject();
@@ -384,7 +386,7 @@ void BuildTutorial(engine::Engine& e, engine::Transform& root, TutorialManager& 
   tutorial._secondBuyTutorial = Hint(e, "Second Buy Tutorial", root, banner, "Buy one more gear", kBuyButtonCentre);
   tutorial._mergeTutorial = DragHint(e, "Merge Tutorial", root, banner, "Drop it on the same gear to merge");
   tutorial._gearStoreTutorial =
-      Hint(e, "Gear Store Tutorial", root, {0, 300}, "Drag a gear out: one is FREE", {0, -300});
+      Hint(e, "Gear Store Tutorial", root, {0, 136}, "Drag a gear out: one is FREE", kFreeStoreOfferCentre);
 }
 
 void BuildHandIcon(engine::Engine& e) {

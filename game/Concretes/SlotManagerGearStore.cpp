@@ -24,10 +24,10 @@ void SlotManager::CreateGear() {
   const int32_t i = GetFirstEmptyBottomSlot();
   if (i == -1) return;
   Slot* slot = _bottomSlots[static_cast<size_t>(i)].Get();
-  engine::SceneObject& object = engine().Instantiate(_gearPrefab, &slot->transform());
-  object.transform().SetLocalScale(engine::Vector3(kBottomGearScale));
-  object.transform().SetLocalPosition(_gearStartPosition);
-  GearBase* gear = object.GetComponent<GearBase>();
+  engine::Ref<engine::SceneObject> object = engine().Instantiate(_gearPrefab, &slot->transform());
+  object->transform().SetLocalScale(engine::Vector3(kBottomGearScale));
+  object->transform().SetLocalPosition(_gearStartPosition);
+  engine::Ref<GearBase> gear = object->GetComponent<GearBase>();
   gear->SetSlot(slot, false, true);
   AudioManager::Instance()->PlayGearAddDropSound();
 
@@ -66,10 +66,10 @@ void SlotManager::CreateGearStore() {
       offer = _weaponGearList[static_cast<size_t>(k)];
       _weaponGearList.erase(_weaponGearList.begin() + k);
     }
-    engine::SceneObject& object = engine().Instantiate(offer, &slot->transform());
-    object.transform().SetLocalScale(engine::Vector3(kStoreGearScale));
-    object.transform().SetLocalPosition(_gearStartPosition);
-    GearBase* gear = object.GetComponent<GearBase>();
+    engine::Ref<engine::SceneObject> object = engine().Instantiate(offer, &slot->transform());
+    object->transform().SetLocalScale(engine::Vector3(kStoreGearScale));
+    object->transform().SetLocalPosition(_gearStartPosition);
+    engine::Ref<GearBase> gear = object->GetComponent<GearBase>();
     if (!gear->IsWeaponGear()) {
       // About 60, 35 and 5 in a hundred.
       const float r = engine().random().Range(0.0f, 10.0f);
@@ -81,7 +81,7 @@ void SlotManager::CreateGearStore() {
   engine::SceneObject* store = _gearStore.Get();
   store->transform().SetLocalScale(engine::Vector3(0.0f));
   store->SetActive(true);
-  engine().tweens().ScaleTo(*store, kStoreScale, _gearStoreOpenTime).OnComplete([] {
+  Tweens().ScaleTo(*store, kStoreScale, _gearStoreOpenTime).OnComplete([] {
     if (TutorialManager* tutorial = TutorialManager::Instance()) tutorial->EnableGearStoreTutorial();
   });
   AudioManager::Instance()->PlayPopupStoreOpenSound();

@@ -83,16 +83,15 @@ TEST(ControlCommandTest, AnswersEachRequestInOrderAndRefusesBadOnesWithoutStoppi
   EXPECT_EQ(answers[7]["stopped"], "until");
   EXPECT_EQ(answers[7]["frame"], 902);
 
-  const json& events = answers[8]["events"];
+  // The board's and the interface's events are tested with them.
+  std::vector<json> events;
+  for (const json& e : answers[8]["events"])
+    if (e["name"] == "scene_loaded" || e["name"] == "enemy_spawned") events.push_back(e);
   std::vector<std::string> names;
-  std::vector<json> flow;  // the board's and the interface's events left out
-  for (const json& e : events)
-    if (e["name"] == "scene_loaded" || e["name"] == "enemy_spawned") flow.push_back(e);
-  for (const json& e : flow) names.push_back(e["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"scene_loaded", "scene_loaded", "enemy_spawned", "enemy_spawned"}));
-  ASSERT_EQ(flow.size(), 4u);
-  EXPECT_EQ(flow[1], (json{{"frame", 301}, {"name", "scene_loaded"}, {"scene", "level"}}));
-  EXPECT_EQ(flow[3], (json{{"frame", 902}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}}));
+  for (const json& e : events) names.push_back(e["name"]);
+  ASSERT_EQ(names, (std::vector<std::string>{"scene_loaded", "scene_loaded", "enemy_spawned", "enemy_spawned"}));
+  EXPECT_EQ(events[1], (json{{"frame", 301}, {"name", "scene_loaded"}, {"scene", "level"}}));
+  EXPECT_EQ(events[3], (json{{"frame", 902}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}}));
   EXPECT_EQ(answers[9], (json{{"ok", true}}));
 }
 

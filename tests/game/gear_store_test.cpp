@@ -169,8 +169,10 @@ TEST(GearStoreTest, AnOfferIsPaidOnceWhenItLeavesItsSlotAndTheFightButtonPulsesW
   std::vector<std::string> slots;
   for (const json& e : play.Events({"store_taken"})) slots.push_back(e["slot"]);
   EXPECT_EQ(slots, (std::vector<std::string>{"store:0", "store:2"}));
-  // A sold slot shows its tint and hides its badge.
+  // A sold slot shows its tint and hides its badge; freeing it again charges nothing.
   Slot& sold = *play.Board().GearStoreSlots()[0];
+  sold.SetChildGear(nullptr);
+  EXPECT_EQ(play.Game().Coin(), coins - first - third);
   EXPECT_TRUE(sold.SlotTint()->ActiveSelf());
   EXPECT_FALSE(sold.CoinBackground()->sceneObject().ActiveSelf());
 

@@ -16,8 +16,10 @@ TEST(TutorialTest, TheLoadingBarFillsForFiveSecondsThenTheLevelLoads) {
   play.Engine().LoadSceneImmediately(content::kLoadingSceneIndex);
   control::Session session(play.Engine(), control::SessionOptions{});
   auto state = [&] { return json::parse(session.Handle(R"({"cmd":"state"})"))["state"]; };
-  session.Handle(R"({"cmd":"step","frames":150})");
-  // Out-quad: half the time fills three quarters.
+  // The bar's tweens begin on the loading scene's first frame and take their
+  // first step on the next: 2.5 s in at frame 151. Out-quad: half the time fills
+  // three quarters.
+  session.Handle(R"({"cmd":"step","frames":151})");
   EXPECT_EQ(state()["ui"]["texts"]["loading"], "75%");
   EXPECT_EQ(state()["scene"], "loading");
   session.Handle(R"({"cmd":"step","frames":149})");
