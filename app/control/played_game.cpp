@@ -39,7 +39,7 @@ PlayedGame::~PlayedGame() {
 void PlayedGame::AfterWindowFrame() {
   // The window reads its mouse into the pointer; the requests own the pointer, so
   // what they set is put back.
-  engine::Pointer& pointer = engine_.pointer();
+  engine::Pointer& pointer = engine::Pointer::Of(engine_);
   const engine::Vector2 position = pointer.Position();
   const bool held = pointer.Held();
   if (!backend_->PollEvents()) windowClosed_ = true;

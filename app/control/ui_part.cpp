@@ -92,7 +92,7 @@ class UiPart : public ObserverPart {
   }
 
  private:
-  static std::map<std::string, bool> Panels(engine::Engine& engine, UIManager& ui) {
+  static std::map<std::string, bool> Panels(engine::Engine& /*engine*/, UIManager& ui) {
     // The hints as the tutorial holds them: no search of the scene by name every frame.
     bool hint = false;
     if (const TutorialManager* tutorial = TutorialManager::Instance())
