@@ -104,12 +104,13 @@ TEST(OffscreenDrawTest, GameScreenshotHasTheWindowSizeAndTheButtonColour) {
   EXPECT_NEAR(button.b, 0.15f, 0.02f);
 }
 
-TEST(GameExecutableTest, WithNoDisplayAWindowedRunSaysSoInOneLineAndFails) {
+TEST(GameExecutableTest, WithNoDisplayAWindowedRunSaysSoAndPlaysALevelHeadless) {
   const fs::path err = fs::temp_directory_path() / ("gearsiege-" + std::to_string(::getpid()) + "-nodisplay.txt");
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
                               std::string(GEARSIEGE_EXECUTABLE) + " --frames 1 > /dev/null 2> " + err.string();
   const int status = std::system(command.c_str());
-  EXPECT_NE(status, 0);
+  // It goes on without a window: the autoplayer plays a level headless.
+  EXPECT_EQ(status, 0);
   std::FILE* f = std::fopen(err.c_str(), "r");
   ASSERT_NE(f, nullptr);
   std::vector<std::string> lines;
@@ -117,8 +118,9 @@ TEST(GameExecutableTest, WithNoDisplayAWindowedRunSaysSoInOneLineAndFails) {
   while (std::fgets(buffer, sizeof buffer, f)) lines.emplace_back(buffer);
   std::fclose(f);
   fs::remove(err);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("--headless"), std::string::npos);
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("no display"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
 }
 
 }  // namespace
