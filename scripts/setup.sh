@@ -8,6 +8,10 @@ packages=(
   libglm-dev nlohmann-json3-dev libssl-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core
+  # drawing: OpenGL ES 3 through libepoxy, offscreen through EGL on Mesa (llvmpipe, no display)
+  libepoxy-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  # glyphs rasterised one by one at the pixel size they are drawn at
+  libfreetype-dev
   # benchmark-only peers
   libtweeny-dev libbullet-dev libbox2d-dev
 )

@@ -39,33 +39,6 @@ void CollectActive(Engine& engine, std::vector<T*>& out) {
 
 }  // namespace
 
-CameraView DefaultCameraView(int width, int height) {
-  CameraView view;
-  const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-  view.eye = {0, 0, -10};
-  view.viewProjection = glm::perspectiveLH(60.0f * kDegToRad, aspect, 0.1f, 100.0f) *
-                        glm::lookAtLH(view.eye, Vector3(0, 0, 0), Vector3(0, 1, 0));
-  return view;
-}
-
-CameraView MainCameraView(Engine& engine, int width, int height) {
-  Camera* camera = engine.cameras().Main();
-  if (!camera) return DefaultCameraView(width, height);
-  CameraView view;
-  const Transform& t = camera->transform();
-  view.eye = t.Position();
-  const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-  const Matrix4 projection =
-      camera->GetProjection() == Camera::Projection::Orthographic
-          ? glm::orthoLH(-camera->OrthographicSize() * aspect, camera->OrthographicSize() * aspect,
-                         -camera->OrthographicSize(), camera->OrthographicSize(), camera->NearClip(),
-                         camera->FarClip())
-          : glm::perspectiveLH(camera->FieldOfView() * kDegToRad, aspect, camera->NearClip(), camera->FarClip());
-  // The camera looks along its local +z with +y up, as the left-handed look-at does.
-  view.viewProjection = projection * glm::lookAtLH(view.eye, view.eye + t.Forward(), t.Up());
-  return view;
-}
-
 void DrawList::AddQuad(std::vector<Triangle>& out, float depth, DrawTexture texture,
                        const Vector2 corners[4], const Vector2 uvs[4], const Color& color) {
   Triangle a{depth, texture, {{corners[0], color, uvs[0]}, {corners[1], color, uvs[1]}, {corners[2], color, uvs[2]}}};

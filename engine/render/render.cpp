@@ -8,6 +8,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "engine/render_frame.hpp"
 #include "engine/scene_object.hpp"
 
 namespace engine {
@@ -45,6 +46,28 @@ void Renderer::SetMaterial(std::shared_ptr<Material> material) {
   if (!material) return;
   material_ = std::move(material);
   ownsMaterial_ = false;
+}
+
+void Renderer::OnEnabled() { engine().Service<RenderRegistry>().Add(*this); }
+void Renderer::OnDisabled() { engine().Service<RenderRegistry>().Remove(*this); }
+void TextLabel3D::OnEnabled() { engine().Service<RenderRegistry>().Add(*this); }
+void TextLabel3D::OnDisabled() { engine().Service<RenderRegistry>().Remove(*this); }
+void ParticleEffect::OnEnabled() { engine().Service<RenderRegistry>().Add(*this); }
+void ParticleEffect::OnDisabled() {
+  Stop();
+  engine().Service<RenderRegistry>().Remove(*this);
+}
+
+void RenderRegistry::Add(Component& drawn) {
+  for (const auto& d : drawn_)
+    if (d.Get() == &drawn) return;
+  drawn_.emplace_back(&drawn);
+}
+
+void RenderRegistry::Remove(Component& drawn) {
+  drawn_.erase(std::remove_if(drawn_.begin(), drawn_.end(),
+                              [&](const Ref<Component>& d) { return !d || d.Get() == &drawn; }),
+               drawn_.end());
 }
 
 // --- meshes ------------------------------------------------------------------
