@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <unordered_map>
 
 #include "engine/audio.hpp"
@@ -17,6 +16,7 @@
 #include "engine/pointer.hpp"
 #include "engine/render_frame.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/sdl_pointer_input.hpp"
 #include "engine/text.hpp"
 #include "engine/ui.hpp"
 
@@ -60,58 +60,20 @@ class SdlBackend : public Backend {
 
   bool PollEvents() override {
     if (offscreen_) {
+      // No input offscreen: the pointer is whatever automation sets.
       engine_->screen().SetSize(width_, height_);
-      engine_->pointer().SetState(pointer_, false);
       return true;
     }
-    // A press and its release between two frames still shows as held for one
-    // frame, so a quick tap is not lost.
-    bool pressedNow = false;
-    if (releaseNext_) {
-      held_ = false;
-      releaseNext_ = false;
-    }
+    input_.BeginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          return false;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
-          // A press never outlives the window's focus: its release went elsewhere.
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            held_ = false;
-            releaseNext_ = false;
-            pressedNow = false;
-            finger_.reset();
-          }
-          break;
-        case SDL_MOUSEMOTION:
-          if (e.motion.which != SDL_TOUCH_MOUSEID) pointer_ = WindowToPixels(e.motion.x, e.motion.y);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-            pointer_ = WindowToPixels(e.button.x, e.button.y);
-            held_ = e.type == SDL_MOUSEBUTTONDOWN;
-            pressedNow |= held_;
-          }
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-          TouchEvent(e.tfinger, e.type, pressedNow);
-          break;
-        default:
-          break;
-      }
+      if (e.type == SDL_QUIT) return false;
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
+      input_.Handle(e, width_, height_, windowWidth_, windowHeight_);
     }
-    if (pressedNow && !held_) {
-      held_ = true;
-      releaseNext_ = true;
-    }
+    input_.EndFrame();
     engine_->screen().SetSize(width_, height_);
-    engine_->pointer().SetState(pointer_, held_);
+    engine_->pointer().SetState(input_.Position(), input_.Held());
     return true;
   }
 
@@ -182,20 +144,6 @@ class SdlBackend : public Backend {
     return true;
   }
 
-  void TouchEvent(const SDL_TouchFingerEvent& t, Uint32 type, bool& pressedNow) {
-    // Of several fingers, the first one down is the pointer until it lifts.
-    if (type == SDL_FINGERDOWN && !finger_) finger_ = t.fingerId;
-    if (!finger_ || *finger_ != t.fingerId) return;
-    pointer_ = {t.x * static_cast<float>(width_), t.y * static_cast<float>(height_)};
-    if (type == SDL_FINGERDOWN) {
-      held_ = true;
-      pressedNow = true;
-    } else if (type == SDL_FINGERUP) {
-      held_ = false;
-      finger_.reset();
-    }
-  }
-
   void Shutdown() {
     if (engine_ && hook_) engine_->RemoveStageHook(hook_);
     hook_ = 0;
@@ -215,7 +163,7 @@ class SdlBackend : public Backend {
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (videoStarted_ || sdlAudioOnly_) SDL_Quit();
+    if (videoStarted_) SDL_Quit();
     videoStarted_ = false;
   }
 
@@ -242,12 +190,6 @@ class SdlBackend : public Backend {
     if (!window_) return;
     SDL_GL_GetDrawableSize(window_, &width_, &height_);
     SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
-  }
-
-  Vector2 WindowToPixels(int x, int y) const {
-    const float sx = windowWidth_ > 0 ? static_cast<float>(width_) / static_cast<float>(windowWidth_) : 1.0f;
-    const float sy = windowHeight_ > 0 ? static_cast<float>(height_) / static_cast<float>(windowHeight_) : 1.0f;
-    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
   }
 
   void Draw() {
@@ -310,7 +252,6 @@ class SdlBackend : public Backend {
   Engine* engine_ = nullptr;
   bool offscreen_ = false;
   bool videoStarted_ = false;
-  bool sdlAudioOnly_ = false;
   bool audioStarted_ = false;
   bool vsync_ = false;
   SDL_Window* window_ = nullptr;
@@ -325,10 +266,7 @@ class SdlBackend : public Backend {
   int hook_ = 0;
   int width_ = 0, height_ = 0, windowWidth_ = 0, windowHeight_ = 0;
   Uint64 lastFrame_ = 0;
-  Vector2 pointer_{0, 0};
-  bool held_ = false;
-  bool releaseNext_ = false;
-  std::optional<SDL_FingerID> finger_;
+  SdlPointerInput input_;
   std::unordered_map<const AudioClip*, std::pair<std::weak_ptr<AudioClip>, Mix_Chunk*>> chunks_;
   std::unordered_map<const AudioSource*, SourceState> sources_;
 };
