@@ -14,7 +14,6 @@ TextureAtlas::TextureAtlas() { Clear(); }
 void TextureAtlas::Clear() {
   pages_.clear();
   entries_.clear();
-  usedRows_ = 0;
   ++generation_;
   const uint32_t white[16] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
                               0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
@@ -28,7 +27,8 @@ void TextureAtlas::Clear() {
 }
 
 void TextureAtlas::BeginFrame() {
-  if (usedRows_ > kPageSize * kMaxPages * 7 / 8) Clear();
+  // Between frames, so that every place handed out during a frame stays valid in it.
+  if (pages_.size() >= static_cast<size_t>(kMaxPages)) Clear();
 }
 
 bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
@@ -36,7 +36,8 @@ bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
   if (w > kPageSize || h > kPageSize) return false;
   for (size_t i = 0; i <= pages_.size(); ++i) {
     if (i == pages_.size()) {
-      if (pages_.size() >= static_cast<size_t>(kMaxPages)) return false;
+      // The last pages are for the frame that fills the atlas; the next one starts again.
+      if (pages_.size() >= static_cast<size_t>(kMaxPages) + 2) return false;
       Page fresh;
       fresh.pixels.assign(static_cast<size_t>(kPageSize) * kPageSize, 0u);
       pages_.push_back(std::move(fresh));
@@ -49,10 +50,7 @@ bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
       p.cursorX = 0;
     }
     if (p.shelfY + h > kPageSize) continue;
-    if (h > p.shelfHeight) {
-      usedRows_ += h - p.shelfHeight;
-      p.shelfHeight = h;
-    }
+    p.shelfHeight = std::max(p.shelfHeight, h);
     page = static_cast<int>(i);
     x = p.cursorX + kPad;
     y = p.shelfY + kPad;

@@ -40,8 +40,10 @@ class TextureAtlas {
   // A white texel, for flat colours.
   const AtlasRegion& White() const { return white_; }
 
-  // Called before each frame is built: when the pages are nearly all used, it
+  // Called before each frame is built: once kMaxPages pages are in use, it
   // starts again from empty so that long runs (changing texts) stay bounded.
+  // During a frame it may take up to two pages more, so that what a frame
+  // asks for is there in that frame.
   void BeginFrame();
 
   int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -65,7 +67,6 @@ class TextureAtlas {
   std::unordered_map<uint64_t, AtlasRegion> entries_;
   AtlasRegion white_;
   uint64_t generation_ = 1;
-  int usedRows_ = 0;  // shelf rows taken over all pages
   std::vector<uint32_t> scratch_;
 };
 
