@@ -1,5 +1,6 @@
 #include "demo/board_scene.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -107,7 +108,7 @@ void BuildBattlefield(engine::Engine& e) {
   for (int i = 0; i < 10; ++i) {
     auto& text = e.CreateObject("Floating text " + std::to_string(i));
     text.transform().SetPosition({-2.3f + 0.5f * static_cast<float>(i), 1.6f + 0.25f * static_cast<float>(i % 3), -0.2f});
-    auto& label = text.AddComponent<engine::TextLabel3D>("-" + std::to_string(12 + 7 * i), 0.28f,
+    auto& label = text.AddComponent<engine::TextLabel3D>(std::to_string(-(12 + 7 * i)), 0.28f,
                                                          i % 4 == 0 ? engine::Color(1, 0.85f, 0.2f) : engine::Color(1, 0.35f, 0.3f));
     label.sortingOrder = 40;
   }

@@ -381,6 +381,10 @@ void GlRenderer::PresentTo(unsigned framebuffer, int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void GlRenderer::Finish() {
+  if (state_->ready) glFinish();
+}
+
 bool GlRenderer::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
   State& s = *state_;
   if (!s.drawn) return false;

@@ -78,7 +78,8 @@ class SdlBackend : public Backend {
   }
 
   void PaceFrame() override {
-    if (vsync_) return;  // the swap waits for the display already
+    // With vsync the swap has mostly waited already; this still holds the
+    // target frame rate on displays that refresh faster.
     const int fps = engine_->time().TargetFrameRate() > 0 ? engine_->time().TargetFrameRate() : 60;
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 frameTicks = frequency / static_cast<Uint64>(fps);
@@ -105,6 +106,7 @@ class SdlBackend : public Backend {
 
   int ScreenWidth() const override { return width_; }
   int ScreenHeight() const override { return height_; }
+  int DrawCallsLastFrame() const override { return gl_ ? gl_->DrawCallsLastFrame() : 0; }
 
  private:
   struct SourceState {
@@ -139,7 +141,7 @@ class SdlBackend : public Backend {
       return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+    SDL_GL_SetSwapInterval(1);  // vsync where the driver offers it
     UpdateSize();
     return true;
   }
@@ -204,6 +206,8 @@ class SdlBackend : public Backend {
     if (window_) {
       gl_->PresentTo(0, width_, height_);
       SDL_GL_SwapWindow(window_);
+    } else {
+      gl_->Finish();  // offscreen, a frame is done when its pixels are
     }
     if (audioStarted_) MixSources();
   }
@@ -253,7 +257,6 @@ class SdlBackend : public Backend {
   bool offscreen_ = false;
   bool videoStarted_ = false;
   bool audioStarted_ = false;
-  bool vsync_ = false;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<EglOffscreenContext> egl_;

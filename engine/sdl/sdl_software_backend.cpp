@@ -175,6 +175,7 @@ class SdlSoftwareBackend : public Backend {
 
   int ScreenWidth() const override { return width_; }
   int ScreenHeight() const override { return height_; }
+  int DrawCallsLastFrame() const override { return static_cast<int>(list_.Batches().size()); }
 
  private:
   struct CachedTexture {

@@ -31,6 +31,8 @@ class GlRenderer {
   void Render(const RenderFrame& frame, TextureAtlas& atlas);
   // Copies the last resolved frame onto a framebuffer (0: the window's) of the given size.
   void PresentTo(unsigned framebuffer, int width, int height);
+  // Waits until the GPU has drawn everything asked of it.
+  void Finish();
   // The last resolved frame, RGBA (0xAABBGGRR), rows top first.
   bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 
