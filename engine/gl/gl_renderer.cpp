@@ -315,6 +315,9 @@ void GlRenderer::Render(const RenderFrame& frame, TextureAtlas& atlas) {
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // Counter-clockwise from outside in the world's left-handed axes shows clockwise on the screen.
+  glFrontFace(GL_CW);
   glDepthFunc(GL_LEQUAL);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
@@ -322,7 +325,8 @@ void GlRenderer::Render(const RenderFrame& frame, TextureAtlas& atlas) {
   const float toLight[3] = {-0.3f, 0.55f, -0.78f};
   const CameraView& camera = frame.camera;
   for (const DrawCommand& command : frame.commands) {
-    const bool mesh = command.kind == DrawCommand::Kind::OpaqueMeshes ||
+    const bool mesh = command.kind == DrawCommand::Kind::OpaqueClosedMeshes ||
+                      command.kind == DrawCommand::Kind::OpaqueMeshes ||
                       command.kind == DrawCommand::Kind::TransparentMeshes;
     if (mesh) {
       glUseProgram(s.meshProgram);
@@ -340,7 +344,10 @@ void GlRenderer::Render(const RenderFrame& frame, TextureAtlas& atlas) {
       glUniform1i(s.quadAtlas, 0);
       glBindVertexArray(s.quadVao);
     }
+    if (command.kind == DrawCommand::Kind::OpaqueClosedMeshes) glEnable(GL_CULL_FACE);
+    else glDisable(GL_CULL_FACE);
     switch (command.kind) {
+      case DrawCommand::Kind::OpaqueClosedMeshes:
       case DrawCommand::Kind::OpaqueMeshes:
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);

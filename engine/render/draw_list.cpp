@@ -80,6 +80,8 @@ void DrawList::Build(Engine& engine, int width, int height, const CameraView& ca
     const Color base = r->SharedMaterial().GetColor();
     const Mesh& mesh = *r->mesh;
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+      const size_t n0 = mesh.positions.size();
+      if (mesh.indices[i] >= n0 || mesh.indices[i + 1] >= n0 || mesh.indices[i + 2] >= n0) continue;  // damaged
       Vector3 p[3];
       for (int k = 0; k < 3; ++k) p[k] = Vector3(m * Vector4(mesh.positions[mesh.indices[i + static_cast<size_t>(k)]], 1.0f));
       Vector3 n = glm::cross(p[1] - p[0], p[2] - p[0]);

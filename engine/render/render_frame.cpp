@@ -69,7 +69,8 @@ CameraView MainCameraView(Engine& engine, int width, int height) {
 // --- building ----------------------------------------------------------------------------
 
 void RenderFrameBuilder::Begin(RenderFrame& frame, DrawCommand::Kind kind) {
-  const bool mesh = kind == DrawCommand::Kind::OpaqueMeshes || kind == DrawCommand::Kind::TransparentMeshes;
+  const bool mesh = kind == DrawCommand::Kind::OpaqueClosedMeshes || kind == DrawCommand::Kind::OpaqueMeshes ||
+                    kind == DrawCommand::Kind::TransparentMeshes;
   const uint32_t at = static_cast<uint32_t>(mesh ? frame.meshVertices.size() : frame.quadVertices.size());
   if (!frame.commands.empty()) {
     DrawCommand& last = frame.commands.back();
@@ -117,10 +118,10 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
   ui.Layout(width, height);
   const CameraView& camera = frame.camera;
 
-  // Opaque meshes in one batch; the rest waits to be sorted.
+  // Opaque meshes first, the rest waits to be sorted.
   items_.clear();
+  opaque_.clear();
   uint32_t sequence = 0;
-  Begin(frame, DrawCommand::Kind::OpaqueMeshes);
   for (const Ref<Component>& ref : engine.Service<RenderRegistry>().Drawn()) {
     Component* c = ref.Get();
     if (!c || !c->IsActiveAndEnabled()) continue;
@@ -128,21 +129,10 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
     const float distance = glm::dot(at - camera.eye, camera.forward);
     if (auto* mesh = dynamic_cast<MeshRenderer*>(c)) {
       if (!mesh->mesh) continue;
-      const Color color = mesh->SharedMaterial().GetColor();
-      if (color.a < 0.999f) {
+      if (mesh->SharedMaterial().GetColor().a < 0.999f)
         items_.push_back({mesh->sortingLayer, mesh->sortingOrder, distance, sequence++, c});
-        continue;
-      }
-      const Matrix4 m = mesh->transform().LocalToWorldMatrix();
-      const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
-      const uint32_t packed = Pack(color);
-      const Mesh& data = *mesh->mesh;
-      for (uint32_t index : data.indices) {
-        if (index >= data.positions.size()) continue;
-        const Vector3 n = index < data.normals.size() ? data.normals[index] : Vector3(0, 1, 0);
-        frame.meshVertices.push_back({Apply(m, data.positions[index]), glm::normalize(normalMatrix * n), packed});
-      }
-      frame.commands.back().count = static_cast<uint32_t>(frame.meshVertices.size());
+      else
+        opaque_.push_back({distance, mesh});
     } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
       if (sprite->sprite) items_.push_back({sprite->sortingLayer, sprite->sortingOrder, distance, sequence++, c});
     } else if (auto* label = dynamic_cast<TextLabel3D*>(c)) {
@@ -150,6 +140,16 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
     } else if (auto* fx = dynamic_cast<ParticleEffect*>(c)) {
       if (fx->IsPlaying()) items_.push_back({fx->sortingLayer, fx->sortingOrder, distance, sequence++, c});
     }
+  }
+  // Near to far, so the depth test spares the shading of what is hidden;
+  // closed solids in one batch, open meshes in another.
+  std::sort(opaque_.begin(), opaque_.end(), [](const OpaqueItem& a, const OpaqueItem& b) {
+    return a.distance < b.distance;
+  });
+  for (const bool closed : {true, false}) {
+    Begin(frame, closed ? DrawCommand::Kind::OpaqueClosedMeshes : DrawCommand::Kind::OpaqueMeshes);
+    for (const OpaqueItem& item : opaque_)
+      if (item.mesh->mesh->closed == closed) AppendMesh(*item.mesh);
   }
   ui.CollectCanvases(canvases_);
   for (Canvas* canvas : canvases_) {
@@ -178,22 +178,37 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
   frame_ = nullptr;
 }
 
+void RenderFrameBuilder::AppendMesh(MeshRenderer& renderer) {
+  RenderFrame& frame = *frame_;
+  const Matrix4 m = renderer.transform().LocalToWorldMatrix();
+  const glm::mat3 linear(m);
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
+  const uint32_t packed = Pack(renderer.SharedMaterial().GetColor());
+  const Mesh& data = *renderer.mesh;
+  // A mirroring transform turns the winding over; put it back so culling keeps the outside.
+  const bool mirrored = glm::determinant(linear) < 0.0f;
+  const size_t before = frame.meshVertices.size();
+  const size_t count = data.indices.size() / 3 * 3;
+  for (size_t i = 0; i < count; i += 3) {
+    uint32_t corner[3] = {data.indices[i], data.indices[i + 1], data.indices[i + 2]};
+    if (corner[0] >= data.positions.size() || corner[1] >= data.positions.size() || corner[2] >= data.positions.size())
+      continue;  // a damaged triangle is left out whole
+    if (mirrored) std::swap(corner[1], corner[2]);
+    for (const uint32_t index : corner) {
+      const Vector3 n = index < data.normals.size() ? data.normals[index] : Vector3(0, 1, 0);
+      frame.meshVertices.push_back({Apply(m, data.positions[index]), glm::normalize(normalMatrix * n), packed});
+    }
+  }
+  frame.commands.back().count += static_cast<uint32_t>(frame.meshVertices.size() - before);
+}
+
 void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
   RenderFrame& frame = *frame_;
   const CameraView& camera = frame.camera;
   Component* c = item.drawn;
   if (auto* mesh = dynamic_cast<MeshRenderer*>(c)) {
     Begin(frame, DrawCommand::Kind::TransparentMeshes);
-    const Matrix4 m = mesh->transform().LocalToWorldMatrix();
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
-    const uint32_t packed = Pack(mesh->SharedMaterial().GetColor());
-    const Mesh& data = *mesh->mesh;
-    for (uint32_t index : data.indices) {
-      if (index >= data.positions.size()) continue;
-      const Vector3 n = index < data.normals.size() ? data.normals[index] : Vector3(0, 1, 0);
-      frame.meshVertices.push_back({Apply(m, data.positions[index]), glm::normalize(normalMatrix * n), packed});
-      ++frame.commands.back().count;
-    }
+    AppendMesh(*mesh);
     return;
   }
   if (auto* canvas = dynamic_cast<Canvas*>(c)) {

@@ -85,6 +85,68 @@ TEST(GlRenderTest, CrossingMeshesShowTheNearerSurfaceOnEachSide) {
   }
 }
 
+TEST(GlRenderTest, SolidsShowTheirOutsideEvenMirroredAndOpenMeshesShowBothSides) {
+  // Each case: a blue mesh in front of a red backdrop, a solid one around a
+  // smaller green box; where it stands its own colour must show: neither the
+  // backdrop through a missing face nor the box through a culled outside.
+  struct Case {
+    const char* name;
+    std::shared_ptr<const engine::Mesh> mesh;
+    Vector3 scale;
+    float yaw;
+  };
+  const Case cases[] = {
+      {"box", engine::Mesh::Box({1, 1, 1}), {1, 1, 1}, 0},
+      {"box mirrored in x", engine::Mesh::Box({1, 1, 1}), {-1, 1, 1}, 0},
+      {"box mirrored in y and z", engine::Mesh::Box({1, 1, 1}), {1, -1, -1}, 0},
+      {"box mirrored in z, turned", engine::Mesh::Box({1, 1, 1}), {1, 1, -1}, 30},
+      {"quad from its front", engine::Mesh::Quad(1, 1), {1, 1, 1}, 0},
+      {"quad from behind", engine::Mesh::Quad(1, 1), {1, 1, 1}, 180},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OffscreenEngine o(120, 120);
+    ASSERT_TRUE(o.started);
+    AddCamera(o.engine);
+    auto& backdrop = o.engine.CreateObject("Backdrop");
+    backdrop.transform().SetPosition({0, 0, 3});
+    backdrop.AddComponent<engine::MeshRenderer>(engine::Mesh::Box({20, 20, 0.1f}),
+                                                std::make_shared<engine::Material>(Color::Red()));
+    auto& shape = o.engine.CreateObject("Shape");
+    shape.transform().SetLocalScale(c.scale);
+    shape.transform().SetRotation(engine::math::Euler(0, c.yaw, 0));
+    shape.AddComponent<engine::MeshRenderer>(c.mesh, std::make_shared<engine::Material>(Color::Blue()));
+    if (c.mesh->closed)
+      o.engine.CreateObject("Inside").AddComponent<engine::MeshRenderer>(
+          engine::Mesh::Box({0.2f, 0.2f, 0.2f}), std::make_shared<engine::Material>(Color::Green()));
+    auto shot = o.Shot("sides");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(Dominant(shot->PixelAt(60, 60)), 'b');
+  }
+}
+
+TEST(GlRenderTest, AMeshWithABadIndexLosesThatTriangleOnly) {
+  // Two triangles side by side; the first names a corner that does not exist.
+  auto mesh = std::make_shared<engine::Mesh>();
+  mesh->positions = {{-2, -1, 0}, {-2, 1, 0}, {-0.2f, 0, 0}, {0.2f, -1, 0}, {0.2f, 1, 0}, {2, 0, 0}};
+  mesh->normals.assign(6, {0, 0, -1});
+  mesh->indices = {0, 1, 99, 3, 4, 5};
+  OffscreenEngine o(200, 200);
+  ASSERT_TRUE(o.started);
+  AddCamera(o.engine);
+  o.engine.CreateObject("Mesh").AddComponent<engine::MeshRenderer>(
+      mesh, std::make_shared<engine::Material>(Color::Green()));
+  auto shot = o.Shot("bad index");
+  ASSERT_TRUE(shot);
+  auto* cam = o.engine.cameras().Main();
+  auto at = [&](Vector3 world) {
+    const Vector3 s = cam->WorldToScreenPoint(world);
+    return Dominant(shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y)));
+  };
+  EXPECT_EQ(at({0.8f, 0, 0}), 'g');    // the sound triangle, drawn
+  EXPECT_EQ(at({-1.5f, 0, 0}), '-');   // the damaged one, left out
+}
+
 TEST(GlRenderTest, SpritesDrawByTheirOrderAndHideBehindSolidMeshes) {
   OffscreenEngine o(200, 200);
   ASSERT_TRUE(o.started);

@@ -41,6 +41,9 @@ struct Mesh {
   std::vector<Vector3> positions;
   std::vector<Vector3> normals;
   std::vector<uint32_t> indices;
+  // A closed solid, its faces wound counter-clockwise seen from outside: its
+  // back faces are never seen, so they are not drawn. Open meshes show both sides.
+  bool closed = false;
 
   // A gear lying in the local x-z plane with its axle along local y: `teeth`
   // teeth reaching `outerRadius`, a body of `rootRadius`, and a raised hub.

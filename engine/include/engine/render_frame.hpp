@@ -23,6 +23,7 @@ class Component;
 class SceneObject;
 class Canvas;
 class RectTransform;
+class MeshRenderer;
 
 // World position, normal and colour (0xAABBGGRR) of a mesh corner.
 struct MeshVertex {
@@ -45,7 +46,8 @@ struct QuadVertex {
 
 struct DrawCommand {
   enum class Kind : uint8_t {
-    OpaqueMeshes,       // mesh vertices, depth written
+    OpaqueClosedMeshes, // mesh vertices, depth written, back faces culled (world winding counter-clockwise)
+    OpaqueMeshes,       // mesh vertices, depth written, both sides drawn
     TransparentMeshes,  // mesh vertices, blended, depth tested only
     WorldQuads,         // quad vertices in the world, blended, depth tested only
     ScreenQuads,        // quad vertices in pixels over everything
@@ -107,6 +109,10 @@ class RenderFrameBuilder {
   void Build(Engine& engine, int width, int height, RenderFrame& frame);
 
  private:
+  struct OpaqueItem {
+    float distance;
+    MeshRenderer* mesh;
+  };
   struct WorldItem {
     int layer;
     int order;
@@ -117,6 +123,7 @@ class RenderFrameBuilder {
   void Begin(RenderFrame& frame, DrawCommand::Kind kind);
   void Triangle(const QuadVertex& a, const QuadVertex& b, const QuadVertex& c);
   void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX = false);
+  void AppendMesh(MeshRenderer& mesh);
   void DrawWorldItem(const WorldItem& item);
   void DrawCanvas(Canvas& canvas, bool world);
   void DrawElement(RectTransform& rect, const Matrix4& toTarget, float pixelsPerUnit, bool snap);
@@ -127,6 +134,7 @@ class RenderFrameBuilder {
   GlyphCache& glyphs_;
   RenderFrame* frame_ = nullptr;
   int height_ = 0;
+  std::vector<OpaqueItem> opaque_;
   std::vector<WorldItem> items_;
   std::vector<GlyphQuad> glyphQuads_;
   std::vector<SceneObject*> walk_;
