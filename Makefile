@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 CRASH_ROUNDS ?= 200
 FUZZ_TARGETS := decrypt preferences_file
 
-.PHONY: setup build run test test-default test-asan bench fuzz clean
+.PHONY: setup build run test test-default test-asan bench bench-window fuzz clean
 
 setup:
 	@bash scripts/setup.sh
@@ -38,6 +38,11 @@ test-asan:
 
 bench: build
 	@set -e; for b in build/bin/*_bench; do echo "== $$b =="; "$$b"; done
+
+# The drawing benchmark with a display too, so the window path is timed beside
+# the offscreen ones (a virtual X server, no screen needed).
+bench-window: build
+	xvfb-run -a -s "-screen 0 1280x2048x24 -noreset" build/bin/draw_bench
 
 # Robustness: each libFuzzer target for FUZZ_SECONDS (clang build), then the
 # preference store's kill test with CRASH_ROUNDS kills.

@@ -1,8 +1,9 @@
 // Drawing cost. A game-sized scene (36 twelve-toothed gears on a tilted board,
 // 36 slot boxes, value labels, 60 sprites of 128 px, 10 floating texts, world
 // health bars and a HUD) drawn offscreen by the GL renderer and, in the same
-// run, by the software path, at 540 x 960 and 1080 x 1920: median and p99 per
-// frame, draw calls and heap allocations per frame, and the ratios. Then the
+// run, by the software path and by the GL renderer in a window (when a display
+// is reachable, e.g. under xvfb-run), at 540 x 960 and 1080 x 1920: median and
+// p99 per frame, draw calls and heap allocations per frame, and the ratios. Then the
 // demo scene against headless, and the process from start to its first frame
 // saved offscreen.
 //
@@ -35,17 +36,25 @@ struct Figures {
 };
 std::map<std::string, Figures> g_figures;
 
-void DrawBoard(benchmark::State& state, bool gl) {
+enum class Path { Gl, Software, Window };
+const char* const kPathNames[] = {"gl", "software", "window"};
+
+void DrawBoard(benchmark::State& state, Path path) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  std::string why;
+  if (path == Path::Window && !engine::SdlDisplayAvailable(&why)) {
+    state.SkipWithError(("no display (run under xvfb-run for the window path): " + why).c_str());
+    return;
+  }
   engine::Engine engine(1);
-  auto backend = gl ? engine::MakeSdlBackend() : engine::MakeSdlSoftwareBackend();
+  auto backend = path == Path::Software ? engine::MakeSdlSoftwareBackend() : engine::MakeSdlBackend();
   engine::BackendOptions options;
-  options.offscreen = true;
+  options.offscreen = path != Path::Window;
   options.audio = false;
   options.width = width;
   options.height = height;
   if (!backend->Start(engine, options)) {
-    state.SkipWithError("no offscreen drawing here");
+    state.SkipWithError("cannot draw here");
     return;
   }
   engine.SetBuildList({demo::BoardScene()});
@@ -70,13 +79,17 @@ void DrawBoard(benchmark::State& state, bool gl) {
   state.counters["median_ms"] = f.medianMs;
   state.counters["p99_ms"] = f.p99Ms;
   state.counters["draw_calls"] = backend->DrawCallsLastFrame();
-  g_figures[std::string(gl ? "gl " : "software ") + std::to_string(width) + "x" + std::to_string(height)] = f;
+  g_figures[std::string(kPathNames[static_cast<int>(path)]) + " " + std::to_string(width) + "x" +
+            std::to_string(height)] = f;
 }
 
-void BM_BoardFrameGl(benchmark::State& state) { DrawBoard(state, true); }
-void BM_BoardFrameSoftware(benchmark::State& state) { DrawBoard(state, false); }
+void BM_BoardFrameGl(benchmark::State& state) { DrawBoard(state, Path::Gl); }
+void BM_BoardFrameSoftware(benchmark::State& state) { DrawBoard(state, Path::Software); }
+void BM_BoardFrameWindow(benchmark::State& state) { DrawBoard(state, Path::Window); }
 BENCHMARK(BM_BoardFrameGl)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardFrameSoftware)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The same GL renderer in a window: the frame resolved onto the window and swapped.
+BENCHMARK(BM_BoardFrameWindow)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void RunDemoFrames(benchmark::State& state, bool draw) {
   engine::Engine engine(1);
@@ -123,13 +136,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nGame-sized frame, software over GL (how many times faster GL draws it), this run:\n");
+  std::printf("\nGame-sized frame, this run: median / p99 per frame, and software over each GL path\n");
+  std::printf("(how many times faster it draws the frame):\n");
   for (const char* size : {"540x960", "1080x1920"}) {
-    const auto gl = g_figures.find(std::string("gl ") + size), sw = g_figures.find(std::string("software ") + size);
-    if (gl == g_figures.end() || sw == g_figures.end() || gl->second.medianMs <= 0) continue;
-    std::printf("  %-10s median %.2f ms vs %.2f ms: %.1fx   p99 %.2f ms vs %.2f ms: %.1fx\n", size,
-                gl->second.medianMs, sw->second.medianMs, sw->second.medianMs / gl->second.medianMs,
-                gl->second.p99Ms, sw->second.p99Ms, sw->second.p99Ms / gl->second.p99Ms);
+    const auto sw = g_figures.find(std::string("software ") + size);
+    for (const char* path : {"gl", "window"}) {
+      const auto gl = g_figures.find(std::string(path) + " " + size);
+      if (gl == g_figures.end() || sw == g_figures.end() || gl->second.medianMs <= 0) continue;
+      std::printf("  %-10s %-7s %.2f / %.2f ms vs software %.2f / %.2f ms: median %.1fx, p99 %.1fx\n", size, path,
+                  gl->second.medianMs, gl->second.p99Ms, sw->second.medianMs, sw->second.p99Ms,
+                  sw->second.medianMs / gl->second.medianMs, sw->second.p99Ms / gl->second.p99Ms);
+    }
   }
   reporter.PrintRatio("demo frame drawn / headless", "BM_DemoFrameDrawnOffscreen", "BM_DemoFrameHeadless");
   benchmark::Shutdown();

@@ -14,6 +14,8 @@ packages=(
   libfreetype-dev
   # benchmark-only peers
   libtweeny-dev libbullet-dev libbox2d-dev
+  # a display with no screen, for timing the window path (make bench-window)
+  xvfb xauth
 )
 
 missing=()

@@ -264,7 +264,13 @@ void Upload(GLuint vbo, const void* data, size_t bytes, size_t& capacity) {
 }
 }  // namespace
 
-void GlRenderer::Render(const RenderFrame& frame, TextureAtlas& atlas) {
+void GlRenderer::Render(const RenderFrame& frame, TextureAtlas& atlas) { Draw(frame, atlas, true, 0); }
+
+void GlRenderer::RenderOnto(unsigned framebuffer, const RenderFrame& frame, TextureAtlas& atlas) {
+  Draw(frame, atlas, false, framebuffer);
+}
+
+void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer) {
   State& s = *state_;
   drawCalls_ = 0;
   if (!s.ready || frame.width <= 0 || frame.height <= 0) return;
@@ -372,20 +378,10 @@ void GlRenderer::Render(const RenderFrame& frame, TextureAtlas& atlas) {
 
   // Resolve the samples into the single-sampled frame.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, own ? s.resolveFbo : framebuffer);
   glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  s.drawn = true;
-}
-
-void GlRenderer::PresentTo(unsigned framebuffer, int width, int height) {
-  State& s = *state_;
-  if (!s.drawn) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-  glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                    width == s.width && height == s.height ? GL_NEAREST : GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  s.drawn = s.drawn || own;
 }
 
 void GlRenderer::Finish() {

@@ -128,6 +128,9 @@ class SdlBackend : public Backend {
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, profile[1]);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, profile[2]);
       SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      // The renderer keeps its own depth and samples; the window needs colour only.
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+      SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
       window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                  options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
       if (!window_) break;
@@ -194,17 +197,17 @@ class SdlBackend : public Backend {
     SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
   }
 
-  void Draw() {
+  void Draw(bool ontoWindow = false) {
     UpdateSize();
     engine_->screen().SetSize(width_, height_);
     builder_.Build(*engine_, width_, height_, frame_);
-    gl_->Render(frame_, atlas_);
+    if (ontoWindow) gl_->RenderOnto(0, frame_, atlas_);
+    else gl_->Render(frame_, atlas_);
   }
 
   void DrawAndPresent() {
-    Draw();
+    Draw(window_ != nullptr);
     if (window_) {
-      gl_->PresentTo(0, width_, height_);
       SDL_GL_SwapWindow(window_);
     } else {
       gl_->Finish();  // offscreen, a frame is done when its pixels are

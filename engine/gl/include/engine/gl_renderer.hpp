@@ -27,10 +27,12 @@ class GlRenderer {
 
   // Needs a current context: OpenGL ES 3.0 or later, or desktop GL 3.3 core.
   bool Init(std::string* why = nullptr);
-  // Draws the frame (at its size) into the multisampled target and resolves it.
+  // Draws the frame (at its size) into the multisampled target and resolves it
+  // into the renderer's own frame, which ReadPixels reads.
   void Render(const RenderFrame& frame, TextureAtlas& atlas);
-  // Copies the last resolved frame onto a framebuffer (0: the window's) of the given size.
-  void PresentTo(unsigned framebuffer, int width, int height);
+  // Draws the frame and resolves it straight onto a framebuffer of the frame's
+  // size (0: the window's), sparing a copy; ReadPixels then has nothing new.
+  void RenderOnto(unsigned framebuffer, const RenderFrame& frame, TextureAtlas& atlas);
   // Waits until the GPU has drawn everything asked of it.
   void Finish();
   // The last resolved frame, RGBA (0xAABBGGRR), rows top first.
@@ -42,6 +44,7 @@ class GlRenderer {
 
  private:
   struct State;
+  void Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer);
   std::unique_ptr<State> state_;
   int drawCalls_ = 0;
   int samples_ = 0;
