@@ -48,10 +48,10 @@ BENCHMARK(BM_IdleComponents)->Arg(10000);
 void BM_WaitingRoutines(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   engine::Engine engine;
-  std::vector<Waiter*> waiters;
+  std::vector<engine::Ref<Waiter>> waiters;
   for (int i = 0; i < count / 10; ++i) {
     auto& o = engine.CreateObject("waiter");
-    for (int j = 0; j < 10; ++j) waiters.push_back(&o.AddComponent<Waiter>());
+    for (int j = 0; j < 10; ++j) waiters.push_back(o.AddComponent<Waiter>());
   }
   // Staggered over the wait, so every frame resumes about 1/30 of them.
   for (size_t i = 0; i < waiters.size(); ++i) {
@@ -73,9 +73,9 @@ void BM_IdleComponentsAndWaitingRoutines(benchmark::State& state) {
     auto& o = engine.CreateObject("mixed");
     for (int j = 0; j < 10; ++j) {
       o.AddComponent<Idle>();
-      auto& w = o.AddComponent<Waiter>();
-      w.wait.SetSeconds(0.5f + 0.001f * static_cast<float>(j + 10 * i % 97));
-      w.StartRoutine(w.Loop());
+      auto w = o.AddComponent<Waiter>();
+      w->wait.SetSeconds(0.5f + 0.001f * static_cast<float>(j + 10 * i % 97));
+      w->StartRoutine(w->Loop());
     }
   }
   engine.RunFrames(120);

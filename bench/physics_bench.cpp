@@ -110,7 +110,7 @@ void RunOurs(benchmark::State& state, bool flat) {
   std::vector<engine::Transform*> transforms;
   for (int i = 0; i < count; ++i) {
     auto& o = e.CreateObject("shape");
-    o.AddComponent<ColliderT>(kRadius).SetTrigger(true);
+    o.AddComponent<ColliderT>(kRadius)->SetTrigger(true);
     o.AddComponent<ContactCounter>();
     transforms.push_back(&o.transform());
   }

@@ -1,6 +1,9 @@
 #pragma once
 // A console reporter that keeps each benchmark's time per iteration, so that a
 // program comparing us with a peer library can print the ratios of one run.
+// With repetitions it keeps the median. Times are CPU times: the benchmarks
+// run on one thread, and on a shared machine the wall clock also counts the
+// time the thread waited for a core.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,8 +21,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times_[name] = run.GetAdjustedCPUTime();
+        medians_[name] = true;
+      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
+        times_[name] = run.GetAdjustedCPUTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 
@@ -34,6 +44,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, bool> medians_;
 };
 
 }  // namespace bench

@@ -31,7 +31,7 @@ engine::SceneObject& Element(engine::Engine& e, const std::string& name, engine:
                              engine::Vector2 anchor, engine::Vector2 pivot, engine::Vector2 position,
                              engine::Vector2 size) {
   auto& o = e.CreateObject(name, &parent);
-  o.AddComponent<engine::RectTransform>().Place(anchor, anchor, pivot, position, size);
+  o.AddComponent<engine::RectTransform>()->Place(anchor, anchor, pivot, position, size);
   return o;
 }
 
@@ -84,49 +84,49 @@ void BuildBattlefield(engine::Engine& e) {
     auto& figure = e.CreateObject("Figure " + std::to_string(i));
     figure.transform().SetPosition({x + (i / 11 % 2 ? 0.26f : 0.0f), y, 0.05f * static_cast<float>(i / 11)});
     figure.transform().SetLocalScale({0.62f, 0.62f, 1});
-    auto& renderer = figure.AddComponent<engine::SpriteRenderer>(figures[i % 4]);
-    renderer.sortingOrder = 5 - i / 11;  // nearer rows over farther ones
-    renderer.flipX = i % 3 == 0;
-    if (i % 7 == 3) renderer.GetMaterial().SetFloat(engine::kHitEffectBlend, 0.8f);
+    auto renderer = figure.AddComponent<engine::SpriteRenderer>(figures[i % 4]);
+    renderer->sortingOrder = 5 - i / 11;  // nearer rows over farther ones
+    renderer->flipX = i % 3 == 0;
+    if (i % 7 == 3) renderer->GetMaterial().SetFloat(engine::kHitEffectBlend, 0.8f);
     if (i % 6 == 1) {
       // A health bar on a world canvas that follows the figure.
       auto& canvasObject = e.CreateObject("Health", &figure.transform());
       canvasObject.transform().SetLocalPosition({0, 0.52f, 0});
       canvasObject.transform().SetLocalScale({0.01f, 0.01f, 0.01f});
-      canvasObject.AddComponent<engine::RectTransform>().SetSizeDelta({80, 12});
-      auto& canvas = canvasObject.AddComponent<engine::Canvas>();
-      canvas.renderMode = engine::CanvasRenderMode::World;
-      canvas.sortOrder = 30;
+      canvasObject.AddComponent<engine::RectTransform>()->SetSizeDelta({80, 12});
+      auto canvas = canvasObject.AddComponent<engine::Canvas>();
+      canvas->renderMode = engine::CanvasRenderMode::World;
+      canvas->sortOrder = 30;
       Element(e, "Back", canvasObject.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {80, 12})
           .AddComponent<engine::Image>(nullptr, barBack);
-      auto& fill = Element(e, "Fill", canvasObject.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {76, 8})
-                       .AddComponent<engine::Image>(nullptr, barFill);
-      fill.fillMethod = engine::FillMethod::Horizontal;
-      fill.SetFillAmount(0.3f + 0.1f * static_cast<float>(i % 7));
+      auto fill = Element(e, "Fill", canvasObject.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {76, 8})
+                      .AddComponent<engine::Image>(nullptr, barFill);
+      fill->fillMethod = engine::FillMethod::Horizontal;
+      fill->SetFillAmount(0.3f + 0.1f * static_cast<float>(i % 7));
     }
   }
   for (int i = 0; i < 10; ++i) {
     auto& text = e.CreateObject("Floating text " + std::to_string(i));
     text.transform().SetPosition({-2.3f + 0.5f * static_cast<float>(i), 1.6f + 0.25f * static_cast<float>(i % 3), -0.2f});
-    auto& label = text.AddComponent<engine::TextLabel3D>(std::to_string(-(12 + 7 * i)), 0.28f,
+    auto label = text.AddComponent<engine::TextLabel3D>(std::to_string(-(12 + 7 * i)), 0.28f,
                                                          i % 4 == 0 ? engine::Color(1, 0.85f, 0.2f) : engine::Color(1, 0.35f, 0.3f));
-    label.sortingOrder = 40;
+    label->sortingOrder = 40;
   }
 }
 
 void BuildHud(engine::Engine& e) {
   auto& canvasObject = e.CreateObject("HUD");
   canvasObject.AddComponent<engine::RectTransform>();
-  canvasObject.AddComponent<engine::Canvas>().matchWidthOrHeight = 0.0f;
+  canvasObject.AddComponent<engine::Canvas>()->matchWidthOrHeight = 0.0f;
   auto& root = canvasObject.transform();
   const engine::Color panel{0.08f, 0.09f, 0.12f, 0.85f};
   auto& top = Element(e, "Top bar", root, {0.5f, 1}, {0.5f, 1}, {0, 0}, {1080, 150});
   top.AddComponent<engine::Image>(nullptr, panel);
   auto& coins = Element(e, "Coins", top.transform(), {0, 0.5f}, {0, 0.5f}, {40, 0}, {320, 90});
-  coins.AddComponent<engine::TextLabel>("12.5K", 64.0f, engine::Color(1, 0.85f, 0.2f)).alignment =
+  coins.AddComponent<engine::TextLabel>("12.5K", 64.0f, engine::Color(1, 0.85f, 0.2f))->alignment =
       engine::TextAlignment::Left;
   auto& gems = Element(e, "Gems", top.transform(), {1, 0.5f}, {1, 0.5f}, {-40, 0}, {320, 90});
-  gems.AddComponent<engine::TextLabel>("350", 64.0f, engine::Color(0.5f, 0.85f, 1)).alignment =
+  gems.AddComponent<engine::TextLabel>("350", 64.0f, engine::Color(0.5f, 0.85f, 1))->alignment =
       engine::TextAlignment::Right;
   auto& level = Element(e, "Level", top.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 16}, {400, 60});
   level.AddComponent<engine::TextLabel>("Level 3", 48.0f);
@@ -135,9 +135,9 @@ void BuildHud(engine::Engine& e) {
   auto& progressBack = Element(e, "Progress back", root, {0.5f, 1}, {0.5f, 1}, {0, -170}, {700, 28});
   progressBack.AddComponent<engine::Image>(nullptr, engine::Color(0.2f, 0.2f, 0.25f, 1));
   auto& progress = Element(e, "Progress", root, {0.5f, 1}, {0.5f, 1}, {0, -170}, {700, 28});
-  auto& fill = progress.AddComponent<engine::Image>(nullptr, engine::Color(0.95f, 0.55f, 0.15f, 1));
-  fill.fillMethod = engine::FillMethod::Horizontal;
-  fill.SetFillAmount(0.6f);
+  auto fill = progress.AddComponent<engine::Image>(nullptr, engine::Color(0.95f, 0.55f, 0.15f, 1));
+  fill->fillMethod = engine::FillMethod::Horizontal;
+  fill->SetFillAmount(0.6f);
   auto& buy = Element(e, "Buy", root, {0.5f, 0}, {0.5f, 0}, {0, 40}, {420, 130});
   buy.AddComponent<engine::Image>(nullptr, engine::Color(0.3f, 0.75f, 0.35f, 1));
   buy.AddComponent<engine::Button>();

@@ -44,7 +44,7 @@ class PulseListener : public engine::Component {
 // A short-lived spark: lives for a second of game time, then destroys itself.
 class Spark : public engine::Component {
  public:
-  void OnFirstFrame() override { CallAfter(1.0f, &Spark::Expire); }
+  void OnFirstFrame() override { CallAfter(1.0f, [this] { Expire(); }); }
   void Expire() { engine().Destroy(sceneObject()); }
   void OnDestroyed() override { ++g_tally.destroyed; }
 };
@@ -79,7 +79,7 @@ class Spawner : public engine::Component {
 // Logs once a second and makes a single delayed call after the first.
 class Ticker : public engine::Component {
  public:
-  void OnCreated() override { CallAfter(1.0f, &Ticker::Once); }
+  void OnCreated() override { CallAfter(1.0f, [this] { Once(); }); }
   void OnFirstFrame() override { StartRoutine(Tick()); }
   void Once() { ++g_tally.delayedCalls; }
   engine::Routine Tick() {
@@ -114,8 +114,8 @@ class TurnByContact : public engine::Component {
   void OnTriggerEntered(engine::Collider& other) override {
     if (!other.sceneObject().CompareTag("Tooth") || other.transform().IsChildOf(transform())) return;
     ++g_tally.contactSteps;
-    engine().tweens()
-        .LocalRotateTo(*this, transform().LocalRotation() * engine::math::Euler(0, -45, 0), 0.25f)
+    Tweens()
+        .LocalRotateTo(transform().LocalRotation() * engine::math::Euler(0, -45, 0), 0.25f)
         .SetEase(engine::Ease::Linear);
   }
 };
@@ -124,7 +124,7 @@ class TurnByContact : public engine::Component {
 class FillCycle : public engine::Component {
  public:
   void OnFrame() override {
-    if (auto* image = GetComponent<engine::Image>())
+    if (auto image = GetComponent<engine::Image>())
       image->SetFillAmount(static_cast<float>(std::fmod(engine().time().Time() / 5.0, 1.0)));
   }
 };
@@ -135,20 +135,20 @@ class ClickCounter : public engine::Component {
   engine::Ref<engine::TextLabel> caption;
   int clicks = 0;
   void OnCreated() override {
-    if (auto* button = GetComponent<engine::Button>()) button->onClick.Add(this, &ClickCounter::Clicked);
+    if (auto button = GetComponent<engine::Button>()) button->onClick.Add(this, &ClickCounter::Clicked);
   }
   void Clicked() {
     ++clicks;
     ++g_tally.clicks;
     if (caption) caption->SetText("Clicks: " + std::to_string(clicks));
-    if (auto* sound = GetComponent<engine::AudioSource>()) sound->Play();
+    if (auto sound = GetComponent<engine::AudioSource>()) sound->Play();
   }
 };
 
 engine::SceneObject& UiElement(engine::Engine& e, const std::string& name, engine::Transform& parent,
                                engine::Vector2 anchor, engine::Vector2 position, engine::Vector2 size) {
   auto& o = e.CreateObject(name, &parent);
-  o.AddComponent<engine::RectTransform>().Place(anchor, anchor, {0.5f, 0.5f}, position, size);
+  o.AddComponent<engine::RectTransform>()->Place(anchor, anchor, {0.5f, 0.5f}, position, size);
   return o;
 }
 
@@ -175,10 +175,10 @@ void BuildDemoWorld(engine::Engine& e) {
         const float a = engine::kPi / 4.0f * static_cast<float>(t);
         tooth.transform().SetLocalPosition({0.55f * std::cos(a), 0, 0.55f * std::sin(a)});
         tooth.SetTag("Tooth");
-        tooth.AddComponent<engine::SphereCollider>(0.1f).SetTrigger(true);
+        tooth.AddComponent<engine::SphereCollider>(0.1f)->SetTrigger(true);
       }
     } else {
-      gear.AddComponent<engine::SphereCollider>(0.55f).SetTrigger(true);
+      gear.AddComponent<engine::SphereCollider>(0.55f)->SetTrigger(true);
       gear.AddComponent<TurnByContact>();
     }
   }
@@ -200,11 +200,11 @@ void BuildDemoWorld(engine::Engine& e) {
   auto& title = UiElement(e, "Caption", root, {0.5f, 1.0f}, {0, -120}, {1000, 120});
   title.AddComponent<engine::TextLabel>("Gear Siege", 96.0f);
   auto& barBack = UiElement(e, "Bar back", root, {0.5f, 1.0f}, {0, -260}, {800, 60});
-  barBack.AddComponent<engine::Image>(nullptr, engine::Color(0.2f, 0.2f, 0.25f, 1)).raycastTarget = false;
+  barBack.AddComponent<engine::Image>(nullptr, engine::Color(0.2f, 0.2f, 0.25f, 1))->raycastTarget = false;
   auto& bar = UiElement(e, "Bar", root, {0.5f, 1.0f}, {0, -260}, {800, 60});
-  auto& fill = bar.AddComponent<engine::Image>(nullptr, engine::Color(0.3f, 0.85f, 0.4f, 1));
-  fill.fillMethod = engine::FillMethod::Horizontal;
-  fill.raycastTarget = false;
+  auto fill = bar.AddComponent<engine::Image>(nullptr, engine::Color(0.3f, 0.85f, 0.4f, 1));
+  fill->fillMethod = engine::FillMethod::Horizontal;
+  fill->raycastTarget = false;
   bar.AddComponent<FillCycle>();
   auto& button = UiElement(e, "Button", root, {0.5f, 0.0f}, {0, 220}, {600, 180});
   button.AddComponent<engine::Image>(nullptr, engine::Color(0.95f, 0.55f, 0.15f, 1));
@@ -212,8 +212,8 @@ void BuildDemoWorld(engine::Engine& e) {
   button.AddComponent<engine::AudioSource>(
       engine::AudioClip::Tone("click", engine::AudioClip::Wave::Square, 880, 440, 0.08f));
   auto& buttonText = UiElement(e, "Button caption", button.transform(), {0.5f, 0.5f}, {0, 0}, {600, 180});
-  auto& clickCaption = buttonText.AddComponent<engine::TextLabel>("Clicks: 0", 72.0f);
-  button.AddComponent<ClickCounter>().caption = clickCaption;
+  auto clickCaption = buttonText.AddComponent<engine::TextLabel>("Clicks: 0", 72.0f);
+  button.AddComponent<ClickCounter>()->caption = clickCaption;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ int SpriteAnimation::FindClip(const std::string& name) const {
 
 void SpriteAnimation::OnFirstFrame() {
   // Content mistakes show once, not every frame.
-  const Animator* animator = GetComponentInParent<Animator>();
+  const Animator* animator = GetComponentInParent<Animator>().Get();
   for (const AnimationTransition& t : transitions) {
     if (FindClip(t.clip) < 0) Log::Warning(Describe() + ": no clip '" + t.clip + "' for '" + t.parameter + "'");
     if (animator && !animator->HasParameter(t.parameter))
@@ -62,7 +62,7 @@ void SpriteAnimation::Enter(int clip, int transition) {
 
 void SpriteAnimation::OnLateFrame() {
   if (clips.empty()) return;
-  Animator* animator = GetComponentInParent<Animator>();
+  Animator* animator = GetComponentInParent<Animator>().Get();
   previous_.resize(transitions.size(), 0);
   // Which transitions hold this frame; triggers are consumed as they are read.
   int winner = -1;
@@ -105,7 +105,7 @@ void SpriteAnimation::OnLateFrame() {
 }
 
 void SpriteAnimation::Apply() {
-  SpriteRenderer* renderer = GetComponent<SpriteRenderer>();
+  SpriteRenderer* renderer = GetComponent<SpriteRenderer>().Get();
   if (!renderer) return;
   const AnimationClip& clip = clips[static_cast<size_t>(clip_)];
   const float length = clip.Length();

@@ -18,7 +18,7 @@ class NullBackend : public Backend {
     engine_ = &engine;
     width_ = options.width;
     height_ = options.height;
-    engine.screen().SetSize(width_, height_);
+    Screen::Of(engine).SetSize(width_, height_);
     hook_ = engine.AddStageHook(FrameStage::Render,
                                 [this] { engine_->Service<UISystem>().Layout(width_, height_); });
     return true;

@@ -12,12 +12,15 @@ void Screen::SetSize(int width, int height) {
   height_ = std::max(height, 1);
 }
 
-Camera* Camera::Main() { return Engine::Current().cameras().Main(); }
+Screen& Screen::Of(Engine& engine) { return engine.Service<Screen>(); }
+CameraRegistry& CameraRegistry::Of(Engine& engine) { return engine.Service<CameraRegistry>(); }
 
-void Camera::OnEnabled() { engine().cameras().Add(*this); }
-void Camera::OnDisabled() { engine().cameras().Remove(*this); }
+Camera* Camera::Main() { return CameraRegistry::Of(Engine::Current()).Main(); }
 
-float Camera::Aspect() const { return engine().screen().Aspect(); }
+void Camera::OnEnabled() { CameraRegistry::Of(engine()).Add(*this); }
+void Camera::OnDisabled() { CameraRegistry::Of(engine()).Remove(*this); }
+
+float Camera::Aspect() const { return Screen::Of(engine()).Aspect(); }
 
 namespace {
 
@@ -45,12 +48,12 @@ Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
 }
 
 Vector2 Camera::ViewportToScreenPoint(const Vector2& v) const {
-  const Screen& s = engine().screen();
+  const Screen& s = Screen::Of(engine());
   return {v.x * static_cast<float>(s.Width()), (1.0f - v.y) * static_cast<float>(s.Height())};
 }
 
 Vector2 Camera::ScreenToViewportPoint(const Vector2& p) const {
-  const Screen& s = engine().screen();
+  const Screen& s = Screen::Of(engine());
   return {p.x / static_cast<float>(s.Width()), 1.0f - p.y / static_cast<float>(s.Height())};
 }
 

@@ -3,13 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/camera.hpp"
 #include "engine/log.hpp"
-#include "engine/navigation.hpp"
-#include "engine/physics.hpp"
-#include "engine/physics2d.hpp"
-#include "engine/pointer.hpp"
-#include "engine/tween.hpp"
 #include "engine/preferences.hpp"
 
 namespace engine {
@@ -29,29 +23,26 @@ void SafeCall(Component& c, const char* what, F&& call) {
   }
 }
 
+// Runs a template's or a scene's builder; whatever it throws ends only the build.
+template <typename F>
+void GuardBuild(const std::string& what, F&& build) {
+  try {
+    build();
+  } catch (const std::exception& e) {
+    Log::Error("Exception while building " + what + ": " + e.what());
+  } catch (...) {
+    Log::Error("Exception while building " + what + ": unknown exception");
+  }
+}
+
 void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
   out.push_back(&root);
   for (Transform* child : root.transform().Children()) CollectSubtree(child->sceneObject(), out);
 }
 }  // namespace
 
-Engine::Engine(uint32_t seed)
-    : random_(seed),
-      routines_(time_),
-      previous_(g_current),
-      physics_(std::make_unique<PhysicsWorld>()),
-      physics2D_(std::make_unique<PhysicsWorld2D>()),
-      pointer_(std::make_unique<Pointer>()),
-      screen_(std::make_unique<Screen>()),
-      cameras_(std::make_unique<CameraRegistry>()),
-      navigation_(std::make_unique<NavigationMesh>()) {
+Engine::Engine(uint32_t seed) : random_(seed), routines_(time_), previous_(g_current) {
   g_current = this;
-  AddStageHook(FrameStage::Physics, [this] {
-    physics_->Step();
-    physics2D_->Step();
-  });
-  AddStageHook(FrameStage::Pointer, [this] { pointer_->Step(*this); });
-  tweens_ = std::make_unique<TweenManager>(*this);
 }
 
 Engine::~Engine() {
@@ -95,28 +86,21 @@ SceneObject& Engine::CreateObject(std::string name, Transform* parent) {
   return o;
 }
 
-SceneObject& Engine::Instantiate(const Template& source, Transform* parent) {
-  BeginBuild();
+Ref<SceneObject> Engine::Instantiate(const Template& source, Transform* parent) {
+  BuildScope build(*this);
   SceneObject& root = CreateObject(source.name);
-  if (source.build) {
-    try {
-      source.build(root);
-    } catch (const std::exception& e) {
-      Log::Error("Exception while building template '" + source.name + "': " + e.what());
-    }
-  }
+  if (source.build)
+    GuardBuild("template '" + source.name + "'", [&] { source.build(root); });
   if (parent) root.transform().SetParent(parent, false);
-  EndBuild();
-  return root;
+  return Ref<SceneObject>(root);
 }
 
-SceneObject& Engine::Instantiate(const Template& source, const Vector3& position,
-                                 const Quaternion& rotation, Transform* parent) {
-  BeginBuild();
-  SceneObject& root = Instantiate(source, parent);
-  root.transform().SetPosition(position);
-  root.transform().SetRotation(rotation);
-  EndBuild();
+Ref<SceneObject> Engine::Instantiate(const Template& source, const Vector3& position,
+                                     const Quaternion& rotation, Transform* parent) {
+  BuildScope build(*this);
+  Ref<SceneObject> root = Instantiate(source, parent);
+  root->transform().SetPosition(position);
+  root->transform().SetRotation(rotation);
   return root;
 }
 
@@ -205,8 +189,11 @@ void Engine::HierarchyActiveChanged(SceneObject& object) {
         Refresh(*c);
       }
     } else {
+      // An earlier OnDisabled may have made the object active again; then this
+      // component stays as it is, routines and all.
+      if (c->sceneObject().ActiveInHierarchy()) continue;
       Refresh(*c);
-      routines_.StopOwnedOfKind(c, RoutineKind::Routine);
+      if (!c->live_) routines_.StopOwnedOfKind(c, RoutineKind::Routine);
     }
   }
 }
@@ -243,7 +230,13 @@ void Engine::CompactFrameList() {
 }
 
 void Engine::Destroy(SceneObject& object) {
-  if (object.destroyPending_) return;
+  if (object.destroyRequested_) return;
+  object.destroyRequested_ = true;
+  if (object.destroyPending_) {
+    // Already going with an ancestor; queued as well, in case it leaves it.
+    destroyQueue_.emplace_back(&object);
+    return;
+  }
   std::vector<SceneObject*> subtree;
   CollectSubtree(object, subtree);
   for (SceneObject* o : subtree) o->destroyPending_ = true;
@@ -256,26 +249,41 @@ void Engine::Destroy(Component& component) {
   componentDestroyQueue_.emplace_back(&component);
 }
 
+void Engine::DestroyMarkChanged(SceneObject& object) {
+  const Transform* parent = object.transform().Parent();
+  const bool pending =
+      object.destroyRequested_ || (parent && parent->sceneObject().destroyPending_);
+  if (pending == object.destroyPending_) return;
+  // A child taken from under an object that is going is no longer going; one
+  // put under it goes with it.
+  auto mark = [](auto&& self, SceneObject& o, bool inherited) -> void {
+    o.destroyPending_ = o.destroyRequested_ || inherited;
+    for (Transform* child : o.transform().Children())
+      self(self, child->sceneObject(), o.destroyPending_);
+  };
+  mark(mark, object, parent && parent->sceneObject().destroyPending_);
+}
+
 void Engine::MarkSurvivesSceneLoad(SceneObject& object) {
   object.transform().Root().sceneObject().survivesLoad_ = true;
 }
 
-SceneObject* Engine::Find(std::string_view name) const {
+Ref<SceneObject> Engine::Find(std::string_view name) const {
   for (const auto& o : objects_)
     if (o->ActiveInHierarchy() && o->Name() == name) return o.get();
   return nullptr;
 }
 
-SceneObject* Engine::FindWithTag(std::string_view tag) const {
+Ref<SceneObject> Engine::FindWithTag(std::string_view tag) const {
   for (const auto& o : objects_)
     if (o->ActiveInHierarchy() && o->CompareTag(tag)) return o.get();
   return nullptr;
 }
 
-std::vector<SceneObject*> Engine::FindAllWithTag(std::string_view tag) const {
-  std::vector<SceneObject*> out;
+std::vector<Ref<SceneObject>> Engine::FindAllWithTag(std::string_view tag) const {
+  std::vector<Ref<SceneObject>> out;
   for (const auto& o : objects_)
-    if (o->ActiveInHierarchy() && o->CompareTag(tag)) out.push_back(o.get());
+    if (o->ActiveInHierarchy() && o->CompareTag(tag)) out.emplace_back(o.get());
   return out;
 }
 
@@ -297,8 +305,14 @@ void Engine::ProcessDestroys() {
 
     std::vector<Ref<SceneObject>> objects;
     objects.swap(destroyQueue_);
-    for (auto& ref : objects)
-      if (SceneObject* o = ref.Get()) DestroyObjectNow(*o);
+    for (auto& ref : objects) {
+      SceneObject* o = ref.Get();
+      if (!o) continue;
+      // Under an object that is going, it goes with that one.
+      const Transform* parent = o->transform().Parent();
+      if (parent && parent->sceneObject().destroyPending_) continue;
+      DestroyObjectNow(*o);
+    }
   }
 }
 
@@ -331,6 +345,7 @@ void Engine::DestroyObjectNow(SceneObject& object) {
   std::vector<Ref<Component>> components;
   for (SceneObject* o : subtree) {
     o->destroyPending_ = true;
+    o->destroyRequested_ = true;  // gone with the rest, wherever it is moved now
     for (auto& c : o->components_) components.emplace_back(c.get());
   }
   for (auto& ref : components) {
@@ -414,14 +429,9 @@ void Engine::BuildScene(int index) {
     if (!root->survivesLoad_) Destroy(*root);
   ProcessDestroys();
   activeScene_ = index;
-  BeginBuild();
-  try {
-    buildList_[static_cast<size_t>(index)].build(*this);
-  } catch (const std::exception& e) {
-    Log::Error("Exception while building scene '" + buildList_[static_cast<size_t>(index)].name +
-               "': " + e.what());
-  }
-  EndBuild();
+  BuildScope build(*this);
+  const SceneDefinition& scene = buildList_[static_cast<size_t>(index)];
+  GuardBuild("scene '" + scene.name + "'", [&] { scene.build(*this); });
 }
 
 // --- frames -----------------------------------------------------------------
@@ -458,20 +468,30 @@ int Engine::AddStageHook(FrameStage stage, std::function<void()> hook) {
 }
 
 void Engine::RemoveStageHook(int id) {
-  stageHooks_.erase(std::remove_if(stageHooks_.begin(), stageHooks_.end(),
-                                   [&](const StageHook& h) { return h.id == id; }),
-                    stageHooks_.end());
+  // Only marked while the stages run: the hook may be the one running.
+  for (StageHook& h : stageHooks_)
+    if (h.id == id) h.id = 0;
+  if (!runningStage_)
+    std::erase_if(stageHooks_, [](const StageHook& h) { return h.id == 0; });
 }
 
 void Engine::RunStage(FrameStage stage) {
+  const bool outer = !runningStage_;
+  runningStage_ = true;
+  // Hooks added on the way (by a service made on first use) run too.
   for (size_t i = 0; i < stageHooks_.size(); ++i)
-    if (stageHooks_[i].stage == stage) stageHooks_[i].hook();
+    if (stageHooks_[i].stage == stage && stageHooks_[i].id != 0) stageHooks_[i].hook();
+  if (outer) {
+    runningStage_ = false;
+    std::erase_if(stageHooks_, [](const StageHook& h) { return h.id == 0; });
+  }
 }
 
 void Engine::Step(double unscaledDelta) {
   time_.Advance(unscaledDelta);
   RunFirstFrameCalls();
   RunStage(FrameStage::Physics);
+  RunStage(FrameStage::Physics2D);
   RunStage(FrameStage::Pointer);
   RunFrameCalls(false);
   routines_.RunDue();

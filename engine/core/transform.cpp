@@ -106,6 +106,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
                           parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
                           parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
   }
+  owner_.engine().DestroyMarkChanged(owner_);
   owner_.engine().HierarchyActiveChanged(owner_);
 }
 

@@ -17,7 +17,14 @@ void Send(const Ref<SceneObject>& target, const char* what, void (Component::*ca
 
 }  // namespace
 
-void Pointer::Step(Engine& engine) {
+Pointer::Pointer(Engine& engine) : engine_(engine) {
+  hookId_ = engine_.AddStageHook(FrameStage::Pointer, [this] { Step(); });
+}
+Pointer::~Pointer() { engine_.RemoveStageHook(hookId_); }
+Pointer& Pointer::Of(Engine& engine) { return engine.Service<Pointer>(); }
+
+void Pointer::Step() {
+  Engine& engine = engine_;
   wentDown_ = held_ && !wasHeld_;
   wentUp_ = !held_ && wasHeld_;
   wasHeld_ = held_;
@@ -26,9 +33,9 @@ void Pointer::Step(Engine& engine) {
     pressed_.Reset();
     claimed_ = claim_ && claim_(position_);
     if (!claimed_) {
-      if (Camera* camera = engine.cameras().Main()) {
+      if (Camera* camera = CameraRegistry::Of(engine).Main()) {
         RaycastHit hit;
-        if (engine.physics().Raycast(camera->ScreenPointToRay(position_), hit,
+        if (PhysicsWorld::Of(engine).Raycast(camera->ScreenPointToRay(position_), hit,
                                      camera->FarClip() - camera->NearClip()))
           pressed_ = Ref<SceneObject>(hit.collider->sceneObject());
       }

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+NavigationMesh& NavigationMesh::Of(Engine& engine) { return engine.Service<NavigationMesh>(); }
+
 // --- mesh -------------------------------------------------------------------------
 
 void NavigationMesh::AddWalkableArea(std::vector<Vector2> corners) {
@@ -50,10 +52,10 @@ bool NavigationMesh::Contains(const Vector2& point) const {
 
 // --- agent ------------------------------------------------------------------------
 
-void NavigationAgent::OnEnabled() { engine().navigation().agents_.push_back(this); }
+void NavigationAgent::OnEnabled() { NavigationMesh::Of(engine()).agents_.push_back(this); }
 
 void NavigationAgent::OnDisabled() {
-  auto& agents = engine().navigation().agents_;
+  auto& agents = NavigationMesh::Of(engine()).agents_;
   agents.erase(std::remove(agents.begin(), agents.end(), this), agents.end());
 }
 
@@ -67,7 +69,7 @@ Vector2 NavigationAgent::Place() const {
   return {p.x, p.y};
 }
 
-bool NavigationAgent::IsOnMesh() const { return engine().navigation().Contains(Place()); }
+bool NavigationAgent::IsOnMesh() const { return NavigationMesh::Of(engine()).Contains(Place()); }
 
 float NavigationAgent::RemainingDistance() const {
   if (!hasDestination_) return 0.0f;
@@ -79,7 +81,7 @@ bool NavigationAgent::HasArrived() const {
 }
 
 void NavigationAgent::MoveTo(const Vector2& target) {
-  const NavigationMesh& mesh = engine().navigation();
+  const NavigationMesh& mesh = NavigationMesh::Of(engine());
   const Vector2 from = Place();
   Vector2 to = target;
   if (!mesh.Contains(to)) {
@@ -107,7 +109,7 @@ void NavigationAgent::OnFrame() {
 
   // Step out of every other agent's circle; a coincident pair parts along a
   // fixed direction picked by their order in the list.
-  const auto& agents = engine().navigation().Agents();
+  const auto& agents = NavigationMesh::Of(engine()).Agents();
   for (size_t i = 0; i < agents.size(); ++i) {
     const NavigationAgent* other = agents[i];
     if (other == this) continue;

@@ -130,8 +130,8 @@ class Scene {
   bool SharesBody(uint32_t a, uint32_t b) const {
     SceneObject& oa = proxies_[a].collider->sceneObject();
     SceneObject& ob = proxies_[b].collider->sceneObject();
-    BodyT* ba = oa.template GetComponentInParent<BodyT>();
-    BodyT* bb = ob.template GetComponentInParent<BodyT>();
+    BodyT* ba = oa.template GetComponentInParent<BodyT>().Get();
+    BodyT* bb = ob.template GetComponentInParent<BodyT>().Get();
     if (ba || bb) return ba == bb;
     return &oa == &ob;
   }
@@ -149,7 +149,7 @@ class Scene {
       ColliderT& self = *proxies_[side == 0 ? e.a : e.b].collider;
       ColliderT& other = *proxies_[side == 0 ? e.b : e.a].collider;
       SceneObject& own = self.sceneObject();
-      BodyT* body = own.template GetComponentInParent<BodyT>();
+      BodyT* body = own.template GetComponentInParent<BodyT>().Get();
       CallOnComponents(own, name, [&](Component& c) {
         if (Valid(e)) (c.*call)(other);
       });

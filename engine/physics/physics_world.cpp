@@ -34,12 +34,12 @@ Frame FrameOf(const Matrix4& m) {
 
 // --- colliders ------------------------------------------------------------------
 
-RigidBody* Collider::AttachedBody() const { return sceneObject().GetComponentInParent<RigidBody>(); }
+RigidBody* Collider::AttachedBody() const { return sceneObject().GetComponentInParent<RigidBody>().Get(); }
 
 collision::Shape3D Collider::WorldShape() const { return ShapeFrom(transform().LocalToWorldMatrix()); }
 
-void Collider::OnEnabled() { engine().physics().Add(*this); }
-void Collider::OnDisabled() { engine().physics().Remove(*this); }
+void Collider::OnEnabled() { PhysicsWorld::Of(engine()).Add(*this); }
+void Collider::OnDisabled() { PhysicsWorld::Of(engine()).Remove(*this); }
 
 collision::Shape3D SphereCollider::ShapeFrom(const Matrix4& m) const {
   const Frame f = FrameOf(m);
@@ -72,8 +72,11 @@ struct PhysicsWorld::Impl {
       "OnTriggerExited"};
 };
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>()), engine_(engine) {
+  hookId_ = engine_.AddStageHook(FrameStage::Physics, [this] { Step(); });
+}
+PhysicsWorld::~PhysicsWorld() { engine_.RemoveStageHook(hookId_); }
+PhysicsWorld& PhysicsWorld::Of(Engine& engine) { return engine.Service<PhysicsWorld>(); }
 
 void PhysicsWorld::Add(Collider& collider) {
   if (collider.proxy_ != physics_detail::kNoProxy) return;

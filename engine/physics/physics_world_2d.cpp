@@ -19,15 +19,15 @@ float ScaleOf(const Matrix4& m, int column) { return glm::length(Vector3(m[colum
 }  // namespace
 
 RigidBody2D* Collider2D::AttachedBody() const {
-  return sceneObject().GetComponentInParent<RigidBody2D>();
+  return sceneObject().GetComponentInParent<RigidBody2D>().Get();
 }
 
 collision::Shape2D Collider2D::WorldShape() const {
   return ShapeFrom(transform().LocalToWorldMatrix());
 }
 
-void Collider2D::OnEnabled() { engine().physics2D().Add(*this); }
-void Collider2D::OnDisabled() { engine().physics2D().Remove(*this); }
+void Collider2D::OnEnabled() { PhysicsWorld2D::Of(engine()).Add(*this); }
+void Collider2D::OnDisabled() { PhysicsWorld2D::Of(engine()).Remove(*this); }
 
 collision::Shape2D CircleCollider2D::ShapeFrom(const Matrix4& m) const {
   const float scale = std::max(ScaleOf(m, 0), ScaleOf(m, 1));
@@ -47,8 +47,11 @@ struct PhysicsWorld2D::Impl {
       "OnTriggerExited2D"};
 };
 
-PhysicsWorld2D::PhysicsWorld2D() : impl_(std::make_unique<Impl>()) {}
-PhysicsWorld2D::~PhysicsWorld2D() = default;
+PhysicsWorld2D::PhysicsWorld2D(Engine& engine) : impl_(std::make_unique<Impl>()), engine_(engine) {
+  hookId_ = engine_.AddStageHook(FrameStage::Physics2D, [this] { Step(); });
+}
+PhysicsWorld2D::~PhysicsWorld2D() { engine_.RemoveStageHook(hookId_); }
+PhysicsWorld2D& PhysicsWorld2D::Of(Engine& engine) { return engine.Service<PhysicsWorld2D>(); }
 
 void PhysicsWorld2D::Add(Collider2D& collider) {
   if (collider.proxy_ != physics_detail::kNoProxy) return;

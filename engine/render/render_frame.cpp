@@ -43,7 +43,7 @@ CameraView DefaultCameraView(int width, int height) {
 }
 
 CameraView MainCameraView(Engine& engine, int width, int height) {
-  Camera* camera = engine.cameras().Main();
+  Camera* camera = CameraRegistry::Of(engine).Main();
   if (!camera) return DefaultCameraView(width, height);
   CameraView view;
   const Transform& t = camera->transform();
@@ -281,7 +281,7 @@ void RenderFrameBuilder::DrawCanvas(Canvas& canvas, bool world) {
     worldPixelsPerUnit = frame_->camera.PixelsPerUnit(distance, height_);
   }
   for (SceneObject* o : walk_) {
-    auto* rect = o->GetComponent<RectTransform>();
+    auto* rect = o->GetComponent<RectTransform>().Get();
     if (!rect) continue;
     const Matrix4 m = rect->DrawMatrix();
     // Pixels per element unit along its height: what its text is rasterised for.
@@ -299,7 +299,7 @@ void RenderFrameBuilder::DrawElement(RectTransform& rect, const Matrix4& m, floa
     if (!c->IsActiveAndEnabled()) continue;
     if (auto* image = dynamic_cast<Image*>(c)) {
       Color color = image->GetColor();
-      if (Button* button = o.GetComponent<Button>()) color = Times(color, button->CurrentTint());
+      if (Button* button = o.GetComponent<Button>().Get()) color = Times(color, button->CurrentTint());
       const AtlasRegion* region = image->GetSprite() ? atlas_.SpriteRegion(*image->GetSprite()) : &atlas_.White();
       if (!region) continue;
       const float fill = image->fillMethod == FillMethod::None ? 1.0f : image->FillAmount();
@@ -359,7 +359,7 @@ void RenderFrameBuilder::DrawElement(RectTransform& rect, const Matrix4& m, floa
       DrawText(label->Text(), pixels, label->bold, box, boxToTarget, snap, Pack(label->GetColor()));
     } else if (auto* emitter = dynamic_cast<UIParticleEmitter*>(c)) {
       if (frame_->commands.back().kind != DrawCommand::Kind::ScreenQuads) continue;  // bursts fly on the screen only
-      const Canvas* canvas = emitter->GetComponentInParent<Canvas>();
+      const Canvas* canvas = emitter->GetComponentInParent<Canvas>().Get();
       const float half = emitter->particleSize * (canvas ? canvas->ScaleFactor() : 1.0f) * 0.5f;
       const AtlasRegion* region = emitter->sprite ? atlas_.SpriteRegion(*emitter->sprite) : &atlas_.White();
       if (!region) continue;

@@ -52,7 +52,7 @@ class SdlBackend : public Backend {
       return false;
     }
     if (options.audio && !offscreen_) StartAudio();
-    engine.screen().SetSize(width_, height_);
+    Screen::Of(engine).SetSize(width_, height_);
     hook_ = engine.AddStageHook(FrameStage::Render, [this] { DrawAndPresent(); });
     lastFrame_ = SDL_GetPerformanceCounter();
     return true;
@@ -61,7 +61,7 @@ class SdlBackend : public Backend {
   bool PollEvents() override {
     if (offscreen_) {
       // No input offscreen: the pointer is whatever automation sets.
-      engine_->screen().SetSize(width_, height_);
+      Screen::Of(*engine_).SetSize(width_, height_);
       return true;
     }
     input_.BeginFrame();
@@ -72,8 +72,8 @@ class SdlBackend : public Backend {
       input_.Handle(e, width_, height_, windowWidth_, windowHeight_);
     }
     input_.EndFrame();
-    engine_->screen().SetSize(width_, height_);
-    engine_->pointer().SetState(input_.Position(), input_.Held());
+    Screen::Of(*engine_).SetSize(width_, height_);
+    Pointer::Of(*engine_).SetState(input_.Position(), input_.Held());
     return true;
   }
 
@@ -199,7 +199,7 @@ class SdlBackend : public Backend {
 
   void Draw(bool ontoWindow = false) {
     UpdateSize();
-    engine_->screen().SetSize(width_, height_);
+    Screen::Of(*engine_).SetSize(width_, height_);
     builder_.Build(*engine_, width_, height_, frame_);
     if (ontoWindow) gl_->RenderOnto(0, frame_, atlas_);
     else gl_->Render(frame_, atlas_);
@@ -230,8 +230,8 @@ class SdlBackend : public Backend {
   }
 
   void MixSources() {
-    for (AudioSource* source : engine_->FindObjectsOfType<AudioSource>()) {
-      SourceState& state = sources_[source];
+    for (const auto& source : engine_->FindObjectsOfType<AudioSource>()) {
+      SourceState& state = sources_[source.Get()];
       if (state.source.Get() != source) state = SourceState{source, -1, 0};
       if (source->PlayCount() != state.plays && source->IsPlaying() && source->clip) {
         state.plays = source->PlayCount();

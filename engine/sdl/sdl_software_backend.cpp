@@ -142,8 +142,8 @@ class SdlSoftwareBackend : public Backend {
       held_ = true;
       releaseNext_ = true;
     }
-    engine_->screen().SetSize(width_, height_);
-    engine_->pointer().SetState(pointer_, held_);
+    Screen::Of(*engine_).SetSize(width_, height_);
+    Pointer::Of(*engine_).SetState(pointer_, held_);
     return true;
   }
 
@@ -280,7 +280,7 @@ class SdlSoftwareBackend : public Backend {
   void Draw() {
     UpdateSize();
     ++frame_;
-    engine_->screen().SetSize(width_, height_);
+    Screen::Of(*engine_).SetSize(width_, height_);
     list_.Build(*engine_, width_, height_, MainCameraView(*engine_, width_, height_),
                 [this](const std::string& text, int px, int wrap, TextAlignment a, bool bold) {
                   return RasteriseText(text, px, wrap, a, bold);

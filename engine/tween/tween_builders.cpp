@@ -169,16 +169,17 @@ template <typename V, typename Arg = V>
 class AccessorValue final : public detail::TweenValue {
  public:
   AccessorValue(std::function<V()> getter, std::function<void(Arg)> setter, const V& end)
-      : getter_(std::move(getter)), setter_(std::move(setter)), end_(end) {}
+      : setter_(std::move(setter)), end_(end), getter_(std::move(getter)) {}
 
   void Capture() override { start_ = getter_(); }
   void Apply(float eased, int64_t loop) override { setter_(Blend(start_, end_, eased, loop)); }
 
  private:
-  std::function<V()> getter_;
+  // What every frame reads first, beside the vtable; the getter runs once.
   std::function<void(Arg)> setter_;
   V start_{};
   V end_;
+  std::function<V()> getter_;
 };
 
 class IntValue final : public detail::TweenValue {
@@ -210,26 +211,21 @@ TweenTarget::TweenTarget(Component& component)
 TweenTarget::TweenTarget(Transform& t) : transform(&t), owner(&t.sceneObject()) {}
 
 Tween TweenManager::MoveTo(TweenTarget target, const Vector3& position, float duration) {
-  return Create(std::make_unique<TransformValue>(*target.transform, Channel::Position, position),
-                duration, target.owner);
+  return Make<TransformValue>(duration, target.owner, *target.transform, Channel::Position, position);
 }
 
 Tween TweenManager::MoveXTo(TweenTarget target, float x, float duration) {
-  return Create(std::make_unique<TransformValue>(*target.transform, Channel::PositionX,
-                                                 Vector3(x, 0.0f, 0.0f)),
-                duration, target.owner);
+  return Make<TransformValue>(duration, target.owner, *target.transform, Channel::PositionX,
+                                                 Vector3(x, 0.0f, 0.0f));
 }
 
 Tween TweenManager::LocalMoveTo(TweenTarget target, const Vector3& position, float duration) {
-  return Create(
-      std::make_unique<TransformValue>(*target.transform, Channel::LocalPosition, position),
-      duration, target.owner);
+  return Make<TransformValue>(duration, target.owner, *target.transform, Channel::LocalPosition, position);
 }
 
 Tween TweenManager::LocalMoveYTo(TweenTarget target, float y, float duration) {
-  return Create(std::make_unique<TransformValue>(*target.transform, Channel::LocalPositionY,
-                                                 Vector3(0.0f, y, 0.0f)),
-                duration, target.owner);
+  return Make<TransformValue>(duration, target.owner, *target.transform, Channel::LocalPositionY,
+                                                 Vector3(0.0f, y, 0.0f));
 }
 
 Tween TweenManager::ScaleTo(TweenTarget target, float uniform, float duration) {
@@ -237,47 +233,40 @@ Tween TweenManager::ScaleTo(TweenTarget target, float uniform, float duration) {
 }
 
 Tween TweenManager::ScaleTo(TweenTarget target, const Vector3& scale, float duration) {
-  return Create(std::make_unique<TransformValue>(*target.transform, Channel::LocalScale, scale),
-                duration, target.owner);
+  return Make<TransformValue>(duration, target.owner, *target.transform, Channel::LocalScale, scale);
 }
 
 Tween TweenManager::LocalRotateTo(TweenTarget target, const Vector3& eulerDegrees,
                                   float duration) {
-  return Create(std::make_unique<EulerRotationValue>(*target.transform, eulerDegrees), duration,
-                target.owner);
+  return Make<EulerRotationValue>(duration, target.owner, *target.transform, eulerDegrees);
 }
 
 Tween TweenManager::LocalRotateTo(TweenTarget target, const Quaternion& rotation,
                                   float duration) {
-  return Create(std::make_unique<QuaternionRotationValue>(*target.transform, rotation), duration,
-                target.owner);
+  return Make<QuaternionRotationValue>(duration, target.owner, *target.transform, rotation);
 }
 
 Tween TweenManager::FollowPath(TweenTarget target, std::vector<Vector3> points, float duration,
                                int resolution) {
-  return Create(std::make_unique<PathValue>(*target.transform,
-                                            CatmullRomPath(std::move(points), resolution)),
-                duration, target.owner);
+  return Make<PathValue>(duration, target.owner, *target.transform,
+                                            CatmullRomPath(std::move(points), resolution));
 }
 
-Tween TweenManager::FloatTo(std::function<float()> getter, std::function<void(float)> setter,
-                            float end, float duration, const Object* owner) {
-  return Create(std::make_unique<AccessorValue<float>>(std::move(getter), std::move(setter), end),
-                duration, owner);
+Tween TweenManager::FloatTo(const Object& target, std::function<float()> getter,
+                            std::function<void(float)> setter, float end, float duration) {
+  return Make<AccessorValue<float>>(duration, &target, std::move(getter), std::move(setter), end);
 }
 
-Tween TweenManager::IntTo(std::function<int32_t()> getter, std::function<void(int32_t)> setter,
-                          int32_t end, float duration, const Object* owner) {
-  return Create(std::make_unique<IntValue>(std::move(getter), std::move(setter), end), duration,
-                owner);
+Tween TweenManager::IntTo(const Object& target, std::function<int32_t()> getter,
+                          std::function<void(int32_t)> setter, int32_t end, float duration) {
+  return Make<IntValue>(duration, &target, std::move(getter), std::move(setter), end);
 }
 
-Tween TweenManager::ColorTo(std::function<Color()> getter,
+Tween TweenManager::ColorTo(const Object& target, std::function<Color()> getter,
                             std::function<void(const Color&)> setter, const Color& end,
-                            float duration, const Object* owner) {
-  return Create(std::make_unique<AccessorValue<Color, const Color&>>(std::move(getter),
-                                                                    std::move(setter), end),
-                duration, owner);
+                            float duration) {
+  return Make<AccessorValue<Color, const Color&>>(duration, &target, std::move(getter),
+                                                  std::move(setter), end);
 }
 
 // --- handles -----------------------------------------------------------------
@@ -292,6 +281,7 @@ bool Tween::IsAlive() const {
 
 void Tween::Kill(bool complete) {
   if (TweenManager* m = manager_.Get()) m->Kill(slot_, generation_, complete);
+  Reset();
 }
 
 Tween& Tween::SetEase(Ease ease) {
@@ -336,7 +326,25 @@ int Tween::CompletedLoops() const {
 
 Sequence& Sequence::Append(const Tween& tween) {
   TweenManager* m = manager_.Get();
-  if (m && tween.manager_.Get() == m) m->Append(slot_, generation_, tween.slot_, tween.generation_);
+  if (m && tween.manager_.Get() == m)
+    m->Append(slot_, generation_, tween.slot_, tween.generation_, false);
+  return *this;
+}
+
+Sequence& Sequence::Join(const Tween& tween) {
+  TweenManager* m = manager_.Get();
+  if (m && tween.manager_.Get() == m)
+    m->Append(slot_, generation_, tween.slot_, tween.generation_, true);
+  return *this;
+}
+
+Sequence& Sequence::AppendDelay(float seconds) {
+  if (TweenManager* m = manager_.Get()) m->AppendStep(slot_, generation_, seconds, nullptr);
+  return *this;
+}
+
+Sequence& Sequence::AppendCallback(std::function<void()> call) {
+  if (TweenManager* m = manager_.Get()) m->AppendStep(slot_, generation_, 0.0f, std::move(call));
   return *this;
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <limits>
 
+#include "engine/component.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/tween.hpp"
@@ -15,40 +16,68 @@ namespace {
 constexpr uint32_t kNoParent = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kChunkBits = 8;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
+// Room for the value of every tween kind but a path, so that making and ending
+// tweens frame after frame allocates nothing once the records are there.
+constexpr size_t kInlineValueBytes = 128;
+constexpr uint64_t kNoFrame = std::numeric_limits<uint64_t>::max();
 
 enum class Phase : uint8_t { Free, Pending, Running, Dead };
 
 // One tween's timing and callbacks. Records live in fixed chunks, so a
 // reference to one stays valid while callbacks make new tweens. What the step
-// reads every frame comes first, within one cache line; the callbacks follow.
+// of a tween reads every frame fills the first cache line, then the value has
+// a line or two of its own; what loop ends, sequences, kills and log lines
+// read follows, and the callbacks come last.
 struct alignas(64) Record {
   double position = 0.0;  // seconds played over all loops
   double loopTime = 0.0;  // seconds into the current loop (tweens outside sequences)
   int64_t loop = 0;       // loops finished (tweens outside sequences)
+  detail::LifeBlock* target = nullptr;  // what the tween writes into
+  detail::LifeBlock* owner = nullptr;   // the component that started it
+  detail::TweenValue* value = nullptr;  // owned
   float duration = 0.0f;  // seconds of one loop
   float invDuration = 0.0f;
-  int32_t loops = 1;  // -1: endless
-  uint32_t generation = 0;
   uint32_t parent = kNoParent;  // the sequence that drives this tween
   Phase phase = Phase::Free;
   LoopType loopType = LoopType::Restart;
   Ease ease = Ease::OutQuad;
-  bool unscaled = false;
-  bool isSequence = false;
+  bool unscaled : 1 = false;
+  bool isSequence : 1 = false;
+  bool hasUpdate : 1 = false;  // onUpdate is set
+  bool fresh : 1 = false;      // not stepped yet: madeInFrame matters
+  // -- end of the first cache line --
+  int32_t loops = 1;  // -1: endless
+  uint32_t generation = 0;
   bool finishing = false;     // completion under way: a second kill is ignored
   bool doneThisLoop = false;  // a sequence's tween that has played its part of the current loop
-  detail::LifeBlock* owner = nullptr;
-  detail::TweenValue* value = nullptr;  // owned
+  bool valueInline = false;   // the value lives in `storage`
+  uint64_t madeInFrame = kNoFrame;  // read by a tween's first step only
+  const Object* targetObject = nullptr;  // for log lines, while alive
+  const Object* ownerObject = nullptr;
+  alignas(64) unsigned char storage[kInlineValueBytes];
   std::function<void()> onComplete;
   std::function<void()> onUpdate;
 
-  bool OwnerGone() const { return owner && !owner->alive; }
+  bool OwnerGone() const { return (target && !target->alive) || (owner && !owner->alive); }
+  void DropValue() {
+    if (valueInline) value->~TweenValue();
+    else delete value;
+    value = nullptr;
+    valueInline = false;
+  }
   double Total() const { return loops < 0 ? std::numeric_limits<double>::infinity()
                                           : static_cast<double>(duration) * loops; }
   void SetDuration(float seconds) {
     duration = std::isfinite(seconds) ? std::max(0.0f, seconds) : 0.0f;
     invDuration = duration > 0.0f ? 1.0f / duration : 0.0f;
   }
+};
+
+// What a sequence's delay and callback steps write: nothing.
+class NoValue final : public detail::TweenValue {
+ public:
+  void Capture() override {}
+  void Apply(float, int64_t) override {}
 };
 
 // A sequence's own value: its tweens and where each starts on its clock.
@@ -59,17 +88,32 @@ class SequenceValue final : public detail::TweenValue {
 
   std::vector<uint32_t> children;
   std::vector<double> starts;
+  std::vector<uint8_t> joined;  // starts with the child before it
   double length = 0.0;
   int64_t loop = 0;  // the loop being played
 };
 
-void LogException(const char* what) {
+// "a tween of Owner on 'a' (moving object 'b')", as far as they still live.
+std::string DescribeTween(const Record* r, const char* what) {
+  std::string text = what;
+  if (!r) return text;
+  const bool ownerLives = r->ownerObject && r->owner && r->owner->alive;
+  const bool targetLives = r->targetObject && r->target && r->target->alive;
+  if (ownerLives) text += " of " + r->ownerObject->Describe();
+  if (targetLives && (!ownerLives || r->targetObject != r->ownerObject))
+    text += std::string(ownerLives ? " (on " : " on ") + r->targetObject->Describe() +
+            (ownerLives ? ")" : "");
+  return text;
+}
+
+void LogException(const Record* r, const char* what) {
+  const std::string where = DescribeTween(r, what);
   try {
     throw;
   } catch (const std::exception& e) {
-    Log::Error(std::string("Exception in ") + what + ": " + e.what());
+    Log::Error("Exception in " + where + ": " + e.what());
   } catch (...) {
-    Log::Error(std::string("Exception in ") + what + ": unknown exception");
+    Log::Error("Exception in " + where + ": unknown exception");
   }
 }
 
@@ -124,8 +168,10 @@ void Start(Record& r) {
 struct TweenManager::State {
   ~State() {
     for (uint32_t slot = 0; slot < slotCount; ++slot) {
-      detail::Release(At(slot).owner);
-      delete At(slot).value;
+      Record& r = At(slot);
+      detail::Release(r.target);
+      detail::Release(r.owner);
+      if (r.value) r.DropValue();
     }
   }
 
@@ -135,6 +181,14 @@ struct TweenManager::State {
   std::vector<uint32_t> active;  // top-level tweens and sequences, in the order made
   size_t inUse = 0;
   bool updating = false;
+  const Record* calling = nullptr;  // whose callback runs, for log lines
+
+  void Call(const Record& r, const std::function<void()>& callback) {
+    if (!callback) return;
+    calling = &r;
+    callback();
+    calling = nullptr;
+  }
 
   Record& At(uint32_t slot) { return chunks[slot >> kChunkBits][slot & (kChunkSize - 1)]; }
   const Record& At(uint32_t slot) const {
@@ -175,12 +229,16 @@ struct TweenManager::State {
     Record& r = At(slot);
     if (r.isSequence)
       for (uint32_t child : static_cast<SequenceValue&>(*r.value).children) Free(child);
+    detail::Release(r.target);
     detail::Release(r.owner);
+    r.target = nullptr;
     r.owner = nullptr;
-    delete r.value;
-    r.value = nullptr;
+    r.targetObject = nullptr;
+    r.ownerObject = nullptr;
+    r.DropValue();
     r.onComplete = nullptr;
     r.onUpdate = nullptr;
+    r.hasUpdate = false;
     r.phase = Phase::Free;
     ++r.generation;
     freeSlots.push_back(slot);
@@ -192,8 +250,8 @@ struct TweenManager::State {
     r.phase = Phase::Dead;
     r.finishing = true;
     ApplyEnd(r, played);
-    if (r.onUpdate) r.onUpdate();
-    if (r.onComplete) r.onComplete();
+    Call(r, r.onUpdate);
+    Call(r, r.onComplete);
   }
 
   // The every-frame path of a tween outside a sequence: no division, no floor,
@@ -206,21 +264,21 @@ struct TweenManager::State {
     Start(r);
     r.position += dt;
     r.loopTime += dt;
-    if (r.loopTime >= r.duration) {
+    if (ClockReached(r.loopTime, r.duration)) {
       if (r.duration <= 0.0f) {
         Finish(r, 1);
         return;
       }
-      const double ended = std::floor(r.loopTime / r.duration);
+      const double ended = std::floor((r.loopTime + kClockSlack) / r.duration);
       r.loop += static_cast<int64_t>(ended);
-      r.loopTime -= ended * r.duration;
+      r.loopTime = std::max(0.0, r.loopTime - ended * r.duration);
       if (r.loops >= 0 && r.loop >= r.loops) {
         Finish(r, r.loops);
         return;
       }
     }
     ApplyAt(r, r.loop, static_cast<float>(r.loopTime) * r.invDuration);
-    if (r.onUpdate) r.onUpdate();
+    if (r.hasUpdate) Call(r, r.onUpdate);
   }
 
   // Plays a sequence's tweens up to time t of the current loop, in order.
@@ -230,25 +288,25 @@ struct TweenManager::State {
       if (s.phase == Phase::Dead) return false;  // a callback killed the sequence
       Record& c = At(seq.children[i]);
       if (c.doneThisLoop || c.phase == Phase::Dead) continue;
-      if (t < seq.starts[i]) break;
+      if (!ClockReached(t, seq.starts[i])) break;  // starts never decrease
       if (c.OwnerGone()) {
         s.phase = Phase::Dead;  // quietly, with the rest of its tweens
         return false;
       }
       Start(c);
-      c.position = std::min(t - seq.starts[i], c.Total());
-      if (c.position >= c.Total() || c.duration <= 0.0f) {
+      c.position = std::max(0.0, std::min(t - seq.starts[i], c.Total()));
+      if (ClockReached(c.position, c.Total()) || c.duration <= 0.0f) {
         c.doneThisLoop = true;
         ApplyEnd(c, c.loops);
-        if (c.onUpdate) c.onUpdate();
-        if (c.onComplete) c.onComplete();
+        Call(c, c.onUpdate);
+        Call(c, c.onComplete);
         continue;
       }
       const double loopsDone = std::floor(c.position / c.duration);
       ApplyAt(c, static_cast<int64_t>(loopsDone),
               static_cast<float>((c.position - loopsDone * c.duration) / c.duration));
-      if (c.onUpdate) c.onUpdate();
-      break;
+      Call(c, c.onUpdate);
+      // Tweens joined to this one play alongside it.
     }
     return s.phase != Phase::Dead;
   }
@@ -262,7 +320,7 @@ struct TweenManager::State {
       Record& c = At(seq.children[i]);
       if (c.phase == Phase::Dead || !c.doneThisLoop) continue;  // killed, or back at its start
       const double local = t - seq.starts[i];
-      if (local > 0.0 && t > 0.0 && local >= c.Total()) break;  // this and all before stay at their ends
+      if (local > 0.0 && t > 0.0 && local >= c.Total()) continue;  // stays at its end
       if (c.OwnerGone()) {
         s.phase = Phase::Dead;
         return false;
@@ -271,15 +329,14 @@ struct TweenManager::State {
         c.doneThisLoop = false;
         c.position = 0.0;
         ApplyAt(c, 0, 0.0f);
-        if (c.onUpdate) c.onUpdate();
+        Call(c, c.onUpdate);
         continue;
       }
       c.position = local;
       const double loopsDone = std::floor(local / c.duration);
       ApplyAt(c, static_cast<int64_t>(loopsDone),
               static_cast<float>((local - loopsDone * c.duration) / c.duration));
-      if (c.onUpdate) c.onUpdate();
-      break;
+      Call(c, c.onUpdate);
     }
     return s.phase != Phase::Dead;
   }
@@ -322,23 +379,24 @@ struct TweenManager::State {
 
   void StepSequence(Record& s, double dt) {
     auto& seq = static_cast<SequenceValue&>(*s.value);
-    for (uint32_t child : seq.children)
-      if (At(child).OwnerGone()) {
-        s.phase = Phase::Dead;  // quietly, with the rest of its tweens
-        return;
-      }
+    bool gone = s.OwnerGone();
+    for (uint32_t child : seq.children) gone = gone || At(child).OwnerGone();
+    if (gone) {
+      s.phase = Phase::Dead;  // quietly, with the rest of its tweens
+      return;
+    }
     if (s.phase == Phase::Pending) s.phase = Phase::Running;
     s.position += dt;
     const double length = seq.length;
-    const bool ends = length <= 0.0 || s.position >= s.Total();
+    const bool ends = length <= 0.0 || ClockReached(s.position, s.Total());
     int64_t loop = seq.loop;
     double t = length;
     if (ends) {
       if (s.loops >= 0) loop = std::max<int64_t>(s.loops - 1, seq.loop);
     } else {
-      const double loopsDone = std::floor(s.position / length);
+      const double loopsDone = std::floor((s.position + kClockSlack) / length);
       loop = static_cast<int64_t>(loopsDone);
-      t = s.position - loopsDone * length;
+      t = std::max(0.0, s.position - loopsDone * length);
     }
     while (seq.loop < loop)
       if (!NextLoop(s, seq)) return;
@@ -346,10 +404,10 @@ struct TweenManager::State {
     if (ends) {
       s.phase = Phase::Dead;
       s.finishing = true;
-      if (s.onUpdate) s.onUpdate();
-      if (s.onComplete) s.onComplete();
-    } else if (s.onUpdate) {
-      s.onUpdate();
+      Call(s, s.onUpdate);
+      Call(s, s.onComplete);
+    } else {
+      Call(s, s.onUpdate);
     }
   }
 
@@ -378,8 +436,8 @@ struct TweenManager::State {
       r.finishing = true;
       if (!FinishSequence(r)) return;
       r.phase = Phase::Dead;
-      if (r.onUpdate) r.onUpdate();
-      if (r.onComplete) r.onComplete();
+      Call(r, r.onUpdate);
+      Call(r, r.onComplete);
       return;
     }
     if (r.parent != kNoParent && r.doneThisLoop) {
@@ -394,13 +452,45 @@ struct TweenManager::State {
   void Relayout(uint32_t sequenceSlot) {
     Record& s = At(sequenceSlot);
     auto& seq = static_cast<SequenceValue&>(*s.value);
-    double at = 0.0;
+    double groupStart = 0.0, end = 0.0;
     for (size_t i = 0; i < seq.children.size(); ++i) {
-      seq.starts[i] = at;
-      at += At(seq.children[i]).Total();
+      if (!seq.joined[i]) groupStart = end;
+      seq.starts[i] = groupStart;
+      end = std::max(end, groupStart + At(seq.children[i]).Total());
     }
-    seq.length = at;
-    s.SetDuration(static_cast<float>(at));
+    seq.length = end;
+    s.SetDuration(static_cast<float>(end));
+  }
+
+  // One step of every top-level tween and sequence. Those made in `frame`
+  // (when it is not kNoFrame) keep its clock: they start now without moving.
+  void StepAll(double scaledDelta, double unscaledDelta, uint64_t frame) {
+    if (updating) return;
+    updating = true;
+    // Tweens made during this step are past `count`: they start next time.
+    const size_t count = active.size();
+    for (size_t i = 0; i < count; ++i) {
+      Record& r = At(active[i]);
+      if (r.parent != kNoParent || (r.phase != Phase::Pending && r.phase != Phase::Running))
+        continue;
+      double dt = r.unscaled ? unscaledDelta : scaledDelta;
+      if (r.fresh) {
+        r.fresh = false;
+        if (frame != kNoFrame && r.madeInFrame == frame) dt = 0.0;
+      }
+      try {
+        if (r.isSequence)
+          StepSequence(r, dt);
+        else
+          StepTween(r, dt);
+      } catch (...) {
+        LogException(calling ? calling : &r, "a tween");
+        calling = nullptr;
+        r.phase = Phase::Dead;
+      }
+    }
+    Compact();
+    updating = false;
   }
 
   void Compact() {
@@ -423,37 +513,20 @@ struct TweenManager::State {
 
 TweenManager::TweenManager(Engine& engine) : engine_(engine), state_(std::make_unique<State>()) {
   state_->active.reserve(64);
-  hookId_ = engine_.AddStageHook(FrameStage::Tweens, [this] {
-    const TimeState& time = engine_.time();
-    Update(time.DeltaTime(), time.UnscaledDeltaTime());
-  });
+  hookId_ = engine_.AddStageHook(FrameStage::Tweens, [this] { StepFrame(); });
 }
 
 TweenManager::~TweenManager() { engine_.RemoveStageHook(hookId_); }
 
-void TweenManager::Update(float scaledDelta, float unscaledDelta) {
-  State& st = *state_;
-  if (st.updating) return;
-  st.updating = true;
-  // Tweens made during this step are past `count`: they start next frame.
-  const size_t count = st.active.size();
-  for (size_t i = 0; i < count; ++i) {
-    Record& r = st.At(st.active[i]);
-    if (r.parent != kNoParent || (r.phase != Phase::Pending && r.phase != Phase::Running))
-      continue;
-    const double dt = r.unscaled ? unscaledDelta : scaledDelta;
-    try {
-      if (r.isSequence)
-        st.StepSequence(r, dt);
-      else
-        st.StepTween(r, dt);
-    } catch (...) {
-      LogException("a tween");
-      r.phase = Phase::Dead;
-    }
-  }
-  st.Compact();
-  st.updating = false;
+TweenManager& TweenManager::Of(Engine& engine) { return engine.Service<TweenManager>(); }
+
+void TweenManager::StepFrame() {
+  const TimeState& time = engine_.time();
+  state_->StepAll(time.DeltaSeconds(), time.UnscaledDeltaSeconds(), time.FrameCount());
+}
+
+void TweenManager::Update(double scaledDelta, double unscaledDelta) {
+  state_->StepAll(scaledDelta, unscaledDelta, kNoFrame);
 }
 
 size_t TweenManager::Count() const { return state_->inUse; }
@@ -468,10 +541,22 @@ void TweenManager::KillAll(bool complete) {
   }
 }
 
-Tween TweenManager::Create(std::unique_ptr<detail::TweenValue> value, float duration,
-                           const Object* owner) {
+uint32_t TweenManager::Reserve() { return state_->Allocate(); }
+
+void* TweenManager::InlineStorage(uint32_t slot, size_t size, size_t align) {
+  Record& r = state_->At(slot);
+  return size <= sizeof(r.storage) && align <= alignof(Record) ? r.storage : nullptr;
+}
+
+void TweenManager::Unreserve(uint32_t slot) {
   State& st = *state_;
-  const uint32_t slot = st.Allocate();
+  --st.inUse;
+  st.freeSlots.push_back(slot);
+}
+
+Tween TweenManager::Adopt(uint32_t slot, detail::TweenValue* value, bool inlined, float duration,
+                          const Object* target) {
+  State& st = *state_;
   Record& r = st.At(slot);
   r.position = 0.0;
   r.SetDuration(duration);
@@ -486,15 +571,22 @@ Tween TweenManager::Create(std::unique_ptr<detail::TweenValue> value, float dura
   r.isSequence = false;
   r.finishing = false;
   r.doneThisLoop = false;
-  r.owner = owner ? owner->LifeBlockForRef() : nullptr;
+  r.target = target ? target->LifeBlockForRef() : nullptr;
+  r.owner = owner_ ? owner_->LifeBlockForRef() : nullptr;
+  detail::Retain(r.target);
   detail::Retain(r.owner);
-  r.value = value.release();
+  r.targetObject = target;
+  r.ownerObject = owner_;
+  r.madeInFrame = st.updating ? kNoFrame : engine_.time().FrameCount();
+  r.fresh = true;
+  r.value = value;
+  r.valueInline = inlined;
   st.active.push_back(slot);
   return Tween(*this, slot, r.generation);
 }
 
 Sequence TweenManager::NewSequence() {
-  Tween t = Create(std::make_unique<SequenceValue>(), 0.0f, nullptr);
+  Tween t = Make<SequenceValue>(0.0f, nullptr);
   Record& r = state_->At(t.slot_);
   r.isSequence = true;
   r.ease = Ease::Linear;  // a sequence's clock runs evenly unless told otherwise
@@ -517,7 +609,8 @@ void TweenManager::Kill(uint32_t slot, uint32_t generation, bool complete) {
   try {
     state_->Kill(*r, true);
   } catch (...) {
-    LogException("a tween's completion");
+    LogException(state_->calling ? state_->calling : r, "a tween's completion");
+    state_->calling = nullptr;
     r->phase = Phase::Dead;
   }
 }
@@ -558,7 +651,10 @@ void TweenManager::SetOnComplete(uint32_t slot, uint32_t generation,
 void TweenManager::SetOnUpdate(uint32_t slot, uint32_t generation,
                                std::function<void()> callback) {
   Record* r = state_->Find(slot, generation);
-  if (r && !r->finishing) r->onUpdate = std::move(callback);
+  if (r && !r->finishing) {
+    r->onUpdate = std::move(callback);
+    r->hasUpdate = static_cast<bool>(r->onUpdate);
+  }
 }
 
 float TweenManager::Duration(uint32_t slot, uint32_t generation) const {
@@ -574,12 +670,12 @@ double TweenManager::Elapsed(uint32_t slot, uint32_t generation) const {
 int TweenManager::CompletedLoops(uint32_t slot, uint32_t generation) const {
   const Record* r = state_->Find(slot, generation);
   if (!r || r->duration <= 0.0f) return 0;
-  const double done = std::floor(r->position / r->duration);
+  const double done = std::floor((r->position + kClockSlack) / r->duration);
   return static_cast<int>(r->loops >= 0 ? std::min<double>(done, r->loops) : done);
 }
 
 void TweenManager::Append(uint32_t sequenceSlot, uint32_t sequenceGeneration, uint32_t slot,
-                          uint32_t generation) {
+                          uint32_t generation, bool join) {
   State& st = *state_;
   Record* s = st.Find(sequenceSlot, sequenceGeneration);
   Record* c = st.Find(slot, generation);
@@ -598,11 +694,33 @@ void TweenManager::Append(uint32_t sequenceSlot, uint32_t sequenceGeneration, ui
   c->parent = sequenceSlot;
   auto& seq = static_cast<SequenceValue&>(*s->value);
   seq.children.push_back(slot);
-  seq.starts.push_back(seq.length);
-  seq.length += c->Total();
-  s->SetDuration(static_cast<float>(seq.length));
+  seq.starts.push_back(0.0);
+  seq.joined.push_back(join && seq.children.size() > 1 ? 1 : 0);
+  st.Relayout(sequenceSlot);
 }
 
-TweenManager& Tweens() { return Engine::Current().tweens(); }
+void TweenManager::AppendStep(uint32_t sequenceSlot, uint32_t sequenceGeneration, float seconds,
+                              std::function<void()> call) {
+  Record* s = state_->Find(sequenceSlot, sequenceGeneration);
+  if (!s || !s->isSequence || !state_->Alive(*s)) {
+    Log::Error("Append: the sequence has ended");
+    return;
+  }
+  // The step shares the sequence's owner.
+  const Object* previous = owner_;
+  owner_ = s->owner && s->owner->alive ? s->ownerObject : nullptr;
+  Tween step = Make<NoValue>(seconds, nullptr);
+  owner_ = previous;
+  Record& r = state_->At(step.slot_);
+  r.ease = Ease::Linear;
+  r.onComplete = std::move(call);
+  Append(sequenceSlot, sequenceGeneration, step.slot_, step.generation_, false);
+}
+
+Sequence TweenStarter::NewSequence() {
+  return With([&] { return manager_.NewSequence(); });
+}
+
+TweenStarter Component::Tweens() { return TweenStarter(TweenManager::Of(engine()), *this); }
 
 }  // namespace engine

@@ -3,6 +3,10 @@
 // tween module.
 
 #include <cstdint>
+#include <new>
+#include <utility>
+
+#include "engine/tween.hpp"
 
 namespace engine::detail {
 
@@ -17,3 +21,21 @@ class TweenValue {
 };
 
 }  // namespace engine::detail
+
+namespace engine {
+
+template <typename V, typename... Args>
+Tween TweenManager::Make(float duration, const Object* target, Args&&... args) {
+  const uint32_t slot = Reserve();
+  void* storage = InlineStorage(slot, sizeof(V), alignof(V));
+  V* value = nullptr;
+  try {
+    value = storage ? new (storage) V(std::forward<Args>(args)...) : new V(std::forward<Args>(args)...);
+  } catch (...) {
+    Unreserve(slot);
+    throw;
+  }
+  return Adopt(slot, value, storage != nullptr, duration, target);
+}
+
+}  // namespace engine

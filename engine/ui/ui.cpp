@@ -18,7 +18,7 @@ namespace engine {
 
 RectTransform* RectTransform::ParentRect() const {
   const Transform* parent = transform().Parent();
-  return parent ? parent->sceneObject().GetComponent<RectTransform>() : nullptr;
+  return parent ? parent->sceneObject().GetComponent<RectTransform>().Get() : nullptr;
 }
 
 Vector2 RectTransform::Size() const {
@@ -108,7 +108,7 @@ void SyncChain(RectTransform& rect) {
   for (RectTransform* r = &rect; r && n < 64;) {
     chain[n++] = r;
     const Transform* parent = r->transform().Parent();
-    r = parent ? parent->sceneObject().GetComponent<RectTransform>() : nullptr;
+    r = parent ? parent->sceneObject().GetComponent<RectTransform>().Get() : nullptr;
   }
   while (n > 0) chain[--n]->Sync();
 }
@@ -130,7 +130,7 @@ Rect RectTransform::ScreenRect() {
 Matrix4 RectTransform::DrawMatrix() {
   SyncChain(*this);
   const Matrix4 element = transform().LocalToWorldMatrix();
-  const Canvas* canvas = GetComponentInParent<Canvas>(true);
+  const Canvas* canvas = GetComponentInParent<Canvas>(true).Get();
   if (!canvas || !canvas->IsWorld()) return element;
   // Laid out y down like a screen canvas; shown y up in the world.
   const Matrix4 placed = canvas->transform().LocalToWorldMatrix();
@@ -140,9 +140,9 @@ Matrix4 RectTransform::DrawMatrix() {
 bool RectTransform::ContainsScreenPoint(const Vector2& screen) {
   const Matrix4 m = DrawMatrix();
   Vector3 origin{screen.x, screen.y, -1.0f}, direction{0, 0, 1};
-  const Canvas* canvas = GetComponentInParent<Canvas>(true);
+  const Canvas* canvas = GetComponentInParent<Canvas>(true).Get();
   if (canvas && canvas->IsWorld()) {
-    const Camera* camera = engine().cameras().Main();
+    const Camera* camera = CameraRegistry::Of(engine()).Main();
     if (!camera) return false;
     const Ray ray = camera->ScreenPointToRay(screen);
     origin = ray.origin;
@@ -173,7 +173,7 @@ void Canvas::Fit(int screenWidth, int screenHeight) {
   transform().SetLocalPosition({0, 0, 0});
   transform().SetLocalRotation(math::Identity());
   transform().SetLocalScale({scale_, scale_, 1});
-  if (auto* rect = GetComponent<RectTransform>()) {
+  if (auto* rect = GetComponent<RectTransform>().Get()) {
     rect->SetPivot({0, 1});  // its top-left corner at the transform's origin
     rect->SetSizeDelta(size_);
   }
@@ -209,9 +209,9 @@ void Button::Click() {
 // --- particle emitter ------------------------------------------------------------------
 
 void UIParticleEmitter::Play() {
-  auto* rect = GetComponent<RectTransform>();
+  auto* rect = GetComponent<RectTransform>().Get();
   const Vector2 start = rect ? rect->ScreenRect().Center() : Vector2(transform().Position());
-  const Canvas* canvas = GetComponentInParent<Canvas>();
+  const Canvas* canvas = GetComponentInParent<Canvas>().Get();
   const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
   Random& random = engine().random();
   particles_.clear();
@@ -249,8 +249,8 @@ void UIParticleEmitter::OnFrame() {
 // --- interface system -----------------------------------------------------------------
 
 UISystem::UISystem(Engine& engine) : engine_(engine) {
-  engine.pointer().SetPressClaim([this](const Vector2& screen) {
-    Layout(engine_.screen().Width(), engine_.screen().Height());
+  Pointer::Of(engine).SetPressClaim([this](const Vector2& screen) {
+    Layout(Screen::Of(engine_).Width(), Screen::Of(engine_).Height());
     return PointerDown(screen);
   });
   // Runs after the engine's own pointer step, which asks the claim above.
@@ -259,13 +259,13 @@ UISystem::UISystem(Engine& engine) : engine_(engine) {
 
 UISystem::~UISystem() {
   engine_.RemoveStageHook(pointerHook_);
-  engine_.pointer().SetPressClaim(nullptr);
+  Pointer::Of(engine_).SetPressClaim(nullptr);
 }
 
 void UISystem::FollowPointer() {
   if (!pressClaimed_) return;
-  const Pointer& pointer = engine_.pointer();
-  Layout(engine_.screen().Width(), engine_.screen().Height());
+  const Pointer& pointer = Pointer::Of(engine_);
+  Layout(Screen::Of(engine_).Width(), Screen::Of(engine_).Height());
   if (pointer.Held()) PointerHeld(pointer.Position());
   else PointerUp(pointer.Position());
 }
@@ -300,14 +300,14 @@ void UISystem::CollectCanvases(std::vector<Canvas*>& out) const {
 namespace {
 void SyncTree(SceneObject& o) {
   if (!o.ActiveInHierarchy()) return;
-  if (auto* rect = o.GetComponent<RectTransform>()) rect->Sync();
+  if (auto* rect = o.GetComponent<RectTransform>().Get()) rect->Sync();
   for (Transform* child : o.transform().Children()) SyncTree(child->sceneObject());
 }
 
 void CollectImages(SceneObject& o, std::vector<Image*>& out) {
   if (!o.ActiveInHierarchy()) return;
-  for (Image* image : o.GetComponents<Image>())
-    if (image->IsActiveAndEnabled()) out.push_back(image);
+  for (const auto& image : o.GetComponents<Image>())
+    if (image->IsActiveAndEnabled()) out.push_back(image.Get());
   for (Transform* child : o.transform().Children()) CollectImages(child->sceneObject(), out);
 }
 }  // namespace
@@ -332,7 +332,7 @@ Image* UISystem::HitTest(const Vector2& screen) const {
       // Later in the hierarchy is drawn on top, so it is hit first.
       for (auto img = images.rbegin(); img != images.rend(); ++img) {
         if (!(*img)->raycastTarget) continue;
-        auto* rect = (*img)->GetComponent<RectTransform>();
+        auto* rect = (*img)->GetComponent<RectTransform>().Get();
         if (rect && rect->ContainsScreenPoint(screen)) return *img;
       }
     }
@@ -345,7 +345,7 @@ bool UISystem::PointerDown(const Vector2& screen) {
   Image* hit = HitTest(screen);
   pressClaimed_ = hit != nullptr;
   if (!hit) return false;
-  if (Button* button = hit->GetComponentInParent<Button>(); button && button->IsActiveAndEnabled()) {
+  if (Button* button = hit->GetComponentInParent<Button>().Get(); button && button->IsActiveAndEnabled()) {
     pressedButton_ = button;
     button->pressedLook_ = button->Interactable();
   }
@@ -355,7 +355,7 @@ bool UISystem::PointerDown(const Vector2& screen) {
 void UISystem::PointerHeld(const Vector2& screen) {
   Button* button = pressedButton_.Get();
   if (!button) return;
-  auto* rect = button->GetComponent<RectTransform>();
+  auto* rect = button->GetComponent<RectTransform>().Get();
   button->pressedLook_ = button->Interactable() && rect && rect->ContainsScreenPoint(screen);
 }
 
@@ -365,7 +365,7 @@ void UISystem::PointerUp(const Vector2& screen) {
   pressClaimed_ = false;
   if (!button) return;
   button->pressedLook_ = false;
-  auto* rect = button->GetComponent<RectTransform>();
+  auto* rect = button->GetComponent<RectTransform>().Get();
   const bool inside = rect && rect->ContainsScreenPoint(screen);
   if (inside && button->Interactable() && button->IsActiveAndEnabled()) button->Click();
 }

@@ -9,28 +9,28 @@ namespace {
 
 TEST(AnimatorTest, BooleansAndTriggersReadBackAndUnknownNamesWarn) {
   engine::Engine e(1);
-  auto& animator = e.CreateObject("soldier").AddComponent<engine::Animator>();
-  animator.AddBool("isWalking");
-  animator.AddTrigger("isAttack");
+  auto animator = e.CreateObject("soldier").AddComponent<engine::Animator>();
+  animator->AddBool("isWalking");
+  animator->AddTrigger("isAttack");
 
-  animator.SetBool("isWalking", true);
-  EXPECT_TRUE(animator.GetBool("isWalking"));
-  animator.SetTrigger("isAttack");
-  EXPECT_TRUE(animator.IsTriggerSet("isAttack"));
-  EXPECT_TRUE(animator.ConsumeTrigger("isAttack")) << "the renderer takes the trigger once";
-  EXPECT_FALSE(animator.ConsumeTrigger("isAttack"));
-  animator.SetTrigger("isAttack");
-  animator.ResetTrigger("isAttack");
-  EXPECT_FALSE(animator.IsTriggerSet("isAttack"));
+  animator->SetBool("isWalking", true);
+  EXPECT_TRUE(animator->GetBool("isWalking"));
+  animator->SetTrigger("isAttack");
+  EXPECT_TRUE(animator->IsTriggerSet("isAttack"));
+  EXPECT_TRUE(animator->ConsumeTrigger("isAttack")) << "the renderer takes the trigger once";
+  EXPECT_FALSE(animator->ConsumeTrigger("isAttack"));
+  animator->SetTrigger("isAttack");
+  animator->ResetTrigger("isAttack");
+  EXPECT_FALSE(animator->IsTriggerSet("isAttack"));
 
   engine::LogCapture log;
-  animator.SetBool("isDead", true);
-  animator.SetBool("isAttack", true);  // a trigger is not a boolean
-  EXPECT_FALSE(animator.GetBool("isDead"));
+  animator->SetBool("isDead", true);
+  animator->SetBool("isAttack", true);  // a trigger is not a boolean
+  EXPECT_FALSE(animator->GetBool("isDead"));
   EXPECT_EQ(log.Count(engine::LogLevel::Warning), 3u);
   EXPECT_TRUE(log.Contains("has no boolean parameter 'isDead'"));
-  EXPECT_FALSE(animator.IsTriggerSet("isAttack"));
-  EXPECT_EQ(animator.Parameters().size(), 2u);
+  EXPECT_FALSE(animator->IsTriggerSet("isAttack"));
+  EXPECT_EQ(animator->Parameters().size(), 2u);
 }
 
 }  // namespace

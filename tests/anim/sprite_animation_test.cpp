@@ -27,9 +27,9 @@ Frames Pictures(const std::string& name, int count) {
 struct Soldier {
   engine::Engine engine{1};
   engine::SceneObject& object = engine.CreateObject("Enemy");
-  engine::Animator& animator = object.AddComponent<engine::Animator>();
-  engine::SpriteRenderer& renderer = object.AddComponent<engine::SpriteRenderer>();
-  engine::SpriteAnimation& animation = object.AddComponent<engine::SpriteAnimation>();
+  engine::Animator& animator = *object.AddComponent<engine::Animator>();
+  engine::SpriteRenderer& renderer = *object.AddComponent<engine::SpriteRenderer>();
+  engine::SpriteAnimation& animation = *object.AddComponent<engine::SpriteAnimation>();
   Frames idle = Pictures("idle", 1), walk = Pictures("walk", 2), attack = Pictures("attack", 3),
          dead = Pictures("dead", 2);
   Soldier() {
@@ -94,13 +94,13 @@ TEST(SpriteAnimationTest, AFallenSoldierIsDrawnLyingDown) {
   camera.transform().SetPosition({0, 0, -10});
   camera.AddComponent<engine::Camera>();
   auto& enemy = o.engine.CreateObject("Enemy");
-  auto& animator = enemy.AddComponent<engine::Animator>();
+  auto& animator = *enemy.AddComponent<engine::Animator>();
   animator.AddBool("isWalking");
   animator.AddTrigger("isAttack");
   animator.AddBool("isDead");
-  auto& renderer = enemy.AddComponent<engine::SpriteRenderer>(engine::Sprite::Solid("tall", 30, 120, engine::Color::Red()));
+  auto& renderer = *enemy.AddComponent<engine::SpriteRenderer>(engine::Sprite::Solid("tall", 30, 120, engine::Color::Red()));
   renderer.sprite->pivot = {0.5f, 0.5f};
-  enemy.AddComponent<engine::SpriteAnimation>().UseSoldierStates();
+  enemy.AddComponent<engine::SpriteAnimation>()->UseSoldierStates();
   auto measure = [&](const engine::Sprite& shot) {
     int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
     for (int y = 0; y < shot.height; ++y)

@@ -86,19 +86,19 @@ class Subscriber : public engine::Component {
 
 TEST_F(EventTest, ComponentsJoinWhileEnabledAndAThrowingHandlerDoesNotStopTheRest) {
   engine::Engine engine;
-  auto& first = engine.CreateObject("first").AddComponent<Subscriber>();
-  auto& second = engine.CreateObject("second").AddComponent<Subscriber>();
-  first.throws = true;
-  first.SetEnabled(false);
-  first.SetEnabled(true);
+  auto first = engine.CreateObject("first").AddComponent<Subscriber>();
+  auto second = engine.CreateObject("second").AddComponent<Subscriber>();
+  first->throws = true;
+  first->SetEnabled(false);
+  first->SetEnabled(true);
   EXPECT_EQ(g_event.HandlerCount(), 2u);  // once each, however often re-enabled
   engine::LogCapture log;
   g_event.Raise();
-  EXPECT_EQ(first.heard, 1);
-  EXPECT_EQ(second.heard, 1);
+  EXPECT_EQ(first->heard, 1);
+  EXPECT_EQ(second->heard, 1);
   EXPECT_TRUE(log.Contains("handler failed"));
   EXPECT_TRUE(log.Contains("Subscriber on 'first'"));
-  second.sceneObject().SetActive(false);
+  second->sceneObject().SetActive(false);
   EXPECT_EQ(g_event.HandlerCount(), 1u);
 }
 
@@ -109,12 +109,49 @@ TEST_F(EventTest, DestroyedComponentStillSubscribedIsSkipped) {
   };
   {
     engine::Engine engine;
-    auto& c = engine.CreateObject("c").AddComponent<Careless>();
-    engine.Destroy(c.sceneObject());
+    auto c = engine.CreateObject("c").AddComponent<Careless>();
+    engine.Destroy(c->sceneObject());
     engine.Step(1.0 / 60);
   }
   g_event.Raise();  // must not call into freed memory
   EXPECT_TRUE(g_heard.empty());
 }
+
+// A base listener whose handler derived listeners inherit, and one they override.
+class BaseListener : public engine::Component {
+ public:
+  void Heard() { g_heard.push_back("base heard"); }
+  virtual void Answer() { g_heard.push_back("base answer"); }
+};
+class TowerListener : public BaseListener {
+ public:
+  void Answer() override { g_heard.push_back("tower answer"); }
+  void Join() {
+    g_event.Add(this, &BaseListener::Heard);  // the inherited member, spelled by its own class
+    g_event.Add(this, &TowerListener::Answer);
+  }
+  void Leave() {
+    g_event.Remove(this, &TowerListener::Heard);  // the same member, spelled through this class
+    g_event.Remove(static_cast<BaseListener*>(this), &BaseListener::Answer);
+  }
+};
+
+TEST_F(EventTest, InheritedHandlersJoinAndLeaveHoweverTheyAreSpelled) {
+  engine::Engine engine;
+  auto tower = engine.CreateObject("tower").AddComponent<TowerListener>();
+  tower->Join();
+  g_event.Raise();
+  EXPECT_EQ(g_heard, (std::vector<std::string>{"base heard", "tower answer"}));
+  EXPECT_TRUE(g_event.Contains(static_cast<BaseListener*>(tower.Get()), &BaseListener::Heard));
+  tower->Leave();
+  EXPECT_EQ(g_event.HandlerCount(), 0u);
+}
+
+// Handlers only of the object's own class or of its bases.
+template <typename Object, typename Member>
+concept CanAdd = requires(engine::Event& e, Object* o, Member m) { e.Add(o, m); };
+static_assert(CanAdd<TowerListener, void (BaseListener::*)()>);
+static_assert(!CanAdd<BaseListener, void (TowerListener::*)()>, "a base is not a tower");
+static_assert(!CanAdd<Listener, void (Remover::*)()>, "an unrelated member");
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,22 +94,22 @@ TEST_F(LifecycleTest, ObjectMadeInFirstFrameGetsItsFirstFrameInTheSamePhase) {
 }
 
 TEST_F(LifecycleTest, InactiveObjectsWakeOnFirstActivation) {
-  auto& parent = engine_.Instantiate({"p", [](engine::SceneObject& root) {
+  auto parent = engine_.Instantiate({"p", [](engine::SceneObject& root) {
                                         auto& child = root.engine().CreateObject("c", &root.transform());
                                         child.AddComponent<Recorder>("c");
                                         child.SetActive(false);
                                       }});
   engine_.Step(1.0 / 60);
   EXPECT_TRUE(CallsOf("c").empty());
-  auto& child = *parent.transform().Find("c");
-  parent.SetActive(false);
+  auto& child = *parent->transform().Find("c");
+  parent->SetActive(false);
   child.sceneObject().SetActive(true);  // still under an inactive parent
   EXPECT_FALSE(child.sceneObject().ActiveInHierarchy());
   EXPECT_TRUE(CallsOf("c").empty());
-  parent.SetActive(true);
+  parent->SetActive(true);
   EXPECT_EQ(CallsOf("c"), (std::vector<std::string>{"Created", "Enabled"}));
-  parent.SetActive(false);
-  parent.SetActive(true);
+  parent->SetActive(false);
+  parent->SetActive(true);
   EXPECT_EQ(CallsOf("c"),
             (std::vector<std::string>{"Created", "Enabled", "Disabled", "Enabled"}));
   engine_.Step(1.0 / 60);
@@ -117,11 +118,11 @@ TEST_F(LifecycleTest, InactiveObjectsWakeOnFirstActivation) {
 
 TEST_F(LifecycleTest, DisabledComponentGetsNoFrames) {
   auto& o = engine_.CreateObject("o");
-  auto& r = o.AddComponent<Recorder>("r");
+  auto r = o.AddComponent<Recorder>("r");
   engine_.Step(1.0 / 60);
-  r.SetEnabled(false);
+  r->SetEnabled(false);
   engine_.RunFrames(3);
-  r.SetEnabled(true);
+  r->SetEnabled(true);
   engine_.Step(1.0 / 60);
   EXPECT_EQ(CallsOf("r"), (std::vector<std::string>{"Created", "Enabled", "FirstFrame", "Frame",
                                                      "Disabled", "Enabled", "Frame"}));
@@ -144,13 +145,13 @@ TEST_F(LifecycleTest, DestroyWaitsForTheEndOfTheFrameThenReferencesReadEmpty) {
   victim.AddComponent<Recorder>("victim");
   auto& child = engine_.CreateObject("victim-child", &victim.transform());
   engine::Ref<Recorder> childRecorder(child.AddComponent<Recorder>("victim-child"));
-  auto& killer = engine_.CreateObject("killer").AddComponent<DestroysInFrame>();
-  killer.target = victim;
+  auto killer = engine_.CreateObject("killer").AddComponent<DestroysInFrame>();
+  killer->target = victim;
   engine::Ref<engine::SceneObject> childRef(child);
 
   engine_.Step(1.0 / 60);
-  EXPECT_TRUE(killer.targetAliveAfterCall);
-  EXPECT_FALSE(killer.target);
+  EXPECT_TRUE(killer->targetAliveAfterCall);
+  EXPECT_FALSE(killer->target);
   EXPECT_FALSE(childRef);
   EXPECT_FALSE(childRecorder);
   EXPECT_FALSE(childRecorder.IsUnset());
@@ -164,10 +165,10 @@ TEST_F(LifecycleTest, DestroyWaitsForTheEndOfTheFrameThenReferencesReadEmpty) {
 
 TEST_F(LifecycleTest, DestroyedComponentLeavesItsObject) {
   auto& o = engine_.CreateObject("o");
-  auto& r = o.AddComponent<Recorder>("r");
+  auto r = o.AddComponent<Recorder>("r");
   engine::Ref<Recorder> ref(r);
-  engine_.Destroy(r);
-  EXPECT_EQ(o.GetComponent<Recorder>(), &r);  // still there until the frame ends
+  engine_.Destroy(*r);
+  EXPECT_EQ(o.GetComponent<Recorder>(), r);  // still there until the frame ends
   engine_.Step(1.0 / 60);
   EXPECT_FALSE(ref);
   EXPECT_EQ(o.GetComponent<Recorder>(), nullptr);
@@ -209,6 +210,147 @@ TEST_F(LifecycleTest, SceneReloadKeepsSurvivorsAndRebuildsTheRest) {
                                                          "Disabled", "Destroyed", "Created", "Enabled"}));
 }
 
+class Marker : public engine::Component {};
+
+TEST_F(LifecycleTest, AChildTakenFromAParentThatIsGoingStaysAndCanStillBeDestroyed) {
+  engine_.SetBuildList({{"Level", [](engine::Engine&) {}}});
+  auto& crate = engine_.CreateObject("crate");
+  auto& coin = engine_.CreateObject("coin", &crate.transform());
+  auto& gem = engine_.CreateObject("gem", &crate.transform());
+  engine::Ref<engine::SceneObject> coinRef(coin), gemRef(gem);
+  engine_.Destroy(crate);
+  coin.transform().SetParent(nullptr, true);  // rescued before the crate goes
+  EXPECT_FALSE(coin.IsDestroyPending());
+  EXPECT_TRUE(gem.IsDestroyPending());
+  engine_.Step(1.0 / 60);
+  ASSERT_TRUE(coinRef);
+  EXPECT_FALSE(gemRef);
+
+  // Its own destroy, asked while under a parent that is going, still holds.
+  auto& box = engine_.CreateObject("box");
+  auto& key = engine_.CreateObject("key", &box.transform());
+  engine::Ref<engine::SceneObject> keyRef(key);
+  engine_.Destroy(box);
+  engine_.Destroy(key);
+  key.transform().SetParent(nullptr, true);
+  EXPECT_TRUE(key.IsDestroyPending());
+  engine_.Step(1.0 / 60);
+  EXPECT_FALSE(keyRef);
+
+  engine_.Destroy(*coinRef);
+  engine_.Step(1.0 / 60);
+  EXPECT_FALSE(coinRef);
+}
+
+// Turns its object back on from its own OnDisabled, as a pooled item that is
+// handed out again at once would.
+class Reactivates : public Recorder {
+ public:
+  Reactivates() : Recorder("reactivates") {}
+  void OnDisabled() override {
+    Note("Disabled");
+    if (once_) return;
+    once_ = true;
+    sceneObject().SetActive(true);
+  }
+
+ private:
+  bool once_ = false;
+};
+
+class Ticks : public engine::Component {
+ public:
+  int ticks = 0;
+  void OnEnabled() override { StartRoutine(Count()); }
+  engine::Routine Count() {
+    while (true) {
+      co_await engine::NextFrame{};
+      ++ticks;
+    }
+  }
+};
+
+TEST_F(LifecycleTest, AnObjectReactivatedInItsOwnOnDisabledKeepsItsSiblingsRoutines) {
+  auto& o = engine_.CreateObject("pooled");
+  o.AddComponent<Reactivates>();
+  auto ticks = o.AddComponent<Ticks>();
+  engine_.RunFrames(2);
+  o.SetActive(false);
+  EXPECT_TRUE(o.ActiveInHierarchy());
+  const int before = ticks->ticks;
+  engine_.RunFrames(3);
+  EXPECT_EQ(ticks->ticks, before + 3) << "the sibling's routine still runs";
+  EXPECT_EQ(CallsOf("reactivates"),
+            (std::vector<std::string>{"Created", "Enabled", "FirstFrame", "Frame", "Frame", "Disabled",
+                                      "Enabled", "Frame", "Frame", "Frame"}));
+}
+
+TEST_F(LifecycleTest, ABuilderThrowingAnythingEndsOnlyItsBuild) {
+  engine::LogCapture log;
+  engine_.SetBuildList({{"Broken", [](engine::Engine& e) {
+                          e.CreateObject("half").AddComponent<Recorder>("half");
+                          throw 42;
+                        }}});
+  engine_.LoadSceneImmediately(0);
+  engine_.Instantiate({"broken", [](engine::SceneObject& root) {
+                         root.AddComponent<Recorder>("broken");
+                         throw "not an exception";
+                       }});
+  engine_.Instantiate({"after", [](engine::SceneObject& root) { root.AddComponent<Recorder>("after"); }});
+  // Every build ended: what was made wakes, and so does all that follows.
+  EXPECT_EQ(CallsOf("half"), (std::vector<std::string>{"Created", "Enabled"}));
+  EXPECT_EQ(CallsOf("broken"), (std::vector<std::string>{"Created", "Enabled"}));
+  EXPECT_EQ(CallsOf("after"), (std::vector<std::string>{"Created", "Enabled"}));
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 2u);
+  EXPECT_TRUE(log.Contains("scene 'Broken'"));
+  EXPECT_TRUE(log.Contains("template 'broken'"));
+}
+
+TEST_F(LifecycleTest, EveryLookupHandsOutAReferenceThatReadsEmptyOnceDestroyed) {
+  engine_.CreateObject("enemy").SetTag("Enemy");
+  engine::Template shot{"shot", [](engine::SceneObject& root) { root.AddComponent<Marker>(); }};
+  struct Case {
+    const char* name;
+    std::function<engine::Ref<engine::Object>(engine::Engine&)> lookUp;
+  };
+  const Case cases[] = {
+      {"AddComponent", [](engine::Engine& e) -> engine::Ref<engine::Object> {
+         return e.CreateObject("o").AddComponent<Marker>();
+       }},
+      {"GetComponent", [](engine::Engine& e) -> engine::Ref<engine::Object> {
+         auto& o = e.CreateObject("o");
+         o.AddComponent<Marker>();
+         return o.GetComponent<Marker>();
+       }},
+      {"GetComponentInParent", [](engine::Engine& e) -> engine::Ref<engine::Object> {
+         auto& o = e.CreateObject("o");
+         o.AddComponent<Marker>();
+         return e.CreateObject("child", &o.transform()).GetComponentInParent<Marker>();
+       }},
+      {"GetComponentInChildren", [](engine::Engine& e) -> engine::Ref<engine::Object> {
+         auto& o = e.CreateObject("o");
+         e.CreateObject("child", &o.transform()).AddComponent<Marker>();
+         return o.GetComponentInChildren<Marker>();
+       }},
+      {"FindObjectOfType", [](engine::Engine& e) -> engine::Ref<engine::Object> {
+         e.CreateObject("o").AddComponent<Marker>();
+         return e.FindObjectOfType<Marker>();
+       }},
+      {"Instantiate", [&shot](engine::Engine& e) -> engine::Ref<engine::Object> { return e.Instantiate(shot); }},
+      {"Find", [](engine::Engine& e) -> engine::Ref<engine::Object> { return e.Find("enemy"); }},
+      {"FindWithTag", [](engine::Engine& e) -> engine::Ref<engine::Object> { return e.FindWithTag("Enemy"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Ref<engine::Object> found = c.lookUp(engine_);
+    ASSERT_TRUE(found);
+    for (engine::SceneObject* root : engine_.RootObjects()) engine_.Destroy(*root);
+    engine_.Step(1.0 / 60);
+    EXPECT_FALSE(found);
+    engine_.CreateObject("enemy").SetTag("Enemy");
+  }
+}
+
 // Throws from its creation step.
 class ThrowsOnCreated : public Recorder {
  public:
@@ -236,25 +378,24 @@ TEST_F(LifecycleTest, ExceptionEndsOnlyTheCallThatThrew) {
   EXPECT_TRUE(log.Contains("damaged saved value"));
 }
 
-class Marker : public engine::Component {};
 class OtherMarker : public engine::Component {};
 
 TEST_F(LifecycleTest, FindsComponentsOnObjectParentsAndChildren) {
   auto& root = engine_.CreateObject("root");
-  auto& rootMarker = root.AddComponent<Marker>();
+  auto rootMarker = root.AddComponent<Marker>();
   auto& mid = engine_.CreateObject("mid", &root.transform());
   auto& leaf = engine_.CreateObject("leaf", &mid.transform());
-  auto& leafMarker = leaf.AddComponent<Marker>();
-  auto& other = leaf.AddComponent<OtherMarker>();
+  auto leafMarker = leaf.AddComponent<Marker>();
+  auto other = leaf.AddComponent<OtherMarker>();
   EXPECT_EQ(mid.GetComponent<Marker>(), nullptr);
-  EXPECT_EQ(mid.GetComponentInParent<Marker>(), &rootMarker);
-  EXPECT_EQ(leaf.GetComponentInParent<Marker>(), &leafMarker);  // itself first
-  EXPECT_EQ(root.GetComponentInChildren<OtherMarker>(), &other);
+  EXPECT_EQ(mid.GetComponentInParent<Marker>(), rootMarker.Get());
+  EXPECT_EQ(leaf.GetComponentInParent<Marker>(), leafMarker.Get());  // itself first
+  EXPECT_EQ(root.GetComponentInChildren<OtherMarker>(), other.Get());
   EXPECT_EQ(root.GetComponentsInChildren<Marker>().size(), 2u);
-  EXPECT_EQ(other.GetComponent<Marker>(), &leafMarker);
+  EXPECT_EQ(other->GetComponent<Marker>(), leafMarker.Get());
   leaf.SetActive(false);
   EXPECT_EQ(root.GetComponentInChildren<OtherMarker>(), nullptr);
-  EXPECT_EQ(root.GetComponentInChildren<OtherMarker>(true), &other);
+  EXPECT_EQ(root.GetComponentInChildren<OtherMarker>(true), other.Get());
   EXPECT_EQ(root.transform().Find("mid/leaf"), &leaf.transform());
   leaf.SetTag("Trash");
   EXPECT_TRUE(leaf.CompareTag("Trash"));

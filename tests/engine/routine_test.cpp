@@ -71,7 +71,7 @@ class Host : public engine::Component {
 class RoutineTest : public ::testing::Test {
  protected:
   engine::Engine engine_{1};
-  Host& host_ = engine_.CreateObject("host").AddComponent<Host>();
+  Host& host_ = *engine_.CreateObject("host").AddComponent<Host>();
 
   int FramesUntil(const std::string& entry, int maxFrames = 600) {
     for (int i = 1; i <= maxFrames; ++i) {
@@ -108,7 +108,7 @@ TEST_F(RoutineTest, TimeScaleZeroHoldsScaledWaitsOnly) {
 
 TEST_F(RoutineTest, DeactivatingTheOwnerEndsItsRoutinesButNotItsDelayedCalls) {
   auto routine = host_.StartRoutine(host_.Forever("tick"));
-  auto delayed = host_.CallAfter(0.5f, &Host::Noted);
+  auto delayed = host_.CallAfter(0.5f, [this] { host_.Noted(); });
   engine_.RunFrames(2);
   host_.sceneObject().SetActive(false);
   EXPECT_FALSE(routine.IsRunning());
@@ -124,7 +124,7 @@ TEST_F(RoutineTest, DeactivatingTheOwnerEndsItsRoutinesButNotItsDelayedCalls) {
 
 TEST_F(RoutineTest, DestroyingTheOwnerEndsRoutinesAndDelayedCalls) {
   auto routine = host_.StartRoutine(host_.Forever("tick"));
-  auto delayed = host_.CallAfter(0.5f, &Host::Noted);
+  auto delayed = host_.CallAfter(0.5f, [this] { host_.Noted(); });
   engine_.Destroy(host_.sceneObject());
   engine_.Step(kDelta);
   EXPECT_FALSE(routine.IsRunning());
@@ -184,10 +184,10 @@ TEST_F(RoutineTest, WaitsResumeInFrameOrder) {
 }
 
 TEST_F(RoutineTest, DelayedCallAfterScaledSeconds) {
-  host_.CallAfter(0.1f, &Host::Noted);
+  host_.CallAfter(0.1f, [this] { host_.Noted(); });
   EXPECT_EQ(FramesUntil("delayed"), 6);
   host_.log.clear();
-  host_.CallAfter(1.0f, &Host::Noted);
+  host_.CallAfter(1.0f, [this] { host_.Noted(); });
   host_.CancelDelayedCalls();
   engine_.RunFrames(90);
   EXPECT_EQ(std::count(host_.log.begin(), host_.log.end(), "delayed"), 0);
@@ -204,11 +204,51 @@ TEST_F(RoutineTest, ZeroSecondWaitInALoopResumesOncePerFrame) {
       }
     }
   };
-  auto& s = engine_.CreateObject("s").AddComponent<Spinner>();
-  s.StartRoutine(s.Loop());
+  auto s = engine_.CreateObject("s").AddComponent<Spinner>();
+  s->StartRoutine(s->Loop());
   engine_.RunFrames(5);
-  EXPECT_EQ(s.steps, 6);
+  EXPECT_EQ(s->steps, 6);
 }
+
+TEST_F(RoutineTest, AZeroSecondWaitBegunThisFrameHoldsBackNoOtherDueWait) {
+  // A throw at distance 0 waits zero seconds from OnFrame in the very frame
+  // another wait falls due (within the clocks' slack, not exactly).
+  struct Thrower : engine::Component {
+    std::vector<std::string> log;
+    engine::WaitSeconds flight{0.5f + 5e-7f};
+    uint64_t throwAt = 0;
+    engine::Routine Fly() {
+      co_await flight;
+      log.push_back("landed " + std::to_string(engine::Time::FrameCount()));
+    }
+    engine::Routine ThrowInPlace() {
+      co_await engine::WaitSeconds(0.0f);
+      log.push_back("thrown " + std::to_string(engine::Time::FrameCount()));
+    }
+    void OnFrame() override {
+      if (engine::Time::FrameCount() == throwAt) StartRoutine(ThrowInPlace());
+    }
+  };
+  auto t = engine_.CreateObject("hero").AddComponent<Thrower>();
+  t->throwAt = 32;
+  t->StartRoutine(t->Fly());
+  engine_.RunFrames(33, 1.0 / 64.0);
+  EXPECT_EQ(t->log, (std::vector<std::string>{"landed 32", "thrown 33"}));
+}
+
+// A routine keeps copies of its parameters: a reference one is refused where
+// the routine is declared, but the component of a member routine is allowed.
+static_assert(engine::detail::RoutineParamsCopied<Host&, int, std::string, engine::Ref<Host>>::value);
+static_assert(!engine::detail::RoutineParamsCopied<Host&, const std::string&>::value);
+static_assert(!engine::detail::RoutineParamsCopied<Host&, int&&>::value);
+static_assert(!engine::detail::RoutineParamsCopied<const std::string&>::value, "a free routine's reference");
+
+// A delayed call takes a callable; a member pointer of any class would compile
+// against the wrong object.
+template <typename Member>
+concept DelaysMember = requires(Host& h, Member m) { h.CallAfter(1.0f, m); };
+static_assert(!DelaysMember<void (Host::*)()>);
+static_assert(requires(Host& h) { h.CallAfter(1.0f, [] {}); });
 
 TEST_F(RoutineTest, OneWaitObjectSharedByManyRoutines) {
   struct Many : engine::Component {
@@ -219,12 +259,12 @@ TEST_F(RoutineTest, OneWaitObjectSharedByManyRoutines) {
       ++done;
     }
   };
-  auto& m = engine_.CreateObject("m").AddComponent<Many>();
-  for (int i = 0; i < 100; ++i) m.StartRoutine(m.Once());
+  auto m = engine_.CreateObject("m").AddComponent<Many>();
+  for (int i = 0; i < 100; ++i) m->StartRoutine(m->Once());
   engine_.RunFrames(14);
-  EXPECT_EQ(m.done, 0);
+  EXPECT_EQ(m->done, 0);
   engine_.RunFrames(1);
-  EXPECT_EQ(m.done, 100);
+  EXPECT_EQ(m->done, 100);
 }
 
 }  // namespace

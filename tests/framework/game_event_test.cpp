@@ -34,15 +34,15 @@ class GameEventTest : public ::testing::Test {
   Listener& MakeListener(const char* name, GameEvent* gameEvent) {
     auto& object = engine_.CreateObject(name);
     object.SetActive(false);  // set the editor value before it is enabled
-    auto& listener = object.AddComponent<Listener>();
-    listener.SetGameEvent(gameEvent);
+    auto listener = object.AddComponent<Listener>();
+    listener->SetGameEvent(gameEvent);
     object.SetActive(true);
-    return listener;
+    return *listener;
   }
 
   engine::Engine engine_{1};
   std::shared_ptr<GameEvent> event_ = engine::LoadAsset<GameEvent>("DoorBell");
-  Door& door_ = engine_.CreateObject("Door").AddComponent<Door>();
+  Door& door_ = *engine_.CreateObject("Door").AddComponent<Door>();
 };
 
 TEST_F(GameEventTest, EveryJoinedListenerHearsEachRaiseOnceWithTheSameValue) {
@@ -123,12 +123,12 @@ TEST_F(GameEventTest, WiredResponsesRunInListOrderAndAnErrorStopsTheRaise) {
 TEST_F(GameEventTest, ADestroyedListenerOrTargetIsSkipped) {
   auto& kept = MakeListener<NormalGameEventListener>("kept", event_.get());
   auto& gone = MakeListener<NormalGameEventListener>("gone", event_.get());
-  auto& otherDoor = engine_.CreateObject("Other door").AddComponent<Door>();
+  auto otherDoor = engine_.CreateObject("Other door").AddComponent<Door>();
   kept.NoParameterEvent.Add(&door_, &Door::Open);
-  kept.NoParameterEvent.Add(&otherDoor, &Door::Open);
+  kept.NoParameterEvent.Add(otherDoor.Get(), &Door::Open);
   gone.NoParameterEvent.Add(&door_, &Door::Close);
   engine_.Destroy(gone.sceneObject());
-  engine_.Destroy(otherDoor.sceneObject());
+  engine_.Destroy(otherDoor->sceneObject());
   engine_.Step(1.0 / 60);
   event_->InvokeEvents();
   EXPECT_EQ(door_.heard, std::vector<std::string>{"open"});

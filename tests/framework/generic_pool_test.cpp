@@ -23,10 +23,10 @@ class GenericPoolTest : public ::testing::Test {
   BulletPool& MakePool(int firstTimeSpawnCount = 10) {
     auto& object = engine_.CreateObject("Pool");
     object.transform().SetPosition({5, 0, 0});
-    auto& pool = object.AddComponent<BulletPool>();
-    pool.SetPrefab({"Bullet", [](engine::SceneObject& root) { root.AddComponent<Bullet>(); }});
-    pool.SetFirstTimeSpawnCount(firstTimeSpawnCount);
-    return pool;
+    auto pool = object.AddComponent<BulletPool>();
+    pool->SetPrefab({"Bullet", [](engine::SceneObject& root) { root.AddComponent<Bullet>(); }});
+    pool->SetFirstTimeSpawnCount(firstTimeSpawnCount);
+    return *pool;
   }
   size_t Copies(const BulletPool& pool) const { return pool.transform().ChildCount(); }
   void Frames(int n) { engine_.RunFrames(n); }
@@ -52,7 +52,7 @@ TEST_F(GenericPoolTest, FillsOneCopyPerFrameFromItsFirstFrame) {
 
 TEST_F(GenericPoolTest, ARequestBeforeTheFirstFillGrowsThePoolAndTheFillStillRuns) {
   BulletPool& pool = MakePool();
-  Bullet* early = pool.GetPool();
+  engine::Ref<Bullet> early = pool.GetPool();
   ASSERT_NE(early, nullptr);
   EXPECT_TRUE(early->sceneObject().ActiveInHierarchy());
   EXPECT_EQ(Copies(pool), 2u);
@@ -78,9 +78,9 @@ TEST_F(GenericPoolTest, AnEmptyPoolGrowsBySpawnCountAndTheSpareCopyServesNext) {
 TEST_F(GenericPoolTest, CopiesAreHandedOutInTheOrderTheyCameBack) {
   BulletPool& pool = MakePool(3);
   Frames(3);
-  Bullet* a = pool.GetPool();
-  Bullet* b = pool.GetPool();
-  Bullet* c = pool.GetPool();
+  engine::Ref<Bullet> a = pool.GetPool();
+  engine::Ref<Bullet> b = pool.GetPool();
+  engine::Ref<Bullet> c = pool.GetPool();
   pool.SetPool(b);
   pool.SetPool(c);
   pool.SetPool(a);
@@ -93,7 +93,7 @@ TEST_F(GenericPoolTest, CopiesAreHandedOutInTheOrderTheyCameBack) {
 TEST_F(GenericPoolTest, AReturnedCopyIsIdleUnderThePoolWithNoRotationUntilHandedOutAgain) {
   BulletPool& pool = MakePool(1);
   Frames(1);
-  Bullet* bullet = pool.GetPool();
+  engine::Ref<Bullet> bullet = pool.GetPool();
   auto& elsewhere = engine_.CreateObject("Elsewhere");
   bullet->transform().SetParent(&elsewhere.transform());
   bullet->transform().SetPosition({1, 2, 3});

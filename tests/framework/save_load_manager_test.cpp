@@ -148,13 +148,13 @@ class Loadout : public engine::Component, public engine::JsonFields {
 };
 
 TEST_F(SaveLoadManagerTest, EngineObjectsGoThroughTheJsonFormOfTheirFields) {
-  auto& saved = engine_.CreateObject("Hero").AddComponent<Loadout>();
-  saved.level = 7;
-  saved.title = "gear-smith";
-  manager_->SaveEngineObjectProcess("Loadout", saved);
+  auto saved = engine_.CreateObject("Hero").AddComponent<Loadout>();
+  saved->level = 7;
+  saved->title = "gear-smith";
+  manager_->SaveEngineObjectProcess("Loadout", *saved);
   EXPECT_TRUE(log_.Contains("<color=red>Loadout</color> <color=red>Hero</color> engine object saved"));
 
-  Loadout* loaded = manager_->LoadEngineObjectProcess<Loadout>("Loadout");
+  engine::Ref<Loadout> loaded = manager_->LoadEngineObjectProcess<Loadout>("Loadout");
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->level, 7);
   EXPECT_EQ(loaded->title, "gear-smith");

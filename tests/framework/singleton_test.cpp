@@ -32,14 +32,14 @@ engine::SceneDefinition SceneWith(const char* name) {
 
 TEST(SingletonTest, TheSceneSingletonRegisteredLastWinsAndTheFirstLivesOn) {
   engine::Engine engine(1);
-  auto& first = engine.CreateObject("first").AddComponent<SceneManager>();
-  auto& other = engine.CreateObject("other").AddComponent<OtherSceneManager>();
-  auto& second = engine.CreateObject("second").AddComponent<SceneManager>();
+  auto first = engine.CreateObject("first").AddComponent<SceneManager>();
+  auto other = engine.CreateObject("other").AddComponent<OtherSceneManager>();
+  auto second = engine.CreateObject("second").AddComponent<SceneManager>();
   engine.Step(1.0 / 60);
-  EXPECT_EQ(SceneManager::Instance(), &second);
-  EXPECT_EQ(OtherSceneManager::Instance(), &other) << "each class keeps its own Instance";
-  EXPECT_TRUE(first.IsAlive());
-  EXPECT_TRUE(first.IsActiveAndEnabled());
+  EXPECT_EQ(SceneManager::Instance(), second.Get());
+  EXPECT_EQ(OtherSceneManager::Instance(), other.Get()) << "each class keeps its own Instance";
+  EXPECT_TRUE(first->IsAlive());
+  EXPECT_TRUE(first->IsActiveAndEnabled());
 }
 
 TEST(SingletonTest, TheLastingSingletonKeepsTheFirstAcrossLoadsAndDestroysNewcomers) {
@@ -60,14 +60,14 @@ TEST(SingletonTest, TheLastingSingletonKeepsTheFirstAcrossLoadsAndDestroysNewcom
 
 TEST(SingletonTest, ANewcomerTakesOverOnceTheFirstIsGone) {
   engine::Engine engine(1);
-  auto& first = engine.CreateObject("first").AddComponent<LastingManager>();
-  engine.Destroy(first.sceneObject());
+  auto first = engine.CreateObject("first").AddComponent<LastingManager>();
+  engine.Destroy(first->sceneObject());
   engine.Step(1.0 / 60);
   EXPECT_EQ(LastingManager::Instance(), nullptr);
-  auto& second = engine.CreateObject("second").AddComponent<LastingManager>();
+  auto second = engine.CreateObject("second").AddComponent<LastingManager>();
   engine.Step(1.0 / 60);
-  EXPECT_EQ(LastingManager::Instance(), &second);
-  EXPECT_TRUE(second.sceneObject().SurvivesSceneLoad());
+  EXPECT_EQ(LastingManager::Instance(), second.Get());
+  EXPECT_TRUE(second->sceneObject().SurvivesSceneLoad());
 }
 
 }  // namespace

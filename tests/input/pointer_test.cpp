@@ -32,7 +32,7 @@ class PointerTest : public ::testing::Test {
     auto& cam = engine_.CreateObject("camera");
     cam.SetTag("MainCamera");
     cam.transform().SetPosition({0, 0, -10});
-    camera_ = &cam.AddComponent<engine::Camera>();
+    camera_ = cam.AddComponent<engine::Camera>().Get();
     Target("left", {-2, 0, 0});
     Target("right", {2, 0, 0});
     auto& floor = engine_.CreateObject("floor");  // behind both, takes no calls
@@ -42,7 +42,7 @@ class PointerTest : public ::testing::Test {
   void Target(const std::string& name, const Vector3& at) {
     auto& o = engine_.CreateObject(name);
     o.transform().SetPosition(at);
-    o.AddComponent<engine::SphereCollider>(0.5f).SetTrigger(true);
+    o.AddComponent<engine::SphereCollider>(0.5f)->SetTrigger(true);
     o.AddComponent<PointerLog>();
   }
   Vector2 ScreenOf(const std::string& name) {
@@ -50,7 +50,7 @@ class PointerTest : public ::testing::Test {
     return {p.x, p.y};
   }
   void Frame(const Vector2& at, bool held) {
-    engine_.pointer().SetState(at, held);
+    engine::Pointer::Of(engine_).SetState(at, held);
     engine_.Step(1.0 / 60);
   }
 
@@ -60,30 +60,30 @@ class PointerTest : public ::testing::Test {
 
 TEST_F(PointerTest, PressDragAndReleaseGoToThePressedObjectWhereverTheReleaseIs) {
   Frame(ScreenOf("left"), false);
-  EXPECT_FALSE(engine_.pointer().WentDown());
+  EXPECT_FALSE(engine::Pointer::Of(engine_).WentDown());
   Frame(ScreenOf("left"), true);
-  EXPECT_TRUE(engine_.pointer().WentDown());
-  EXPECT_EQ(engine_.pointer().PressedObject(), engine_.Find("left"));
+  EXPECT_TRUE(engine::Pointer::Of(engine_).WentDown());
+  EXPECT_EQ(engine::Pointer::Of(engine_).PressedObject(), engine_.Find("left"));
   Frame(ScreenOf("left") + Vector2(40, 0), true);
-  EXPECT_FALSE(engine_.pointer().WentDown());
+  EXPECT_FALSE(engine::Pointer::Of(engine_).WentDown());
   Frame(ScreenOf("right"), true);
   Frame(ScreenOf("right"), false);
-  EXPECT_TRUE(engine_.pointer().WentUp());
+  EXPECT_TRUE(engine::Pointer::Of(engine_).WentUp());
   Frame(ScreenOf("right"), false);
-  EXPECT_FALSE(engine_.pointer().WentUp());
+  EXPECT_FALSE(engine::Pointer::Of(engine_).WentUp());
   EXPECT_EQ(g_calls, (std::vector<std::string>{"left:press", "left:drag", "left:drag", "left:drag",
                                                "left:release"}));
 }
 
 TEST_F(PointerTest, AClaimedPressNeverReachesTheColliders) {
   std::vector<Vector2> asked;
-  engine_.pointer().SetPressClaim([&](const Vector2& at) {
+  engine::Pointer::Of(engine_).SetPressClaim([&](const Vector2& at) {
     asked.push_back(at);
     return at.y > 900.0f;  // a button along the bottom edge
   });
   const Vector2 onButton(ScreenOf("left").x, 950.0f);
   Frame(onButton, true);
-  EXPECT_TRUE(engine_.pointer().PressClaimed());
+  EXPECT_TRUE(engine::Pointer::Of(engine_).PressClaimed());
   Frame(ScreenOf("left"), true);  // dragged over a collider: still the interface's press
   Frame(ScreenOf("left"), false);
   EXPECT_TRUE(g_calls.empty());

@@ -14,13 +14,13 @@ using engine::Vector3;
 
 class NavigationTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine_.navigation().AddWalkableRect({-10, -5}, {10, 5}); }
+  void SetUp() override { engine::NavigationMesh::Of(engine_).AddWalkableRect({-10, -5}, {10, 5}); }
   engine::NavigationAgent& Agent(const Vector3& at, float speed = 2.0f) {
     auto& o = engine_.CreateObject("agent");
     o.transform().SetPosition(at);
-    auto& agent = o.AddComponent<engine::NavigationAgent>();
-    agent.SetSpeed(speed);
-    return agent;
+    auto agent = o.AddComponent<engine::NavigationAgent>();
+    agent->SetSpeed(speed);
+    return *agent;
   }
   engine::Engine engine_{1};
   engine::HeadlessRunner runner_{engine_};

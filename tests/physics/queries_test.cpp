@@ -26,7 +26,7 @@ class QueryTest : public ::testing::Test {
 
 TEST_F(QueryTest, RayCastReturnsTheNearestHitOfAnyShapeTriggersIncluded) {
   // Along +z from the origin: a trigger sphere nearest, a turned box and a capsule behind.
-  At("sphere", {0, 0, 6}).AddComponent<engine::SphereCollider>(1.0f).SetTrigger(true);
+  At("sphere", {0, 0, 6}).AddComponent<engine::SphereCollider>(1.0f)->SetTrigger(true);
   auto& box = At("box", {0, 0, 10});
   box.transform().SetLocalEulerAngles({0, 45, 0});
   box.AddComponent<engine::BoxCollider>(Vector3(2.0f));
@@ -52,7 +52,7 @@ TEST_F(QueryTest, RayCastReturnsTheNearestHitOfAnyShapeTriggersIncluded) {
   };
   for (const Case& c : cases) {
     engine::RaycastHit hit;
-    const bool found = engine_.physics().Raycast({c.origin, c.direction}, hit, c.maxDistance);
+    const bool found = engine::PhysicsWorld::Of(engine_).Raycast({c.origin, c.direction}, hit, c.maxDistance);
     SCOPED_TRACE(c.expected ? c.expected : "none");
     ASSERT_EQ(found, c.expected != nullptr);
     if (!found) continue;
@@ -66,31 +66,31 @@ TEST_F(QueryTest, RayCastReturnsTheNearestHitOfAnyShapeTriggersIncluded) {
   // A collider that is not a ray-cast target lets the ray through.
   engine_.Find("capsule")->GetComponent<engine::Collider>()->SetRaycastTarget(false);
   engine::RaycastHit hit;
-  ASSERT_TRUE(engine_.physics().Raycast({{0, 0, 0}, {0, 0, 1}}, hit));
+  ASSERT_TRUE(engine::PhysicsWorld::Of(engine_).Raycast({{0, 0, 0}, {0, 0, 1}}, hit));
   EXPECT_EQ(hit.collider->Name(), "sphere");
   // Moved since the last step: the ray sees where it is now.
   engine_.Find("sphere")->transform().SetPosition({0, 0, 30});
-  ASSERT_TRUE(engine_.physics().Raycast({{0, 0, 0}, {0, 0, 1}}, hit));
+  ASSERT_TRUE(engine::PhysicsWorld::Of(engine_).Raycast({{0, 0, 0}, {0, 0, 1}}, hit));
   EXPECT_EQ(hit.collider->Name(), "box");
 }
 
 TEST_F(QueryTest, OverlapCircleListsEveryEnabledColliderOfAnActiveObjectInEnableOrder) {
   At("far", {10, 0, 0}).AddComponent<engine::CircleCollider2D>(0.5f);
   At("edge", {2.5f, 0, 0}).AddComponent<engine::CircleCollider2D>(0.5f);  // touches the circle
-  At("trigger", {0, 1, 0}).AddComponent<engine::CircleCollider2D>(0.2f).SetTrigger(true);
+  At("trigger", {0, 1, 0}).AddComponent<engine::CircleCollider2D>(0.2f)->SetTrigger(true);
   auto& box = At("box", {2.0f + 0.5f * 1.41421356f - 0.01f, 0, -4});
   box.transform().SetLocalEulerAngles({0, 0, 45});
   box.AddComponent<engine::BoxCollider2D>(Vector2(1.0f));
-  At("disabled", {0, 0, 0}).AddComponent<engine::CircleCollider2D>(1.0f).SetEnabled(false);
+  At("disabled", {0, 0, 0}).AddComponent<engine::CircleCollider2D>(1.0f)->SetEnabled(false);
   auto& inactive = At("inactive", {0, 0, 0});
   inactive.AddComponent<engine::CircleCollider2D>(1.0f);
   inactive.SetActive(false);
   auto& late = At("late", {-1, 0, 0});
-  auto& lateCollider = late.AddComponent<engine::CircleCollider2D>(0.5f);
+  auto lateCollider = late.AddComponent<engine::CircleCollider2D>(0.5f);
 
   auto names = [&] {
     std::vector<std::string> out;
-    for (engine::Collider2D* c : engine_.physics2D().OverlapCircle({0, 0}, 2.0f)) out.push_back(c->Name());
+    for (engine::Collider2D* c : engine::PhysicsWorld2D::Of(engine_).OverlapCircle({0, 0}, 2.0f)) out.push_back(c->Name());
     return out;
   };
   EXPECT_EQ(names(), (std::vector<std::string>{"edge", "trigger", "box", "late"}));
@@ -99,10 +99,10 @@ TEST_F(QueryTest, OverlapCircleListsEveryEnabledColliderOfAnActiveObjectInEnable
   engine_.Find("edge")->GetComponent<engine::Collider2D>()->SetEnabled(false);
   engine_.Find("edge")->GetComponent<engine::Collider2D>()->SetEnabled(true);
   EXPECT_EQ(names(), (std::vector<std::string>{"trigger", "box", "late", "edge"}));
-  lateCollider.SetEnabled(false);
+  lateCollider->SetEnabled(false);
   inactive.SetActive(true);
   EXPECT_EQ(names(), (std::vector<std::string>{"trigger", "box", "edge", "inactive"}));
-  EXPECT_TRUE(engine_.physics2D().OverlapCircle({50, 50}, 1.0f).empty());
+  EXPECT_TRUE(engine::PhysicsWorld2D::Of(engine_).OverlapCircle({50, 50}, 1.0f).empty());
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ class TriggerTest : public ::testing::Test {
   }
   template <typename C, typename... Args>
   C& WithCollider(engine::SceneObject& o, bool trigger, Args&&... args) {
-    auto& c = o.AddComponent<C>(std::forward<Args>(args)...);
-    c.SetTrigger(trigger);
-    return c;
+    auto c = o.AddComponent<C>(std::forward<Args>(args)...);
+    c->SetTrigger(trigger);
+    return *c;
   }
   void Step(int frames = 1) { engine_.RunFrames(frames); }
 
@@ -60,14 +60,14 @@ enum class Kind { Sphere, Box, TurnedBox, Capsule };
 void AddShape(engine::SceneObject& o, Kind kind, bool trigger) {
   engine::Collider* c = nullptr;
   switch (kind) {
-    case Kind::Sphere: c = &o.AddComponent<engine::SphereCollider>(0.5f); break;
-    case Kind::Box: c = &o.AddComponent<engine::BoxCollider>(Vector3(1.0f)); break;
+    case Kind::Sphere: c = o.AddComponent<engine::SphereCollider>(0.5f).Get(); break;
+    case Kind::Box: c = o.AddComponent<engine::BoxCollider>(Vector3(1.0f)).Get(); break;
     case Kind::TurnedBox:
-      c = &o.AddComponent<engine::BoxCollider>(Vector3(1.0f));
+      c = o.AddComponent<engine::BoxCollider>(Vector3(1.0f)).Get();
       o.transform().SetLocalEulerAngles({0, 0, 45});
       break;
     case Kind::Capsule:
-      c = &o.AddComponent<engine::CapsuleCollider>(0.5f, 2.0f, engine::CapsuleCollider::Axis::Y);
+      c = o.AddComponent<engine::CapsuleCollider>(0.5f, 2.0f, engine::CapsuleCollider::Axis::Y).Get();
       break;
   }
   c->SetTrigger(trigger);
@@ -96,10 +96,10 @@ TEST_F(TriggerTest, EachOverlapStartAndEndIsReportedOnceOnBothSides) {
     engine::Engine engine(1);
     auto& still = engine.CreateObject("still");
     AddShape(still, c.still, true);
-    auto& stillLog = still.AddComponent<ContactLog>();
+    auto stillLog = still.AddComponent<ContactLog>();
     auto& mover = engine.CreateObject("mover");
     AddShape(mover, c.moving, false);
-    auto& moverLog = mover.AddComponent<ContactLog>();
+    auto moverLog = mover.AddComponent<ContactLog>();
 
     float enteredAt = 0;
     float exitedAt = 0;
@@ -108,13 +108,13 @@ TEST_F(TriggerTest, EachOverlapStartAndEndIsReportedOnceOnBothSides) {
       for (int i = 0; i <= 256; ++i) {
         const float x = pass == 0 ? -2.0f + step * static_cast<float>(i) : 2.0f - step * static_cast<float>(i);
         mover.transform().SetPosition({x, 0, 0});
-        const size_t before = moverLog.events.size();
+        const size_t before = moverLog->events.size();
         engine.Step(1.0 / 60);
-        if (moverLog.events.size() != before) (moverLog.events.back() == "enter:still" ? enteredAt : exitedAt) = x;
+        if (moverLog->events.size() != before) (moverLog->events.back() == "enter:still" ? enteredAt : exitedAt) = x;
       }
     }
-    EXPECT_EQ(moverLog.events, (std::vector<std::string>{"enter:still", "exit:still", "enter:still", "exit:still"}));
-    EXPECT_EQ(stillLog.events, (std::vector<std::string>{"enter:mover", "exit:mover", "enter:mover", "exit:mover"}));
+    EXPECT_EQ(moverLog->events, (std::vector<std::string>{"enter:still", "exit:still", "enter:still", "exit:still"}));
+    EXPECT_EQ(stillLog->events, (std::vector<std::string>{"enter:mover", "exit:mover", "enter:mover", "exit:mover"}));
     // Touching already counts: the first contact comes at the touching distance.
     EXPECT_NEAR(enteredAt, c.touchAt, step * 1.01f);
     EXPECT_NEAR(exitedAt, -c.touchAt - step, step * 1.01f);
@@ -124,44 +124,44 @@ TEST_F(TriggerTest, EachOverlapStartAndEndIsReportedOnceOnBothSides) {
 TEST_F(TriggerTest, ContactsReachTheOwnObjectAndTheNearestBodyAboveItOncePerObject) {
   auto& outer = Object("outer");
   outer.AddComponent<engine::RigidBody>();
-  auto& outerLog = outer.AddComponent<ContactLog>();
+  auto outerLog = outer.AddComponent<ContactLog>();
   auto& body = Object("body", Vector3(0), &outer);
   body.AddComponent<engine::RigidBody>();
-  auto& bodyLog = body.AddComponent<ContactLog>();
+  auto bodyLog = body.AddComponent<ContactLog>();
   WithCollider<engine::SphereCollider>(body, true, 0.5f);  // on the body itself
   auto& arm = Object("arm", Vector3(0), &body);
   auto& hand = Object("hand", Vector3(0.2f, 0, 0), &arm);
   WithCollider<engine::SphereCollider>(hand, true, 0.3f);
-  auto& handLog = hand.AddComponent<ContactLog>();
-  auto& armLog = arm.AddComponent<ContactLog>();
+  auto handLog = hand.AddComponent<ContactLog>();
+  auto armLog = arm.AddComponent<ContactLog>();
 
   auto& probe = Object("probe", Vector3(5, 0, 0));
   WithCollider<engine::BoxCollider>(probe, false, Vector3(0.5f));
-  auto& probeLog = probe.AddComponent<ContactLog>();
+  auto probeLog = probe.AddComponent<ContactLog>();
   Step();
-  EXPECT_TRUE(bodyLog.events.empty()) << "the body's own colliders never pair with each other";
+  EXPECT_TRUE(bodyLog->events.empty()) << "the body's own colliders never pair with each other";
 
   probe.transform().SetPosition({0.4f, 0, 0});
   Step();
-  EXPECT_EQ(handLog.events, (std::vector<std::string>{"enter:probe"}));
-  EXPECT_EQ(bodyLog.Count("enter:probe"), 2) << "one for its own collider, one for the hand's";
-  EXPECT_TRUE(armLog.events.empty()) << "an object between collider and body hears nothing";
-  EXPECT_TRUE(outerLog.events.empty()) << "only the nearest body hears";
-  EXPECT_EQ(probeLog.events, (std::vector<std::string>{"enter:body", "enter:hand"}));
+  EXPECT_EQ(handLog->events, (std::vector<std::string>{"enter:probe"}));
+  EXPECT_EQ(bodyLog->Count("enter:probe"), 2) << "one for its own collider, one for the hand's";
+  EXPECT_TRUE(armLog->events.empty()) << "an object between collider and body hears nothing";
+  EXPECT_TRUE(outerLog->events.empty()) << "only the nearest body hears";
+  EXPECT_EQ(probeLog->events, (std::vector<std::string>{"enter:body", "enter:hand"}));
 
   probe.transform().SetPosition({5, 0, 0});
   Step();
-  EXPECT_EQ(handLog.events, (std::vector<std::string>{"enter:probe", "exit:probe"}));
-  EXPECT_EQ(bodyLog.Count("exit:probe"), 2);
+  EXPECT_EQ(handLog->events, (std::vector<std::string>{"enter:probe", "exit:probe"}));
+  EXPECT_EQ(bodyLog->Count("exit:probe"), 2);
 }
 
 TEST_F(TriggerTest, DisabledOrInactiveCollidersSendNothingAndLeavingEndsContactsSilently) {
   auto& zone = Object("zone");
   auto& zoneCollider = WithCollider<engine::BoxCollider>(zone, true, Vector3(2.0f));
-  auto& zoneLog = zone.AddComponent<ContactLog>();
+  auto zoneLog = zone.AddComponent<ContactLog>();
   auto& visitor = Object("visitor", {5, 0, 0});
   auto& visitorCollider = WithCollider<engine::SphereCollider>(visitor, false, 0.5f);
-  auto& visitorLog = visitor.AddComponent<ContactLog>();
+  auto visitorLog = visitor.AddComponent<ContactLog>();
 
   // Disabled before the overlap: nothing, in either direction of travel.
   visitorCollider.SetEnabled(false);
@@ -169,7 +169,7 @@ TEST_F(TriggerTest, DisabledOrInactiveCollidersSendNothingAndLeavingEndsContacts
   Step(3);
   visitor.transform().SetPosition({5, 0, 0});
   Step(3);
-  EXPECT_TRUE(zoneLog.events.empty());
+  EXPECT_TRUE(zoneLog->events.empty());
 
   // Disabled during the overlap: no exit on either side; enabling again is a new enter.
   visitorCollider.SetEnabled(true);
@@ -179,26 +179,26 @@ TEST_F(TriggerTest, DisabledOrInactiveCollidersSendNothingAndLeavingEndsContacts
   Step();
   visitorCollider.SetEnabled(true);
   Step();
-  EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter:visitor", "enter:visitor"}));
+  EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"enter:visitor", "enter:visitor"}));
 
   // Deactivating either object mid-contact is silent too.
-  zoneLog.events.clear();
-  visitorLog.events.clear();
+  zoneLog->events.clear();
+  visitorLog->events.clear();
   zone.SetActive(false);
   Step();
   zone.SetActive(true);
   Step();
-  EXPECT_EQ(visitorLog.events, (std::vector<std::string>{"enter:zone"}));
-  EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter:visitor"}));
+  EXPECT_EQ(visitorLog->events, (std::vector<std::string>{"enter:zone"}));
+  EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"enter:visitor"}));
 
   // Two solid colliders never make a contact.
   zoneCollider.SetTrigger(false);
   visitor.transform().SetPosition({5, 0, 0});
   Step();
-  visitorLog.events.clear();
+  visitorLog->events.clear();
   visitor.transform().SetPosition({0, 0, 0});
   Step();
-  EXPECT_TRUE(visitorLog.events.empty());
+  EXPECT_TRUE(visitorLog->events.empty());
 }
 
 class Throws : public engine::Component {
@@ -211,15 +211,15 @@ TEST_F(TriggerTest, AnExceptionEndsOnlyThatCallAndIsLogged) {
   auto& a = Object("a");
   WithCollider<engine::SphereCollider>(a, true, 0.5f);
   a.AddComponent<Throws>();
-  auto& after = a.AddComponent<ContactLog>();
+  auto after = a.AddComponent<ContactLog>();
   auto& b = Object("b", {0.5f, 0, 0});
   WithCollider<engine::SphereCollider>(b, true, 0.5f);
-  auto& other = b.AddComponent<ContactLog>();
+  auto other = b.AddComponent<ContactLog>();
   Step();
   EXPECT_TRUE(log.Contains("Exception in OnTriggerEntered of "));
   EXPECT_TRUE(log.Contains("Throws on 'a': boom"));
-  EXPECT_EQ(after.events, (std::vector<std::string>{"enter:b"}));
-  EXPECT_EQ(other.events, (std::vector<std::string>{"enter:a"}));
+  EXPECT_EQ(after->events, (std::vector<std::string>{"enter:b"}));
+  EXPECT_EQ(other->events, (std::vector<std::string>{"enter:a"}));
 }
 
 // Counts the enters that reach a gear's body.
@@ -242,7 +242,7 @@ engine::SceneObject& MakeGear(engine::Engine& e, const std::string& name, const 
     auto& tooth = e.CreateObject(name + "-tooth", &gear.transform());
     const float a = static_cast<float>(i) * 45.0f * engine::kDegToRad;
     tooth.transform().SetLocalPosition({0.5f * std::cos(a), 0, 0.5f * std::sin(a)});
-    tooth.AddComponent<engine::SphereCollider>(0.15f).SetTrigger(true);
+    tooth.AddComponent<engine::SphereCollider>(0.15f)->SetTrigger(true);
   }
   return gear;
 }
@@ -269,32 +269,32 @@ TEST_F(TriggerTest, ASpinningGearKeepsTouchingItsNeighbourButNotTheDiagonalOne) 
 TEST_F(TriggerTest, TwoDimensionalContactsFollowTheSameRule) {
   auto& enemy = Object("enemy");
   enemy.AddComponent<engine::RigidBody2D>();
-  auto& enemyLog = enemy.AddComponent<ContactLog>();
+  auto enemyLog = enemy.AddComponent<ContactLog>();
   auto& hitbox = Object("hitbox", {0, 0.5f, 0}, &enemy);
   hitbox.AddComponent<engine::BoxCollider2D>(engine::Vector2(1.0f, 1.0f));
   auto& weapon = Object("weapon", {3, 0.5f, 7});  // z plays no part in 2D
   weapon.transform().SetLocalEulerAngles({0, 0, 45});
   auto& blade = WithCollider<engine::BoxCollider2D>(weapon, true, engine::Vector2(1.0f, 1.0f));
-  auto& weaponLog = weapon.AddComponent<ContactLog>();
+  auto weaponLog = weapon.AddComponent<ContactLog>();
   Step();
 
   // A square turned by 45 degrees reaches sqrt(0.5) along x.
   weapon.transform().SetPosition({0.5f + 0.7071f + 0.01f, 0.5f, 7});
   Step();
-  EXPECT_TRUE(weaponLog.events.empty());
+  EXPECT_TRUE(weaponLog->events.empty());
   weapon.transform().SetPosition({0.5f + 0.7071f - 0.01f, 0.5f, 7});
   Step();
-  EXPECT_EQ(weaponLog.events, (std::vector<std::string>{"enter2D:hitbox"}));
-  EXPECT_EQ(enemyLog.events, (std::vector<std::string>{"enter2D:weapon"}));
-  EXPECT_TRUE(engine_.physics2D().AreTouching(blade, *hitbox.GetComponent<engine::Collider2D>()));
+  EXPECT_EQ(weaponLog->events, (std::vector<std::string>{"enter2D:hitbox"}));
+  EXPECT_EQ(enemyLog->events, (std::vector<std::string>{"enter2D:weapon"}));
+  EXPECT_TRUE(engine::PhysicsWorld2D::Of(engine_).AreTouching(blade, *hitbox.GetComponent<engine::Collider2D>()));
 
   blade.SetEnabled(false);
   Step();
   blade.SetEnabled(true);
   weapon.transform().SetPosition({5, 0, 0});
   Step();
-  EXPECT_EQ(enemyLog.events, (std::vector<std::string>{"enter2D:weapon"})) << "no exit after disabling";
-  EXPECT_TRUE(engine_.physics().ContactCount() == 0 && engine_.physics2D().ContactCount() == 0);
+  EXPECT_EQ(enemyLog->events, (std::vector<std::string>{"enter2D:weapon"})) << "no exit after disabling";
+  EXPECT_TRUE(engine::PhysicsWorld::Of(engine_).ContactCount() == 0 && engine::PhysicsWorld2D::Of(engine_).ContactCount() == 0);
 }
 
 // Deactivates its object on the first 2D contact, as a thrown blade does on a hit.
@@ -312,18 +312,18 @@ TEST_F(TriggerTest, ContactsStillQueuedForAColliderThatLeavesDuringDeliveryAreDr
   for (int i = 0; i < 3; ++i) {
     auto& enemy = Object("enemy" + std::to_string(i), {0.3f * static_cast<float>(i), 0, 0});
     enemy.AddComponent<engine::CircleCollider2D>(0.5f);
-    enemies.push_back(&enemy.AddComponent<ContactLog>());
+    enemies.push_back(enemy.AddComponent<ContactLog>().Get());
   }
   auto& blade = Object("blade", {0.3f, 0, 0});
   WithCollider<engine::CircleCollider2D>(blade, true, 0.5f);
-  auto& vanish = blade.AddComponent<VanishOnHit>();
+  auto vanish = blade.AddComponent<VanishOnHit>();
   Step();
-  EXPECT_EQ(vanish.hits, 1);
+  EXPECT_EQ(vanish->hits, 1);
   int heard = 0;
   for (ContactLog* e : enemies) heard += e->Count("enter2D:blade");
   EXPECT_LE(heard, 1) << "no enemy hears of the blade after it is gone";
   Step();
-  EXPECT_EQ(engine_.physics2D().ContactCount(), 0u);
+  EXPECT_EQ(engine::PhysicsWorld2D::Of(engine_).ContactCount(), 0u);
 }
 
 // The grid must find exactly the pairs an all-pairs test finds, with shapes of
@@ -338,17 +338,17 @@ TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
     o.transform().SetLocalEulerAngles({place(rng) * 9, place(rng) * 9, place(rng) * 9});
     engine::Collider* c = nullptr;
     switch (i % 3) {
-      case 0: c = &o.AddComponent<engine::SphereCollider>(size(rng)); break;
-      case 1: c = &o.AddComponent<engine::BoxCollider>(Vector3(size(rng), size(rng), size(rng)) * 2.0f); break;
-      default: c = &o.AddComponent<engine::CapsuleCollider>(size(rng) * 0.5f, size(rng) * 3.0f); break;
+      case 0: c = o.AddComponent<engine::SphereCollider>(size(rng)).Get(); break;
+      case 1: c = o.AddComponent<engine::BoxCollider>(Vector3(size(rng), size(rng), size(rng)) * 2.0f).Get(); break;
+      default: c = o.AddComponent<engine::CapsuleCollider>(size(rng) * 0.5f, size(rng) * 3.0f).Get(); break;
     }
     c->SetTrigger(i % 2 == 0);
     colliders.push_back(c);
   }
   auto& floor = Object("floor", {0, 0, 1});
-  auto& floorCollider = floor.AddComponent<engine::BoxCollider>(Vector3(40, 40, 0.5f));
-  floorCollider.SetTrigger(true);
-  colliders.push_back(&floorCollider);
+  auto floorCollider = floor.AddComponent<engine::BoxCollider>(Vector3(40, 40, 0.5f));
+  floorCollider->SetTrigger(true);
+  colliders.push_back(floorCollider.Get());
 
   for (int frame = 0; frame < 4; ++frame) {
     for (engine::Collider* c : colliders)
@@ -360,11 +360,11 @@ TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
         const bool want = (colliders[i]->IsTrigger() || colliders[j]->IsTrigger()) &&
                           engine::collision::Overlaps(colliders[i]->WorldShape(), colliders[j]->WorldShape());
         expected += want ? 1 : 0;
-        ASSERT_EQ(engine_.physics().AreTouching(*colliders[i], *colliders[j]), want)
+        ASSERT_EQ(engine::PhysicsWorld::Of(engine_).AreTouching(*colliders[i], *colliders[j]), want)
             << colliders[i]->Name() << " / " << colliders[j]->Name() << " in frame " << frame;
       }
     }
-    EXPECT_EQ(engine_.physics().ContactCount(), expected);
+    EXPECT_EQ(engine::PhysicsWorld::Of(engine_).ContactCount(), expected);
     EXPECT_GT(expected, 50u);
   }
 }

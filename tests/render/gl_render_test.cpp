@@ -32,7 +32,7 @@ engine::SceneObject& AddCamera(engine::Engine& e, bool orthographic = false) {
   auto& camera = e.CreateObject("Main Camera");
   camera.SetTag(engine::Camera::kMainCameraTag);
   camera.transform().SetPosition({0, 0, -10});
-  auto& c = camera.AddComponent<engine::Camera>();
+  auto& c = *camera.AddComponent<engine::Camera>();
   if (orthographic) {
     c.SetProjection(engine::Camera::Projection::Orthographic);
     c.SetOrthographicSize(2.0f);
@@ -43,7 +43,7 @@ engine::SceneObject& AddCamera(engine::Engine& e, bool orthographic = false) {
 engine::SceneObject& AddSprite(engine::Engine& e, Vector3 at, Color color, int order) {
   auto& o = e.CreateObject("Sprite");
   o.transform().SetPosition(at);
-  auto& r = o.AddComponent<engine::SpriteRenderer>(engine::Sprite::Solid("block", 100, 100, color));
+  auto& r = *o.AddComponent<engine::SpriteRenderer>(engine::Sprite::Solid("block", 100, 100, color));
   r.sortingOrder = order;
   return o;
 }
@@ -76,7 +76,7 @@ TEST(GlRenderTest, CrossingMeshesShowTheNearerSurfaceOnEachSide) {
       const float z0 = -normals[0].x * x / normals[0].z, z1 = -normals[1].x * x / normals[1].z;
       return z0 < z1 ? 'r' : 'b';
     };
-    auto* cam = o.engine.cameras().Main();
+    auto* cam = engine::CameraRegistry::Of(o.engine).Main();
     for (const float x : {-0.5f, 0.5f}) {
       const Vector3 s = cam->WorldToScreenPoint({x, 0, 0});
       EXPECT_EQ(Dominant(shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y))), nearer(x)) << x;
@@ -138,7 +138,7 @@ TEST(GlRenderTest, AMeshWithABadIndexLosesThatTriangleOnly) {
       mesh, std::make_shared<engine::Material>(Color::Green()));
   auto shot = o.Shot("bad index");
   ASSERT_TRUE(shot);
-  auto* cam = o.engine.cameras().Main();
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
   auto at = [&](Vector3 world) {
     const Vector3 s = cam->WorldToScreenPoint(world);
     return Dominant(shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y)));
@@ -164,7 +164,7 @@ TEST(GlRenderTest, SpritesDrawByTheirOrderAndHideBehindSolidMeshes) {
   AddSprite(o.engine, {-1.8f, 0, 0}, Color::Red(), 50);
   auto shot = o.Shot("order");
   ASSERT_TRUE(shot);
-  auto* cam = o.engine.cameras().Main();
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
   auto at = [&](Vector3 world) {
     const Vector3 s = cam->WorldToScreenPoint(world);
     return shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y));
@@ -185,7 +185,7 @@ TEST(GlRenderTest, AFlashingSpriteBehindAnotherStaysBehindIt) {
   half.GetComponent<engine::SpriteRenderer>()->GetMaterial().SetFloat(engine::kHitEffectBlend, 0.5f);
   auto shot = o.Shot("flash");
   ASSERT_TRUE(shot);
-  auto* cam = o.engine.cameras().Main();
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
   auto at = [&](Vector3 world) {
     const Vector3 s = cam->WorldToScreenPoint(world);
     return shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y));
@@ -217,7 +217,7 @@ TEST(GlRenderTest, SeeThroughMeshesBlendFarToNearAndHideBehindSolidOnes) {
   add({1.0f, 0, 1}, {1, 0, 0, 0.5f});
   auto shot = o.Shot("see-through");
   ASSERT_TRUE(shot);
-  auto* cam = o.engine.cameras().Main();
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
   auto at = [&](Vector3 world) {
     const Vector3 s = cam->WorldToScreenPoint(world);
     return shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y));
@@ -256,7 +256,7 @@ TEST(GlRenderTest, TextTakesItsElementsScaleAndRotatedElementsDrawRotated) {
   canvas.AddComponent<engine::RectTransform>();
   canvas.AddComponent<engine::Canvas>();
   auto& card = o.engine.CreateObject("Card", &canvas.transform());
-  card.AddComponent<engine::RectTransform>().Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 300});
+  card.AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 300});
   card.AddComponent<engine::TextLabel>("MMMM", 160.0f);
   auto full = o.Shot("card-full");
   ASSERT_TRUE(full);
@@ -271,7 +271,7 @@ TEST(GlRenderTest, TextTakesItsElementsScaleAndRotatedElementsDrawRotated) {
   // A square turned 45 degrees: its corner's box is empty, its tips are not.
   card.SetActive(false);
   auto& badge = o.engine.CreateObject("Badge", &canvas.transform());
-  badge.AddComponent<engine::RectTransform>().Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+  badge.AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
   badge.transform().SetLocalRotation(engine::math::Euler(0, 0, 45));
   badge.AddComponent<engine::Image>(nullptr, Color::Green());
   auto turned = o.Shot("badge");

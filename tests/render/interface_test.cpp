@@ -30,9 +30,9 @@ class InterfaceTest : public ::testing::Test {
   engine::RectTransform& Element(const std::string& name, engine::Transform& parent, Vector2 anchorMin,
                                  Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 size) {
     auto& o = engine_.CreateObject(name, &parent);
-    auto& rect = o.AddComponent<engine::RectTransform>();
-    rect.Place(anchorMin, anchorMax, pivot, position, size);
-    return rect;
+    auto rect = o.AddComponent<engine::RectTransform>();
+    rect->Place(anchorMin, anchorMax, pivot, position, size);
+    return *rect;
   }
   engine::UISystem& Ui() { return engine_.Service<engine::UISystem>(); }
 };
@@ -95,9 +95,9 @@ TEST_F(InterfaceTest, MovingTheTransformOrTheAnchorsMovesTheElement) {
 TEST_F(InterfaceTest, AClickNeedsPressAndReleaseInsideAnInteractableButton) {
   auto& rect = Element("button", canvas_.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100});
   rect.sceneObject().AddComponent<engine::Image>();
-  auto& button = rect.sceneObject().AddComponent<engine::Button>();
+  auto button = rect.sceneObject().AddComponent<engine::Button>();
   int clicks = 0;
-  button.AddListener([&] { ++clicks; });
+  button->AddListener([&] { ++clicks; });
   Ui().Layout(540, 960);  // the button covers (220, 455) to (320, 505)
   const Vector2 inside{270, 480}, outside{100, 100}, edgeOutside{330, 480};
 
@@ -118,19 +118,19 @@ TEST_F(InterfaceTest, AClickNeedsPressAndReleaseInsideAnInteractableButton) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clicks = 0;
-    button.SetInteractable(c.interactable);
+    button->SetInteractable(c.interactable);
     EXPECT_EQ(Ui().PointerDown(c.down), c.claimed);
     Ui().PointerHeld(c.up);
-    EXPECT_EQ(button.IsPressedLook(), c.claimed && c.interactable && rect.ScreenRect().Contains(c.up));
+    EXPECT_EQ(button->IsPressedLook(), c.claimed && c.interactable && rect.ScreenRect().Contains(c.up));
     Ui().PointerUp(c.up);
     EXPECT_EQ(clicks, c.clicks);
-    EXPECT_FALSE(button.IsPressedLook());
+    EXPECT_FALSE(button->IsPressedLook());
   }
 }
 
 TEST_F(InterfaceTest, OnlyElementsThatTakePressesClaimThem) {
   auto& back = Element("back", canvas_.transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  back.sceneObject().AddComponent<engine::Image>().raycastTarget = false;  // decoration
+  back.sceneObject().AddComponent<engine::Image>()->raycastTarget = false;  // decoration
   auto& label = Element("label", canvas_.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
   label.sceneObject().AddComponent<engine::TextLabel>("text");
   auto& panel = Element("panel", canvas_.transform(), {0, 1}, {0, 1}, {0, 1}, {0, 0}, {200, 200});  // top-left
@@ -147,26 +147,26 @@ TEST_F(InterfaceTest, OnlyElementsThatTakePressesClaimThem) {
 TEST(MaterialTest, ARenderersOwnInstanceAffectsThatRendererOnly) {
   engine::Engine engine;
   auto shared = std::make_shared<engine::Material>(engine::Color::White());
-  auto& a = engine.CreateObject("a").AddComponent<engine::MeshRenderer>(engine::Mesh::Box({1, 1, 1}), shared);
-  auto& b = engine.CreateObject("b").AddComponent<engine::MeshRenderer>(engine::Mesh::Box({1, 1, 1}), shared);
-  a.GetMaterial().SetColor(engine::Color::Red());
-  EXPECT_EQ(a.SharedMaterial().GetColor(), engine::Color::Red());
-  EXPECT_EQ(b.SharedMaterial().GetColor(), engine::Color::White());
+  auto a = engine.CreateObject("a").AddComponent<engine::MeshRenderer>(engine::Mesh::Box({1, 1, 1}), shared);
+  auto b = engine.CreateObject("b").AddComponent<engine::MeshRenderer>(engine::Mesh::Box({1, 1, 1}), shared);
+  a->GetMaterial().SetColor(engine::Color::Red());
+  EXPECT_EQ(a->SharedMaterial().GetColor(), engine::Color::Red());
+  EXPECT_EQ(b->SharedMaterial().GetColor(), engine::Color::White());
   EXPECT_EQ(shared->GetColor(), engine::Color::White());
   shared->SetColor(engine::Color::Blue());  // the shared one still reaches b
-  EXPECT_EQ(b.SharedMaterial().GetColor(), engine::Color::Blue());
-  EXPECT_EQ(a.SharedMaterial().GetColor(), engine::Color::Red());
-  a.SetMaterial(shared);
-  EXPECT_FALSE(a.HasOwnMaterial());
-  EXPECT_EQ(a.SharedMaterial().GetColor(), engine::Color::Blue());
+  EXPECT_EQ(b->SharedMaterial().GetColor(), engine::Color::Blue());
+  EXPECT_EQ(a->SharedMaterial().GetColor(), engine::Color::Red());
+  a->SetMaterial(shared);
+  EXPECT_FALSE(a->HasOwnMaterial());
+  EXPECT_EQ(a->SharedMaterial().GetColor(), engine::Color::Blue());
 
   // Sprites start from one shared material that carries the hit-flash float.
-  auto& s1 = engine.CreateObject("s1").AddComponent<engine::SpriteRenderer>();
-  auto& s2 = engine.CreateObject("s2").AddComponent<engine::SpriteRenderer>();
-  s1.GetMaterial().SetFloat(engine::kHitEffectBlend, 0.8f);
-  EXPECT_FLOAT_EQ(s2.SharedMaterial().GetFloat(engine::kHitEffectBlend), 0.0f);
-  s1.SetColor({0.5f, 0.0f, 0.0f, 1.0f});
-  const engine::Color flashed = s1.Shade(engine::Color::White());
+  auto s1 = engine.CreateObject("s1").AddComponent<engine::SpriteRenderer>();
+  auto s2 = engine.CreateObject("s2").AddComponent<engine::SpriteRenderer>();
+  s1->GetMaterial().SetFloat(engine::kHitEffectBlend, 0.8f);
+  EXPECT_FLOAT_EQ(s2->SharedMaterial().GetFloat(engine::kHitEffectBlend), 0.0f);
+  s1->SetColor({0.5f, 0.0f, 0.0f, 1.0f});
+  const engine::Color flashed = s1->Shade(engine::Color::White());
   EXPECT_NEAR(flashed.r, 0.5f + 0.5f * 0.8f, 1e-5f);
   EXPECT_NEAR(flashed.g, 0.8f, 1e-5f);
 }
@@ -174,39 +174,39 @@ TEST(MaterialTest, ARenderersOwnInstanceAffectsThatRendererOnly) {
 TEST(MaterialTest, TweensReachTheRealComponents) {
   // The hit flash and a fill bar, as the game drives them.
   engine::Engine engine;
-  auto& sprite = engine.CreateObject("enemy").AddComponent<engine::SpriteRenderer>();
-  auto& bar = engine.CreateObject("bar").AddComponent<engine::Image>();
-  bar.SetFillAmount(0.0f);
-  engine.tweens().MaterialFloatTo(sprite, "_HitEffectBlend", 0.8f, 0.1f).SetEase(engine::Ease::Linear);
-  engine.tweens().FillTo(bar, 0.5f, 0.5f).SetEase(engine::Ease::Linear);
-  engine.tweens().ColorTo(sprite, engine::Color(1, 1, 1, 0), 0.3f);
+  auto sprite = engine.CreateObject("enemy").AddComponent<engine::SpriteRenderer>();
+  auto bar = engine.CreateObject("bar").AddComponent<engine::Image>();
+  bar->SetFillAmount(0.0f);
+  engine::TweenManager::Of(engine).MaterialFloatTo(*sprite, "_HitEffectBlend", 0.8f, 0.1f).SetEase(engine::Ease::Linear);
+  engine::TweenManager::Of(engine).FillTo(*bar, 0.5f, 0.5f).SetEase(engine::Ease::Linear);
+  engine::TweenManager::Of(engine).ColorTo(*sprite, engine::Color(1, 1, 1, 0), 0.3f);
   engine.RunFrames(30);
-  EXPECT_NEAR(sprite.SharedMaterial().GetFloat(engine::kHitEffectBlend), 0.8f, 1e-4f);
-  EXPECT_TRUE(sprite.HasOwnMaterial());
-  EXPECT_NEAR(bar.FillAmount(), 0.5f, 1e-4f);
-  EXPECT_NEAR(sprite.GetColor().a, 0.0f, 1e-4f);
+  EXPECT_NEAR(sprite->SharedMaterial().GetFloat(engine::kHitEffectBlend), 0.8f, 1e-4f);
+  EXPECT_TRUE(sprite->HasOwnMaterial());
+  EXPECT_NEAR(bar->FillAmount(), 0.5f, 1e-4f);
+  EXPECT_NEAR(sprite->GetColor().a, 0.0f, 1e-4f);
 }
 
 TEST(AudioSourceTest, PlaysInRealTimeRestartsAndLoops) {
   engine::Engine engine;
   auto clip = engine::AudioClip::Tone("blip", engine::AudioClip::Wave::Sine, 440, 440, 0.25f);
   EXPECT_NEAR(clip->Length(), 0.25, 1e-3);
-  auto& source = engine.CreateObject("speaker").AddComponent<engine::AudioSource>(clip);
-  source.Play();
+  auto source = engine.CreateObject("speaker").AddComponent<engine::AudioSource>(clip);
+  source->Play();
   engine.time().SetTimeScale(0.0f);  // paused: sound still runs
   engine.RunFrames(10);
-  EXPECT_TRUE(source.IsPlaying());
-  source.Play();
-  EXPECT_EQ(source.PlayCount(), 2u);
-  EXPECT_DOUBLE_EQ(source.PlayPosition(), 0.0);
+  EXPECT_TRUE(source->IsPlaying());
+  source->Play();
+  EXPECT_EQ(source->PlayCount(), 2u);
+  EXPECT_DOUBLE_EQ(source->PlayPosition(), 0.0);
   engine.RunFrames(16);
-  EXPECT_FALSE(source.IsPlaying());
-  source.loop = true;
-  source.Play();
+  EXPECT_FALSE(source->IsPlaying());
+  source->loop = true;
+  source->Play();
   engine.RunFrames(60);
-  EXPECT_TRUE(source.IsPlaying());
-  source.sceneObject().SetActive(false);
-  EXPECT_FALSE(source.IsPlaying());
+  EXPECT_TRUE(source->IsPlaying());
+  source->sceneObject().SetActive(false);
+  EXPECT_FALSE(source->IsPlaying());
   // A WAV made from the clip has the header and every sample.
   EXPECT_EQ(clip->WavBytes().size(), 44 + clip->samples.size() * 2);
 }
@@ -224,9 +224,9 @@ struct PressRecorder : engine::Component {
 };
 
 void Tap(engine::Engine& engine, Vector2 at) {
-  engine.pointer().SetState(at, true);
+  engine::Pointer::Of(engine).SetState(at, true);
   engine.Step(1.0 / 60);
-  engine.pointer().SetState(at, false);
+  engine::Pointer::Of(engine).SetState(at, false);
   engine.Step(1.0 / 60);
 }
 
@@ -240,35 +240,35 @@ TEST(InterfacePointerTest, APressClaimedByTheInterfaceNeverReachesTheColliderBeh
   camera.AddComponent<engine::Camera>();
   auto& box = engine.CreateObject("box");
   box.AddComponent<engine::BoxCollider>(engine::Vector3(4, 4, 1));
-  auto& recorder = box.AddComponent<PressRecorder>();
+  auto recorder = box.AddComponent<PressRecorder>();
 
   auto& canvas = engine.CreateObject("Canvas");
   canvas.AddComponent<engine::RectTransform>();
   canvas.AddComponent<engine::Canvas>();
   auto& buttonObject = engine.CreateObject("button", &canvas.transform());
-  buttonObject.AddComponent<engine::RectTransform>().Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+  buttonObject.AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
                                                            {300, 300});
   buttonObject.AddComponent<engine::Image>();
-  auto& button = buttonObject.AddComponent<engine::Button>();
+  auto button = buttonObject.AddComponent<engine::Button>();
   int clicks = 0;
-  button.AddListener([&] { ++clicks; });
+  button->AddListener([&] { ++clicks; });
   engine.Step(1.0 / 60);
 
   const Vector2 centre{270, 480};
   Tap(engine, centre);
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(recorder.pressed, 0);
-  EXPECT_EQ(recorder.released, 0);
+  EXPECT_EQ(recorder->pressed, 0);
+  EXPECT_EQ(recorder->released, 0);
 
   // A press just beside the button lands on the box behind the canvas.
   Tap(engine, {270 + 100, 480});
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(recorder.pressed, 1);
-  EXPECT_EQ(recorder.released, 1);
+  EXPECT_EQ(recorder->pressed, 1);
+  EXPECT_EQ(recorder->released, 1);
 
   buttonObject.SetActive(false);
   Tap(engine, centre);
-  EXPECT_EQ(recorder.pressed, 2);
+  EXPECT_EQ(recorder->pressed, 2);
 }
 
 TEST(InterfacePointerTest, TappingTheDemoButtonCountsAClick) {
@@ -283,7 +283,7 @@ TEST(InterfacePointerTest, TappingTheDemoButtonCountsAClick) {
   Tap(engine, {270, 960 - 110});
   Tap(engine, {270, 100});  // the caption takes no presses
   EXPECT_EQ(demo::Tally().clicks, 2);
-  auto* caption = engine.Find("Button caption");
+  auto caption = engine.Find("Button caption");
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->GetComponent<engine::TextLabel>()->Text(), "Clicks: 2");
 }

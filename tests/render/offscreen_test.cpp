@@ -68,11 +68,11 @@ TEST(OffscreenDrawTest, AFillAmountDrawsItsShare) {
     canvas.AddComponent<engine::RectTransform>();
     canvas.AddComponent<engine::Canvas>();
     auto& bar = engine.CreateObject("Bar", &canvas.transform());
-    bar.AddComponent<engine::RectTransform>().Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, c.size);
-    auto& image = bar.AddComponent<engine::Image>(nullptr, red);
-    image.fillMethod = c.method;
-    image.fillOrigin = c.origin;
-    image.SetFillAmount(c.amount);
+    bar.AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, c.size);
+    auto image = bar.AddComponent<engine::Image>(nullptr, red);
+    image->fillMethod = c.method;
+    image->fillOrigin = c.origin;
+    image->SetFillAmount(c.amount);
     engine.Step(1.0 / 60);
     const fs::path path = TempPng(c.name);
     ASSERT_TRUE(backend->SaveScreenshot(path.string()));

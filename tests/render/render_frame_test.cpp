@@ -50,7 +50,7 @@ TEST(RenderFrameTest, ScreenTextLandsOnWholePixels) {
   canvas.AddComponent<engine::RectTransform>();
   canvas.AddComponent<engine::Canvas>();
   auto& label = e.CreateObject("Label", &canvas.transform());
-  label.AddComponent<engine::RectTransform>().Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10.3f, 7.7f},
+  label.AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10.3f, 7.7f},
                                                     {500, 80});
   label.AddComponent<engine::TextLabel>("Wave 12/13", 37.0f);
   Builder b;

@@ -24,19 +24,19 @@ engine::Camera& AddCamera(engine::Engine& e) {
   auto& camera = e.CreateObject("Main Camera");
   camera.SetTag(engine::Camera::kMainCameraTag);
   camera.transform().SetPosition({0, 0, -10});
-  return camera.AddComponent<engine::Camera>();
+  return *camera.AddComponent<engine::Camera>();
 }
 
 engine::SceneObject& AddCanvas(engine::Engine& e, float match = 0.0f) {
   auto& canvas = e.CreateObject("Canvas");
   canvas.AddComponent<engine::RectTransform>();
-  canvas.AddComponent<engine::Canvas>().matchWidthOrHeight = match;
+  canvas.AddComponent<engine::Canvas>()->matchWidthOrHeight = match;
   return canvas;
 }
 
 engine::RectTransform& AddElement(engine::Engine& e, engine::Transform& parent, Vector2 anchor, Vector2 size) {
   auto& o = e.CreateObject("Element", &parent);
-  auto& rect = o.AddComponent<engine::RectTransform>();
+  auto& rect = *o.AddComponent<engine::RectTransform>();
   rect.Place(anchor, anchor, {0.5f, 0.5f}, {0, 0}, size);
   return rect;
 }
@@ -90,7 +90,7 @@ TEST(ScreenModelTest, AnIconAtAnEnemysViewportPointLandsOnItOnFiveScreenShapes) 
     EXPECT_LT(glm::distance(drawnEnemy, drawnIcon), 1.5f) << drawnEnemy.x << "," << drawnEnemy.y << " vs "
                                                           << drawnIcon.x << "," << drawnIcon.y;
     // A full-screen panel covers every pixel of this shape.
-    auto& panel = canvas.AddComponent<engine::Image>();
+    auto& panel = *canvas.AddComponent<engine::Image>();
     const engine::Rect area = canvas.GetComponent<engine::RectTransform>()->ScreenRect();
     EXPECT_NEAR(area.min.x, 0, 0.01f);
     EXPECT_NEAR(area.min.y, 0, 0.01f);
@@ -132,14 +132,14 @@ TEST(ScreenModelTest, AWorldCanvasFollowsItsObjectAndTakesPressesThroughTheCamer
   auto& canvasObject = e.CreateObject("Health", &soldier.transform());
   canvasObject.transform().SetLocalPosition({0, 0.6f, 0});
   canvasObject.transform().SetLocalScale({0.01f, 0.01f, 0.01f});
-  canvasObject.AddComponent<engine::RectTransform>().SetSizeDelta({100, 20});
-  canvasObject.AddComponent<engine::Canvas>().renderMode = engine::CanvasRenderMode::World;
+  canvasObject.AddComponent<engine::RectTransform>()->SetSizeDelta({100, 20});
+  canvasObject.AddComponent<engine::Canvas>()->renderMode = engine::CanvasRenderMode::World;
   // A price tag above the bar's centre, its anchored y up as on the screen.
   auto& tag = e.CreateObject("Tag", &canvasObject.transform());
-  auto& rect = tag.AddComponent<engine::RectTransform>();
+  auto& rect = *tag.AddComponent<engine::RectTransform>();
   rect.Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 30}, {40, 20});
   tag.AddComponent<engine::Image>();
-  auto& button = tag.AddComponent<engine::Button>();
+  auto& button = *tag.AddComponent<engine::Button>();
   int clicks = 0;
   button.AddListener([&] { ++clicks; });
 
@@ -158,9 +158,9 @@ TEST(ScreenModelTest, AWorldCanvasFollowsItsObjectAndTakesPressesThroughTheCamer
     EXPECT_TRUE(rect.ContainsScreenPoint({screen.x, screen.y}));
     EXPECT_FALSE(rect.ContainsScreenPoint({beside.x, beside.y}));
     const int before = clicks;
-    e.pointer().SetState({screen.x, screen.y}, true);
+    engine::Pointer::Of(e).SetState({screen.x, screen.y}, true);
     e.Step(1.0 / 60);
-    e.pointer().SetState({screen.x, screen.y}, false);
+    engine::Pointer::Of(e).SetState({screen.x, screen.y}, false);
     e.Step(1.0 / 60);
     EXPECT_EQ(clicks, before + 1);
   }

@@ -29,7 +29,7 @@ constexpr double kDelta = 1.0 / 64.0;
 class TweenTest : public ::testing::Test {
  protected:
   engine::Engine engine;
-  engine::TweenManager& tweens = engine.tweens();
+  engine::TweenManager& tweens = engine::TweenManager::Of(engine);
 
   void Run(double seconds) { engine.RunFrames(static_cast<int>(std::lround(seconds / kDelta)), kDelta); }
   SceneObject& Object(const std::string& name = "thing") { return engine.CreateObject(name); }
@@ -56,21 +56,21 @@ TEST_F(TweenTest, EveryKindStartsMovesWithItsEaseAndEndsOnTarget) {
          auto& parent = e.CreateObject("parent");
          parent.transform().SetPosition({5, 0, 0});
          auto& o = e.CreateObject("child", &parent.transform());
-         e.tweens().MoveXTo(o, -5.0f, 1.0f);
+         engine::TweenManager::Of(e).MoveXTo(o, -5.0f, 1.0f);
          return std::function<float()>([&o] { return o.transform().Position().x; });
        },
        5.0f, -2.5f, -5.0f},
       {"world position",
        [](engine::Engine& e) {
          auto& o = e.CreateObject("o");
-         e.tweens().MoveTo(o, {0, 4, 0}, 1.0f).SetEase(Ease::Linear);
+         engine::TweenManager::Of(e).MoveTo(o, {0, 4, 0}, 1.0f).SetEase(Ease::Linear);
          return std::function<float()>([&o] { return o.transform().Position().y; });
        },
        0.0f, 2.0f, 4.0f},
       {"local position",
        [](engine::Engine& e) {
          auto& o = e.CreateObject("o");
-         e.tweens().LocalMoveTo(o, {0, 0, 2}, 1.0f).SetEase(Ease::Linear);
+         engine::TweenManager::Of(e).LocalMoveTo(o, {0, 0, 2}, 1.0f).SetEase(Ease::Linear);
          return std::function<float()>([&o] { return o.transform().LocalPosition().z; });
        },
        0.0f, 1.0f, 2.0f},
@@ -78,7 +78,7 @@ TEST_F(TweenTest, EveryKindStartsMovesWithItsEaseAndEndsOnTarget) {
        [](engine::Engine& e) {
          auto& o = e.CreateObject("o");
          o.transform().SetLocalPosition({3, 0, 0});
-         e.tweens().LocalMoveYTo(o, 0.8f, 1.0f);
+         engine::TweenManager::Of(e).LocalMoveYTo(o, 0.8f, 1.0f);
          return std::function<float()>([&o] {
            return o.transform().LocalPosition().y + 10.0f * (o.transform().LocalPosition().x - 3);
          });
@@ -87,28 +87,28 @@ TEST_F(TweenTest, EveryKindStartsMovesWithItsEaseAndEndsOnTarget) {
       {"uniform scale",
        [](engine::Engine& e) {
          auto& o = e.CreateObject("o");
-         e.tweens().ScaleTo(o, 1.5f, 1.0f);
+         engine::TweenManager::Of(e).ScaleTo(o, 1.5f, 1.0f);
          return std::function<float()>([&o] { return o.transform().LocalScale().z; });
        },
        1.0f, 1.375f, 1.5f},
       {"scale to a vector",
        [](engine::Engine& e) {
          auto& o = e.CreateObject("o");
-         e.tweens().ScaleTo(o, Vector3(1, 3, 1), 1.0f).SetEase(Ease::Linear);
+         engine::TweenManager::Of(e).ScaleTo(o, Vector3(1, 3, 1), 1.0f).SetEase(Ease::Linear);
          return std::function<float()>([&o] { return o.transform().LocalScale().y; });
        },
        1.0f, 2.0f, 3.0f},
       {"local Euler rotation",
        [](engine::Engine& e) {
          auto& o = e.CreateObject("o");
-         e.tweens().LocalRotateTo(o, Vector3(0, 0, -90), 1.0f).SetEase(Ease::Linear);
+         engine::TweenManager::Of(e).LocalRotateTo(o, Vector3(0, 0, -90), 1.0f).SetEase(Ease::Linear);
          return std::function<float()>([&o] { return TurnAboutZ(o.transform().LocalRotation()); });
        },
        0.0f, -45.0f, -90.0f},
       {"local quaternion rotation",
        [](engine::Engine& e) {
          auto& o = e.CreateObject("o");
-         e.tweens()
+         engine::TweenManager::Of(e)
              .LocalRotateTo(o, engine::math::AngleAxis(90, {0, 1, 0}), 1.0f)
              .SetEase(Ease::Linear);
          return std::function<float()>([&o] {
@@ -119,62 +119,62 @@ TEST_F(TweenTest, EveryKindStartsMovesWithItsEaseAndEndsOnTarget) {
       {"path through three points",
        [](engine::Engine& e) {
          auto& o = e.CreateObject("o");
-         e.tweens().FollowPath(o, {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}}, 1.0f).SetEase(Ease::Linear);
+         engine::TweenManager::Of(e).FollowPath(o, {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}}, 1.0f).SetEase(Ease::Linear);
          return std::function<float()>([&o] { return o.transform().Position().x; });
        },
        0.0f, 2.0f, 4.0f},
       {"float through getter and setter",
        [](engine::Engine& e) {
          auto v = std::make_shared<float>(0.0f);
-         e.tweens().FloatTo([v] { return *v; }, [v](float x) { *v = x; }, 100.0f, 1.0f);
+         engine::TweenManager::Of(e).FloatTo(e.CreateObject("holder"), [v] { return *v; }, [v](float x) { *v = x; }, 100.0f, 1.0f);
          return std::function<float()>([v] { return *v; });
        },
        0.0f, 75.0f, 100.0f},
       {"integer rounds to the nearest (7.5 -> 8)",
        [](engine::Engine& e) {
          auto v = std::make_shared<int32_t>(0);
-         e.tweens().IntTo([v] { return *v; }, [v](int32_t x) { *v = x; }, 10, 1.0f);
+         engine::TweenManager::Of(e).IntTo(e.CreateObject("holder"), [v] { return *v; }, [v](int32_t x) { *v = x; }, 10, 1.0f);
          return std::function<float()>([v] { return static_cast<float>(*v); });
        },
        0.0f, 8.0f, 10.0f},
       {"fill amount",
        [](engine::Engine& e) {
-         auto& image = e.CreateObject("bar").AddComponent<fx::Image>();
-         e.tweens().FillTo(image, 1.0f, 1.0f).SetEase(Ease::Linear);
-         return std::function<float()>([&image] { return image.FillAmount(); });
+         auto image = e.CreateObject("bar").AddComponent<fx::Image>();
+         engine::TweenManager::Of(e).FillTo(*image, 1.0f, 1.0f).SetEase(Ease::Linear);
+         return std::function<float()>([image] { return image->FillAmount(); });
        },
        0.0f, 0.5f, 1.0f},
       {"colour to clear white",
        [](engine::Engine& e) {
-         auto& sprite = e.CreateObject("body").AddComponent<fx::Sprite>();
-         e.tweens().ColorTo(sprite, Color(1, 1, 1, 0), 1.0f);
-         return std::function<float()>([&sprite] { return sprite.GetColor().a; });
+         auto sprite = e.CreateObject("body").AddComponent<fx::Sprite>();
+         engine::TweenManager::Of(e).ColorTo(*sprite, Color(1, 1, 1, 0), 1.0f);
+         return std::function<float()>([sprite] { return sprite->GetColor().a; });
        },
        1.0f, 0.25f, 0.0f},
       {"colour with alpha rising, the other channels kept",
        [](engine::Engine& e) {
-         auto& label = e.CreateObject("text").AddComponent<fx::Sprite>();
-         label.SetColor(Color(1, 0.5f, 0, 0));
-         e.tweens().ColorTo(label, Color(1, 0.5f, 0, 1), 1.0f).SetEase(Ease::Linear);
+         auto label = e.CreateObject("text").AddComponent<fx::Sprite>();
+         label->SetColor(Color(1, 0.5f, 0, 0));
+         engine::TweenManager::Of(e).ColorTo(*label, Color(1, 0.5f, 0, 1), 1.0f).SetEase(Ease::Linear);
          return std::function<float()>(
-             [&label] { return label.GetColor().a + 10.0f * (label.GetColor().g - 0.5f); });
+             [label] { return label->GetColor().a + 10.0f * (label->GetColor().g - 0.5f); });
        },
        0.0f, 0.5f, 1.0f},
       {"alpha with in-expo",
        [](engine::Engine& e) {
-         auto& label = e.CreateObject("text").AddComponent<fx::Sprite>();
-         label.SetColor(Color(0, 0, 0, 1));
-         e.tweens().FadeTo(label, 0.0f, 1.0f).SetEase(Ease::InExpo);
-         return std::function<float()>([&label] { return label.GetColor().a; });
+         auto label = e.CreateObject("text").AddComponent<fx::Sprite>();
+         label->SetColor(Color(0, 0, 0, 1));
+         engine::TweenManager::Of(e).FadeTo(*label, 0.0f, 1.0f).SetEase(Ease::InExpo);
+         return std::function<float()>([label] { return label->GetColor().a; });
        },
        1.0f, 1.0f - 1.0f / 32.0f, 0.0f},
       {"material float of the renderer's own material",
        [](engine::Engine& e) {
-         auto& r = e.CreateObject("enemy").AddComponent<fx::Renderer>();
-         e.tweens().MaterialFloatTo(r, "_HitEffectBlend", 0.8f, 1.0f);
-         return std::function<float()>([&r] {
-           return r.GetMaterial().GetFloat("_HitEffectBlend") +
-                  10.0f * r.SharedMaterial().GetFloat("_HitEffectBlend");
+         auto r = e.CreateObject("enemy").AddComponent<fx::Renderer>();
+         engine::TweenManager::Of(e).MaterialFloatTo(*r, "_HitEffectBlend", 0.8f, 1.0f);
+         return std::function<float()>([r] {
+           return r->GetMaterial().GetFloat("_HitEffectBlend") +
+                  10.0f * r->SharedMaterial().GetFloat("_HitEffectBlend");
          });
        },
        0.0f, 0.6f, 0.8f},
@@ -188,7 +188,7 @@ TEST_F(TweenTest, EveryKindStartsMovesWithItsEaseAndEndsOnTarget) {
     EXPECT_NEAR(read(), c.middle, 1e-4f);
     e.RunFrames(32, kDelta);
     EXPECT_FLOAT_EQ(read(), c.end);
-    EXPECT_EQ(e.tweens().Count(), 0u);
+    EXPECT_EQ(engine::TweenManager::Of(e).Count(), 0u);
   }
 }
 
@@ -296,7 +296,7 @@ TEST_F(TweenTest, IncrementalEndlessRotationAddsTheSameTurnEveryLoop) {
 
 TEST_F(TweenTest, IncrementalFloatLoopsAddTheChangeAgain) {
   float v = 1.0f;
-  tweens.FloatTo([&] { return v; }, [&](float x) { v = x; }, 3.0f, 0.5f)
+  tweens.FloatTo(Object("holder"), [&] { return v; }, [&](float x) { v = x; }, 3.0f, 0.5f)
       .SetEase(Ease::Linear)
       .SetLoops(3, LoopType::Incremental);
   Run(0.75);
@@ -308,23 +308,25 @@ TEST_F(TweenTest, IncrementalFloatLoopsAddTheChangeAgain) {
 // --- kill ---------------------------------------------------------------------
 
 TEST_F(TweenTest, KillWithoutCompletionStopsEverything) {
-  auto& bar = Object("bar").AddComponent<fx::Image>();
+  auto bar = Object("bar").AddComponent<fx::Image>();
   int updates = 0;
   int completions = 0;
-  Tween fill = tweens.FillTo(bar, 1.0f, 1.0f).SetEase(Ease::Linear).OnUpdate([&] { ++updates; });
+  Tween fill = tweens.FillTo(*bar, 1.0f, 1.0f).SetEase(Ease::Linear).OnUpdate([&] { ++updates; });
   fill.OnComplete([&] { ++completions; });
   Run(0.25);
   const int updatesBefore = updates;
+  const Tween copy = fill;
   fill.Kill();
-  EXPECT_FALSE(fill.IsAlive());
-  EXPECT_FALSE(fill.IsEmpty());
+  EXPECT_TRUE(fill.IsEmpty()) << "the handle it was killed through is left empty";
+  EXPECT_FALSE(copy.IsEmpty());
+  EXPECT_FALSE(copy.IsAlive());
   Run(1.0);
-  EXPECT_FLOAT_EQ(bar.FillAmount(), 0.25f);
+  EXPECT_FLOAT_EQ(bar->FillAmount(), 0.25f);
   EXPECT_EQ(updates, updatesBefore);
   EXPECT_EQ(completions, 0);
-  fill.Kill(true);  // an ended tween stays ended
+  Tween(copy).Kill(true);  // an ended tween stays ended
   EXPECT_EQ(completions, 0);
-  EXPECT_FLOAT_EQ(bar.FillAmount(), 0.25f);
+  EXPECT_FLOAT_EQ(bar->FillAmount(), 0.25f);
 }
 
 TEST_F(TweenTest, KillWithCompletionJumpsToTheEndThenCallsBack) {
@@ -344,21 +346,21 @@ TEST_F(TweenTest, KillWithCompletionJumpsToTheEndThenCallsBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto& bar = Object("health bar").AddComponent<fx::Image>();
+    auto bar = Object("health bar").AddComponent<fx::Image>();
     std::vector<std::string> calls;
-    Tween t = tweens.FillTo(bar, 1.0f, 1.0f).SetLoops(c.loops, c.type);
-    t.OnUpdate([&] { calls.push_back("update " + std::to_string(bar.FillAmount())); });
-    t.OnComplete([&] { calls.push_back("complete " + std::to_string(bar.FillAmount())); });
+    Tween t = tweens.FillTo(*bar, 1.0f, 1.0f).SetLoops(c.loops, c.type);
+    t.OnUpdate([&] { calls.push_back("update " + std::to_string(bar->FillAmount())); });
+    t.OnComplete([&] { calls.push_back("complete " + std::to_string(bar->FillAmount())); });
     Run(c.runFirst);
     calls.clear();
     t.Kill(true);
-    EXPECT_FLOAT_EQ(bar.FillAmount(), c.end);
+    EXPECT_FLOAT_EQ(bar->FillAmount(), c.end);
     const std::string end = std::to_string(c.end);
     EXPECT_EQ(calls, (std::vector<std::string>{"update " + end, "complete " + end}));
     t.Kill(true);
     Run(1.0);
     EXPECT_EQ(calls.size(), 2u);
-    EXPECT_FLOAT_EQ(bar.FillAmount(), c.end);
+    EXPECT_FLOAT_EQ(bar->FillAmount(), c.end);
   }
 }
 
@@ -416,15 +418,15 @@ TEST_F(TweenTest, ATweenRunsTheFrameItIsMadeAndTheFrameOrderDecidesTheRest) {
 TEST_F(TweenTest, ADestroyedTargetEndsItsTweensQuietly) {
   auto& weapon = Object("weapon");
   auto& enemy = Object("enemy");
-  auto& sprite = enemy.AddComponent<fx::Sprite>();
-  auto& spriteOnly = Object("sprite holder").AddComponent<fx::Sprite>();
+  auto sprite = enemy.AddComponent<fx::Sprite>();
+  auto spriteOnly = Object("sprite holder").AddComponent<fx::Sprite>();
   int callbacks = 0;
   Tween move = tweens.FollowPath(weapon, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, 1.0f)
                    .OnUpdate([&] { ++callbacks; });
   move.OnComplete([&] { ++callbacks; });
-  Tween fade = tweens.ColorTo(sprite, Color::Clear(), 1.0f).OnComplete([&] { ++callbacks; });
+  Tween fade = tweens.ColorTo(*sprite, Color::Clear(), 1.0f).OnComplete([&] { ++callbacks; });
   Tween fadeComponent =
-      tweens.FadeTo(spriteOnly, 0.0f, 1.0f).OnComplete([&] { ++callbacks; });
+      tweens.FadeTo(*spriteOnly, 0.0f, 1.0f).OnComplete([&] { ++callbacks; });
   Run(0.25);
   callbacks = 0;
   engine.Destroy(weapon);
@@ -455,9 +457,9 @@ TEST_F(TweenTest, AHiddenTargetKeepsItsTween) {
 
 TEST_F(TweenTest, AValueTweenWithAnOwnerEndsWithIt) {
   auto& ui = Object("ui");
-  auto& owner = ui.AddComponent<fx::Image>();
+  auto owner = ui.AddComponent<fx::Image>();
   int32_t shown = 0;
-  Tween countUp = tweens.IntTo([] { return 0; }, [&](int32_t v) { shown = v; }, 50, 0.5f, &owner);
+  Tween countUp = tweens.IntTo(*owner, [] { return 0; }, [&](int32_t v) { shown = v; }, 50, 0.5f);
   Run(0.25);
   engine.Destroy(ui);
   engine.RunFrames(1, kDelta);  // destroyed at the end of this frame
@@ -467,33 +469,153 @@ TEST_F(TweenTest, AValueTweenWithAnOwnerEndsWithIt) {
   EXPECT_FALSE(countUp.IsAlive());
 }
 
+// --- tweens started by a component ------------------------------------------------
+
+// A score label and the counter that counts it up, written as game code would:
+// the setter writes straight into the label.
+class Label : public engine::Component {
+ public:
+  std::string text;
+};
+
+class ScoreCounter : public engine::Component {
+ public:
+  engine::Ref<Label> label;
+  int shown = 0;
+  int completions = 0;
+  void CountTo(int score) {
+    Label* l = label.Get();
+    Tweens()
+        .IntTo(*l, [this] { return shown; },
+               [this, l](int32_t v) {
+                 shown = v;
+                 l->text = std::to_string(v);
+               },
+               score, 0.5f)
+        .SetEase(Ease::Linear)
+        .OnComplete([this] { ++completions; });
+  }
+};
+
+TEST_F(TweenTest, ACountUpDiesWithItsLabelAndWithItsCounter) {
+  // Under the sanitizers, a tween that outlived either would write into freed memory.
+  struct Case {
+    const char* name;
+    bool destroyLabel;
+    bool destroyCounter;
+    int completions;
+  };
+  for (const Case& c : {Case{"both live", false, false, 1}, Case{"label destroyed", true, false, 0},
+                        Case{"counter destroyed", false, true, 0}}) {
+    SCOPED_TRACE(c.name);
+    auto& hud = Object("hud");
+    auto counter = hud.AddComponent<ScoreCounter>();
+    counter->label = Object("score").AddComponent<Label>();
+    counter->CountTo(500);
+    Run(0.25);
+    if (c.destroyLabel) engine.Destroy(counter->label);
+    if (c.destroyCounter) engine.Destroy(hud);
+    engine.RunFrames(1, kDelta);  // destroyed at the end of this frame
+    const int midway = counter ? counter->shown : 0;
+    Run(0.5);
+    if (counter) {
+      EXPECT_EQ(counter->completions, c.completions);
+      EXPECT_EQ(counter->shown, c.destroyLabel ? midway : 500);
+    }
+    EXPECT_EQ(tweens.Count(), 0u);
+  }
+}
+
+class Mover : public engine::Component {};
+
+TEST_F(TweenTest, AComponentsTweensMoveItsOwnObjectUnlessGivenATarget) {
+  auto& o = Object("mover");
+  auto mover = o.AddComponent<Mover>();
+  auto& other = Object("other");
+  mover->Tweens().MoveXTo(4.0f, 0.5f).SetEase(Ease::Linear);
+  mover->Tweens().ScaleTo(other, 2.0f, 0.5f).SetEase(Ease::Linear);
+  Run(0.25);
+  EXPECT_FLOAT_EQ(o.transform().Position().x, 2.0f);
+  EXPECT_FLOAT_EQ(other.transform().LocalScale().x, 1.5f);
+  // The other object's tween belongs to the mover too.
+  engine.Destroy(*mover);
+  engine.RunFrames(1, kDelta);  // destroyed at the end of this frame
+  Run(0.25);
+  EXPECT_FLOAT_EQ(other.transform().LocalScale().x, 1.5f + 2.0f * kDelta);
+  EXPECT_FLOAT_EQ(o.transform().Position().x, 2.0f + 8.0f * kDelta);
+}
+
+TEST_F(TweenTest, AComponentsTweenExceptionNamesTheComponentAndItsObject) {
+  engine::LogCapture capture;
+  auto mover = Object("spinner").AddComponent<Mover>();
+  auto& wheel = Object("wheel");
+  mover->Tweens().ScaleTo(wheel, 2.0f, 0.25f).OnComplete([] { throw std::runtime_error("no spin"); });
+  Run(0.25);
+  ASSERT_EQ(capture.Count(engine::LogLevel::Error), 1u);
+  EXPECT_TRUE(capture.Contains("Mover on 'spinner'"));
+  EXPECT_TRUE(capture.Contains("object 'wheel'"));
+  EXPECT_TRUE(capture.Contains("no spin"));
+}
+
+// Starts a one-second wait and a one-second tween together from OnFrame, and
+// notes the frame each ends in.
+class ClockPair : public engine::Component {
+ public:
+  uint64_t startFrame = 0, waitEnded = 0, tweenEnded = 0;
+  float value = 0.0f;
+  void OnFrame() override {
+    if (startFrame != 0) return;
+    startFrame = engine::Time::FrameCount();
+    StartRoutine(Wait());
+    Tweens()
+        .FloatTo(*this, [this] { return value; }, [this](float v) { value = v; }, 1.0f, 1.0f)
+        .OnComplete([this] { tweenEnded = engine::Time::FrameCount(); });
+  }
+  engine::Routine Wait() {
+    co_await engine::WaitSeconds(1.0f);
+    waitEnded = engine::Time::FrameCount();
+  }
+};
+
+TEST_F(TweenTest, ATweenAndAWaitOfOneLengthBegunTogetherEndInTheSameFrame) {
+  for (const int fps : {64, 60, 50, 30, 25}) {
+    SCOPED_TRACE(fps);
+    engine::Engine e;
+    auto pair = e.CreateObject("pair").AddComponent<ClockPair>();
+    e.RunFrames(2 * fps, 1.0 / fps);
+    EXPECT_EQ(pair->waitEnded, pair->startFrame + static_cast<uint64_t>(fps));
+    EXPECT_EQ(pair->tweenEnded, pair->waitEnded);
+    EXPECT_FLOAT_EQ(pair->value, 1.0f);
+  }
+}
+
 // --- sequences --------------------------------------------------------------------
 
 TEST_F(TweenTest, SequenceRunsItsTweensInOrderEachWithItsCallback) {
-  auto& picture = Object("weapon picture").AddComponent<fx::Image>();
-  picture.SetFillAmount(0.5f);
+  auto picture = Object("weapon picture").AddComponent<fx::Image>();
+  picture->SetFillAmount(0.5f);
   std::vector<std::string> log;
   float carried = 0.5f;
   engine::Sequence fill = tweens.NewSequence();
   for (int i = 0; i < 3; ++i) {
-    fill.Append(tweens.FillTo(picture, 1.0f, 0.125f).SetEase(Ease::Linear).OnComplete([&, i] {
+    fill.Append(tweens.FillTo(*picture, 1.0f, 0.125f).SetEase(Ease::Linear).OnComplete([&, i] {
       log.push_back("throw " + std::to_string(i) + " at " + std::to_string(engine.time().Time()));
-      picture.SetFillAmount(0.0f);
+      picture->SetFillAmount(0.0f);
       carried = 0.0f;
     }));
   }
-  fill.Append(tweens.FillTo(picture, 0.25f, 0.125f).SetEase(Ease::Linear).OnComplete([&] {
+  fill.Append(tweens.FillTo(*picture, 0.25f, 0.125f).SetEase(Ease::Linear).OnComplete([&] {
     log.push_back("rest at " + std::to_string(engine.time().Time()));
-    carried = picture.FillAmount();
+    carried = picture->FillAmount();
   }));
   bool ended = false;
   fill.OnComplete([&] { ended = true; });
   EXPECT_FLOAT_EQ(fill.Duration(), 0.5f);
 
   Run(0.0625);
-  EXPECT_FLOAT_EQ(picture.FillAmount(), 0.75f);  // the first reads its start when it starts
+  EXPECT_FLOAT_EQ(picture->FillAmount(), 0.75f);  // the first reads its start when it starts
   Run(0.0625 + 0.0625);
-  EXPECT_FLOAT_EQ(picture.FillAmount(), 0.5f);  // the second starts from the 0 set by the first
+  EXPECT_FLOAT_EQ(picture->FillAmount(), 0.5f);  // the second starts from the 0 set by the first
   Run(0.3125);
   EXPECT_EQ(log, (std::vector<std::string>{"throw 0 at " + std::to_string(0.125),
                                            "throw 1 at " + std::to_string(0.25),
@@ -506,17 +628,17 @@ TEST_F(TweenTest, SequenceRunsItsTweensInOrderEachWithItsCallback) {
 }
 
 TEST_F(TweenTest, SequenceCrossingSeveralTweensInOneFrameKeepsTimeOrder) {
-  auto& picture = Object("weapon picture").AddComponent<fx::Image>();
+  auto picture = Object("weapon picture").AddComponent<fx::Image>();
   std::vector<float> startsSeen;
   engine::Sequence fill = tweens.NewSequence();
   for (int i = 0; i < 5; ++i)
-    fill.Append(tweens.FillTo(picture, 1.0f, 0.1f).SetEase(Ease::Linear).OnComplete([&] {
-      startsSeen.push_back(picture.FillAmount());
-      picture.SetFillAmount(0.0f);
+    fill.Append(tweens.FillTo(*picture, 1.0f, 0.1f).SetEase(Ease::Linear).OnComplete([&] {
+      startsSeen.push_back(picture->FillAmount());
+      picture->SetFillAmount(0.0f);
     }));
   engine.RunFrames(1, 0.45);
   EXPECT_EQ(startsSeen, (std::vector<float>{1, 1, 1, 1}));
-  EXPECT_NEAR(picture.FillAmount(), 0.5f, 1e-5f);
+  EXPECT_NEAR(picture->FillAmount(), 0.5f, 1e-5f);
   engine.RunFrames(1, 0.1);
   EXPECT_EQ(startsSeen.size(), 5u);
 }
@@ -575,13 +697,51 @@ TEST_F(TweenTest, SequenceYoyoPlaysItsTweensBackOnTheWayBack) {
   EXPECT_FLOAT_EQ(p.transform().LocalScale().x, 1.0f);
 }
 
+TEST_F(TweenTest, SequenceStepsJoinWaitAndCallBack) {
+  auto& a = Object("a");
+  auto& b = Object("b");
+  std::vector<std::string> log;
+  engine::Sequence s = tweens.NewSequence();
+  s.Append(tweens.MoveXTo(a, 1, 0.25f).SetEase(Ease::Linear))
+      .Join(tweens.ScaleTo(b, 2.0f, 0.5f).SetEase(Ease::Linear))  // alongside the move
+      .AppendDelay(0.25f)  // after the longer of the two
+      .AppendCallback([&] { log.push_back("fired at " + std::to_string(engine.time().Time())); })
+      .Append(tweens.MoveXTo(a, 0, 0.25f).SetEase(Ease::Linear))
+      .OnComplete([&] { log.push_back("done"); });
+  EXPECT_FLOAT_EQ(s.Duration(), 1.0f);
+  Run(0.25);
+  EXPECT_FLOAT_EQ(a.transform().Position().x, 1.0f);
+  EXPECT_FLOAT_EQ(b.transform().LocalScale().x, 1.5f);
+  Run(0.25);
+  EXPECT_FLOAT_EQ(b.transform().LocalScale().x, 2.0f);
+  Run(0.25 - kDelta);
+  EXPECT_TRUE(log.empty()) << "the delay holds the callback";
+  Run(kDelta);
+  EXPECT_EQ(log, (std::vector<std::string>{"fired at 0.750000"}));
+  Run(0.25);
+  EXPECT_FLOAT_EQ(a.transform().Position().x, 0.0f);
+  EXPECT_EQ(log.back(), "done");
+  EXPECT_FALSE(s.IsAlive());
+}
+
+TEST_F(TweenTest, SequenceStepsDieWithTheOwnerOfTheSequence) {
+  auto mover = Object("mover").AddComponent<Mover>();
+  int fired = 0;
+  mover->Tweens().NewSequence().AppendDelay(0.5f).AppendCallback([&] { ++fired; });
+  Run(0.25);
+  engine.Destroy(*mover);
+  Run(0.5);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(tweens.Count(), 0u);
+}
+
 TEST_F(TweenTest, SequenceDiesQuietlyWithATargetOfItsTweens) {
   auto& gear = Object("weapon gear");
-  auto& picture = gear.AddComponent<fx::Image>();
+  auto picture = gear.AddComponent<fx::Image>();
   int callbacks = 0;
   engine::Sequence fill = tweens.NewSequence();
   for (int i = 0; i < 3; ++i)
-    fill.Append(tweens.FillTo(picture, 1.0f, 0.125f).OnComplete([&] { ++callbacks; }));
+    fill.Append(tweens.FillTo(*picture, 1.0f, 0.125f).OnComplete([&] { ++callbacks; }));
   fill.OnComplete([&] { ++callbacks; });
   Run(0.1875);
   EXPECT_EQ(callbacks, 1);
@@ -684,7 +844,7 @@ TEST_F(TweenTest, CallbacksMayMakeAndKillTweens) {
   });
   later = tweens.MoveXTo(other, 5, 0.25f).OnComplete([&] { log.push_back("later"); });
   Tween self;
-  self = tweens.FloatTo([] { return 0.0f; }, [](float) {}, 1.0f, 1.0f).OnUpdate([&] {
+  self = tweens.FloatTo(other, [] { return 0.0f; }, [](float) {}, 1.0f, 1.0f).OnUpdate([&] {
     self.Kill(true);  // kills itself with completion from its own update
   });
   self.OnComplete([&] { log.push_back("self"); });
@@ -700,25 +860,25 @@ TEST_F(TweenTest, CallbacksMayMakeAndKillTweens) {
 }
 
 TEST_F(TweenTest, KillingWithCompletionFromACallbackRunsThatCallbackOnce) {
-  auto& bar = Object("bar").AddComponent<fx::Image>();
+  auto bar = Object("bar").AddComponent<fx::Image>();
   int healthBarDone = 0;
   Tween healthBar;
   // A new health change kills the running bar tween with completion, then starts another.
   auto hit = [&](float to) {
     if (healthBar) healthBar.Kill(true);
-    healthBar = tweens.FillTo(bar, to, 0.5f).SetEase(Ease::Linear).OnComplete([&] {
+    healthBar = tweens.FillTo(*bar, to, 0.5f).SetEase(Ease::Linear).OnComplete([&] {
       ++healthBarDone;
     });
   };
   hit(0.5f);
   Run(0.25);
-  tweens.FloatTo([] { return 0.0f; }, [](float) {}, 1.0f, 0.0f).OnComplete([&] { hit(0.25f); });
+  tweens.FloatTo(*bar, [] { return 0.0f; }, [](float) {}, 1.0f, 0.0f).OnComplete([&] { hit(0.25f); });
   engine.RunFrames(1, kDelta);
   EXPECT_EQ(healthBarDone, 1);
-  EXPECT_FLOAT_EQ(bar.FillAmount(), 0.5f);
+  EXPECT_FLOAT_EQ(bar->FillAmount(), 0.5f);
   Run(0.5);
   EXPECT_EQ(healthBarDone, 2);
-  EXPECT_FLOAT_EQ(bar.FillAmount(), 0.25f);
+  EXPECT_FLOAT_EQ(bar->FillAmount(), 0.25f);
 }
 
 TEST_F(TweenTest, AnExceptionInACallbackIsLoggedAndEndsOnlyThatTween) {
@@ -746,13 +906,15 @@ TEST_F(TweenTest, HandlesReadEmptyUntilSetAndAfterReset) {
   t.Reset();
   EXPECT_TRUE(t.IsEmpty());
   EXPECT_TRUE(copy.IsAlive());
+  const Tween stale = copy;
   copy.Kill();
+  EXPECT_TRUE(copy.IsEmpty());
   Run(kDelta);
   // The slot is reused by the next tween; the old handle stays dead.
   Tween next = tweens.ScaleTo(Object(), 2.0f, 1.0f);
-  EXPECT_FALSE(copy.IsAlive());
+  EXPECT_FALSE(stale.IsAlive());
   EXPECT_TRUE(next.IsAlive());
-  EXPECT_FALSE(copy == next);
+  EXPECT_FALSE(stale == next);
 }
 
 TEST(TweenEngineTest, HandlesOutliveTheirEngineSafely) {
@@ -760,7 +922,7 @@ TEST(TweenEngineTest, HandlesOutliveTheirEngineSafely) {
   {
     engine::Engine engine;
     auto& o = engine.CreateObject("o");
-    kept = engine.tweens().ScaleTo(o, 2.0f, 1.0f).OnComplete([] { FAIL() << "no callback at teardown"; });
+    kept = engine::TweenManager::Of(engine).ScaleTo(o, 2.0f, 1.0f).OnComplete([] { FAIL() << "no callback at teardown"; });
     engine.RunFrames(2, kDelta);
   }
   EXPECT_FALSE(kept.IsAlive());

@@ -21,6 +21,8 @@ namespace engine {
 // keep the setting (540 x 960 unless changed).
 class Screen {
  public:
+  // The engine's screen (Screen::Of(engine)).
+  static Screen& Of(Engine& engine);
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Sizes below one pixel become one pixel.
@@ -80,9 +82,10 @@ class Camera : public Component {
   float farClip_ = 1000.0f;
 };
 
-// The enabled cameras of one engine (engine.cameras()).
+// The enabled cameras of one engine (CameraRegistry::Of(engine)).
 class CameraRegistry {
  public:
+  static CameraRegistry& Of(Engine& engine);
   Camera* Main() const;
   const std::vector<Camera*>& All() const { return cameras_; }
 

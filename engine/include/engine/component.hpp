@@ -16,6 +16,7 @@ class SceneObject;
 class Transform;
 class Collider;
 class Collider2D;
+class TweenStarter;
 
 class Component : public Object {
  public:
@@ -54,28 +55,50 @@ class Component : public Object {
   // Enabled, and its object active in the hierarchy, and OnEnabled delivered.
   bool IsActiveAndEnabled() const { return live_; }
 
+  // Lookups hand out references that read empty once the component is
+  // destroyed; keep them as Ref<T> fields (see ref.hpp).
   template <typename T>
-  T* GetComponent() const;
+  Ref<T> GetComponent() const;
   template <typename T>
-  T* GetComponentInParent(bool includeInactive = false) const;
+  Ref<T> GetComponentInParent(bool includeInactive = false) const;
   template <typename T>
-  T* GetComponentInChildren(bool includeInactive = false) const;
+  Ref<T> GetComponentInChildren(bool includeInactive = false) const;
 
   // Timed routines. A routine lives with this component: deactivating or
-  // destroying its object ends it.
+  // destroying its object ends it. A routine's parameters are copied into it;
+  // reference parameters are refused when it is declared (see routine.hpp).
   RoutineHandle StartRoutine(Routine routine);
   void StopRoutine(const RoutineHandle& handle);
   void StopAllRoutines();
 
-  // Calls `method` on this component after `seconds` of scaled time. Delayed
-  // calls outlive deactivation and end only with the component.
-  template <typename T>
-  RoutineHandle CallAfter(float seconds, void (T::*method)());
+  // Runs `call` after `seconds` of scaled time, unless this component is
+  // destroyed first. Delayed calls outlive deactivation and end only with the
+  // component, so the call may use `this` freely:
+  //
+  //   CallAfter(1.0f, [this] { Expire(); });
+  //
+  // A member pointer is refused: `CallAfter(1.0f, &Other::Method)` would call
+  // Other's member on this component.
   RoutineHandle CallAfter(float seconds, std::function<void()> call);
+  template <typename T>
+  RoutineHandle CallAfter(float seconds, void (T::*method)()) = delete;
   void CancelDelayedCalls();
 
+  // Tweens owned by this component: each dies quietly, callbacks and all, when
+  // this component or the tween's target is destroyed. With no target given, a
+  // transform tween moves this component's own object (include engine/tween.hpp):
+  //
+  //   Tweens().ScaleTo(1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
+  //   Tweens().MoveTo(enemy, hitPoint, 0.3f).OnComplete([this] { Land(); });
+  //   Tweens().IntTo(*label_, [this] { return shown_; },    // label_: a Ref<TextLabel>
+  //                  [this](int v) { shown_ = v; label_->SetText(std::to_string(v)); }, 500, 0.5f);
+  //
+  // A value tween names the object its setter writes into (here the label):
+  // it dies with that object as well as with this component.
+  TweenStarter Tweens();
+
   // Short description for log lines: "Type on 'object'".
-  std::string Describe() const;
+  std::string Describe() const override;
 
  protected:
   // Engine components that need no per-frame call clear this in their constructor.
@@ -97,11 +120,5 @@ class Component : public Object {
   int32_t firstFrameIndex_ = -1;  // position in the engine's first-frame queue
   uint32_t firstRoutine_ = detail::kNoSlot;
 };
-
-template <typename T>
-RoutineHandle Component::CallAfter(float seconds, void (T::*method)()) {
-  T* self = static_cast<T*>(this);
-  return CallAfter(seconds, [self, method] { (self->*method)(); });
-}
 
 }  // namespace engine

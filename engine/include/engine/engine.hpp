@@ -7,12 +7,18 @@
 //   3 physics (3D, then 2D)   7 tweens                 11 deferred destroys, scene load
 //   4 pointer (UI, then 3D)   8 OnLateFrame
 //
-// The subsystems of stages 3, 4, 7 and 9 hook in with AddStageHook.
+// The subsystems (physics, pointer, cameras, navigation, tweens, back ends)
+// live in the folders above this one: each is a service of the engine, made on
+// first use, that hooks itself into stages 3, 4, 7 and 9 with AddStageHook.
+// Each names its own accessor, e.g. PhysicsWorld::Of(engine), the same as
+// engine.Service<PhysicsWorld>().
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -37,15 +43,9 @@ struct SceneDefinition {
   std::function<void(Engine& engine)> build;
 };
 
-enum class FrameStage { Physics, Pointer, Tweens, Render };
+// Hooks of one stage run in the order they were added.
+enum class FrameStage { Physics, Physics2D, Pointer, Tweens, Render };
 
-class PhysicsWorld;
-class PhysicsWorld2D;
-class Pointer;
-class Screen;
-class CameraRegistry;
-class NavigationMesh;
-class TweenManager;
 class PreferenceStore;
 
 class Engine {
@@ -63,19 +63,6 @@ class Engine {
   const TimeState& time() const { return time_; }
   Random& random() { return random_; }
   RoutineScheduler& routines() { return routines_; }
-  // The tweens of this engine, run in the tween stage of every frame.
-  TweenManager& tweens() { return *tweens_; }
-
-  // Per-engine services. The physics stage steps the 3D world, then the 2D
-  // one; the pointer stage routes the pointer (see pointer.hpp).
-  PhysicsWorld& physics() { return *physics_; }
-  PhysicsWorld2D& physics2D() { return *physics2D_; }
-  Pointer& pointer() { return *pointer_; }
-  // Pixel size of the screen: set by the window back end, a setting when headless.
-  Screen& screen() { return *screen_; }
-  CameraRegistry& cameras() { return *cameras_; }
-  // The walkable areas of the battlefield and the agents on it.
-  NavigationMesh& navigation() { return *navigation_; }
 
   // The preference store. It keeps values in memory until the app hands the engine
   // one backed by the data folder; pending changes are written at the end of every
@@ -87,26 +74,36 @@ class Engine {
   // A new, active object, at the top or under `parent` (local values zero).
   SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
   // Builds a template's tree; its components get OnCreated and OnEnabled (when
-  // active) before this returns. Under `parent`, the template's local placement is kept.
-  SceneObject& Instantiate(const Template& source, Transform* parent = nullptr);
+  // active) before this returns. Under `parent`, the template's local placement
+  // is kept. The root comes back as a reference that reads empty once destroyed:
+  //
+  //   engine::Ref<engine::SceneObject> shot = Instantiate(bulletTemplate);
+  //   shot->transform().SetPosition(muzzle);
+  Ref<SceneObject> Instantiate(const Template& source, Transform* parent = nullptr);
   // Same, placed at a world position and rotation.
-  SceneObject& Instantiate(const Template& source, const Vector3& position,
-                           const Quaternion& rotation, Transform* parent = nullptr);
+  Ref<SceneObject> Instantiate(const Template& source, const Vector3& position,
+                               const Quaternion& rotation, Transform* parent = nullptr);
 
   // Destroys at the end of the frame: OnDisabled, then OnDestroyed, then the
   // object and its subtree are gone and references to them read empty.
   void Destroy(SceneObject& object);
   void Destroy(Component& component);
+  // The same through a reference; one that reads empty is let be.
+  template <typename T>
+  void Destroy(const Ref<T>& object) {
+    if (T* o = object.Get()) Destroy(*o);
+  }
   // The object's root survives scene loads from now on.
   void MarkSurvivesSceneLoad(SceneObject& object);
 
-  SceneObject* Find(std::string_view name) const;
-  SceneObject* FindWithTag(std::string_view tag) const;
-  std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+  // Lookups among the active objects; the results read empty once destroyed.
+  Ref<SceneObject> Find(std::string_view name) const;
+  Ref<SceneObject> FindWithTag(std::string_view tag) const;
+  std::vector<Ref<SceneObject>> FindAllWithTag(std::string_view tag) const;
   template <typename T>
-  T* FindObjectOfType() const;
+  Ref<T> FindObjectOfType() const;
   template <typename T>
-  std::vector<T*> FindObjectsOfType() const;
+  std::vector<Ref<T>> FindObjectsOfType() const;
   size_t ObjectCount() const { return objects_.size(); }
   std::vector<SceneObject*> RootObjects() const;
 
@@ -128,8 +125,8 @@ class Engine {
   int AddStageHook(FrameStage stage, std::function<void()> hook);
   void RemoveStageHook(int id);
 
-  // A per-engine subsystem of type T (constructed from this engine on first
-  // use), torn down after every object is gone.
+  // A per-engine subsystem of type T, made on first use (from this engine when
+  // T takes one) and torn down after every object is gone, newest first.
   template <typename T>
   T& Service();
 
@@ -149,6 +146,8 @@ class Engine {
   void Create(Component& c);
   void Refresh(Component& c);
   void HierarchyActiveChanged(SceneObject& object);
+  // After a parent change: pending destroy follows the new parent.
+  void DestroyMarkChanged(SceneObject& object);
   void AddToFrameList(Component& c);
   void RemoveFromFrameList(Component& c);
   void RemoveFromFirstFrameQueue(Component& c);
@@ -156,6 +155,14 @@ class Engine {
   void AwakenPending();
   void BeginBuild() { ++buildDepth_; }
   void EndBuild();
+  // Holds the build depth raised for one template or scene build, however it ends.
+  struct BuildScope {
+    explicit BuildScope(Engine& e) : engine(e) { engine.BeginBuild(); }
+    ~BuildScope() { engine.EndBuild(); }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+    Engine& engine;
+  };
 
   void RunFirstFrameCalls();
   void RunFrameCalls(bool late);
@@ -189,13 +196,10 @@ class Engine {
     FrameStage stage;
     std::function<void()> hook;
   };
-  std::vector<StageHook> stageHooks_;
-  std::unique_ptr<PhysicsWorld> physics_;
-  std::unique_ptr<PhysicsWorld2D> physics2D_;
-  std::unique_ptr<Pointer> pointer_;
-  std::unique_ptr<Screen> screen_;
-  std::unique_ptr<CameraRegistry> cameras_;
-  std::unique_ptr<NavigationMesh> navigation_;
+  // A deque, so that a hook may add hooks (a service made on first use) while
+  // the stages run; a removed hook is cleared then, and erased between frames.
+  std::deque<StageHook> stageHooks_;
+  bool runningStage_ = false;
   int nextHookId_ = 1;
   bool quitRequested_ = false;
   bool tearingDown_ = false;
@@ -207,8 +211,6 @@ class Engine {
   template <typename T>
   static inline const char serviceKey_ = 0;
   std::vector<ServiceEntry> services_;
-  // Last, so that it goes first: it hooks itself into the stages above.
-  std::unique_ptr<TweenManager> tweens_;
   std::unique_ptr<PreferenceStore> preferences_;
 };
 
@@ -217,39 +219,45 @@ T& Engine::Service() {
   const void* key = &serviceKey_<T>;
   for (auto& s : services_)
     if (s.key == key) return *static_cast<T*>(s.instance.get());
-  auto made = std::make_shared<T>(*this);
+  std::shared_ptr<T> made;
+  if constexpr (std::is_constructible_v<T, Engine&>) made = std::make_shared<T>(*this);
+  else made = std::make_shared<T>();
   T& ref = *made;
   services_.push_back({key, std::move(made)});
   return ref;
 }
 
 template <typename T>
-T* Engine::FindObjectOfType() const {
+Ref<T> Engine::FindObjectOfType() const {
   for (const auto& o : objects_)
     if (o->ActiveInHierarchy())
-      if (T* t = o->GetComponent<T>()) return t;
+      if (Ref<T> t = o->GetComponent<T>()) return t;
   return nullptr;
 }
 
 template <typename T>
-std::vector<T*> Engine::FindObjectsOfType() const {
-  std::vector<T*> out;
+std::vector<Ref<T>> Engine::FindObjectsOfType() const {
+  std::vector<Ref<T>> out;
   for (const auto& o : objects_)
     if (o->ActiveInHierarchy())
-      for (T* t : o->GetComponents<T>()) out.push_back(t);
+      for (auto& t : o->GetComponents<T>()) out.push_back(std::move(t));
   return out;
 }
 
 // Shorthands on the current engine, for game code.
-inline SceneObject& Instantiate(const Template& source, Transform* parent = nullptr) {
+inline Ref<SceneObject> Instantiate(const Template& source, Transform* parent = nullptr) {
   return Engine::Current().Instantiate(source, parent);
 }
-inline SceneObject& Instantiate(const Template& source, const Vector3& position,
-                                const Quaternion& rotation, Transform* parent = nullptr) {
+inline Ref<SceneObject> Instantiate(const Template& source, const Vector3& position,
+                                    const Quaternion& rotation, Transform* parent = nullptr) {
   return Engine::Current().Instantiate(source, position, rotation, parent);
 }
 inline void Destroy(SceneObject& object) { Engine::Current().Destroy(object); }
 inline void Destroy(Component& component) { Engine::Current().Destroy(component); }
+template <typename T>
+void Destroy(const Ref<T>& object) {
+  Engine::Current().Destroy(object);
+}
 
 // Runs frames with a fixed delta and never sleeps: tests, benchmarks, automation.
 class HeadlessRunner {

@@ -2,7 +2,7 @@
 // Navigation on the 2D battlefield (the world's x-y plane).
 //
 // The walkable areas are polygons that content sets on the engine's
-// navigation mesh (engine.navigation()). An agent is on the mesh while its
+// navigation mesh (NavigationMesh::Of(engine)). An agent is on the mesh while its
 // position lies inside one of them. Each frame a moving agent walks straight
 // toward its destination at its speed, never stepping off the walkable areas
 // (it slides along an edge instead), and holds still once it is within its
@@ -17,10 +17,13 @@
 
 namespace engine {
 
+class Engine;
 class NavigationAgent;
 
 class NavigationMesh {
  public:
+  // The engine's mesh (NavigationMesh::Of(engine)).
+  static NavigationMesh& Of(Engine& engine);
   // A walkable polygon, corners in order (either winding).
   void AddWalkableArea(std::vector<Vector2> corners);
   void AddWalkableRect(const Vector2& min, const Vector2& max);

@@ -117,11 +117,13 @@ struct RaycastHit {
   Collider* collider = nullptr;
 };
 
-// One per engine (engine.physics()); its Step runs in the physics stage.
+// One per engine (PhysicsWorld::Of(engine)); its Step runs in the physics stage.
 class PhysicsWorld {
  public:
-  PhysicsWorld();
+  // Hooks itself into the engine's physics stage.
+  explicit PhysicsWorld(Engine& engine);
   ~PhysicsWorld();
+  static PhysicsWorld& Of(Engine& engine);
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
@@ -146,6 +148,8 @@ class PhysicsWorld {
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  Engine& engine_;
+  int hookId_ = 0;
 };
 
 }  // namespace engine

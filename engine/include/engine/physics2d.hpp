@@ -82,11 +82,14 @@ class BoxCollider2D : public Collider2D {
   Vector2 size_;
 };
 
-// One per engine (engine.physics2D()); its Step runs in the physics stage, after 3D.
+// One per engine (PhysicsWorld2D::Of(engine)); its Step runs in the physics
+// stage, after 3D.
 class PhysicsWorld2D {
  public:
-  PhysicsWorld2D();
+  // Hooks itself into the engine's 2D physics stage.
+  explicit PhysicsWorld2D(Engine& engine);
   ~PhysicsWorld2D();
+  static PhysicsWorld2D& Of(Engine& engine);
   PhysicsWorld2D(const PhysicsWorld2D&) = delete;
   PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
 
@@ -110,6 +113,8 @@ class PhysicsWorld2D {
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  Engine& engine_;
+  int hookId_ = 0;
 };
 
 }  // namespace engine

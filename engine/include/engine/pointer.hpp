@@ -1,5 +1,5 @@
 #pragma once
-// The one pointer (mouse or touch) of an engine (engine.pointer()).
+// The one pointer (mouse or touch) of an engine (Pointer::Of(engine)).
 //
 // A back end or a test sets the pointer's state before each frame: its place in
 // screen pixels (from the top-left, y down) and whether it is held. A back end
@@ -31,6 +31,13 @@ class Engine;
 
 class Pointer {
  public:
+  // Hooks itself into the engine's pointer stage.
+  explicit Pointer(Engine& engine);
+  ~Pointer();
+  Pointer(const Pointer&) = delete;
+  Pointer& operator=(const Pointer&) = delete;
+  static Pointer& Of(Engine& engine);
+
   // Answers whether the interface took the press at this screen position.
   using PressClaim = std::function<bool(const Vector2& screenPosition)>;
 
@@ -58,9 +65,11 @@ class Pointer {
   SceneObject* PressedObject() const { return pressed_.Get(); }
 
   // The pointer stage of the frame.
-  void Step(Engine& engine);
+  void Step();
 
  private:
+  Engine& engine_;
+  int hookId_ = 0;
   Vector2 position_{0, 0};
   bool held_ = false;
   bool wasHeld_ = false;

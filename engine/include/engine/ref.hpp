@@ -7,6 +7,7 @@
 // Everything runs on the main thread, so the counts are plain integers.
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -26,6 +27,13 @@ inline void Release(LifeBlock* b) {
 }  // namespace detail
 
 // Base of every engine object that can be referred to (scene objects, components).
+//
+// Holding an engine object: keep a Ref<T>, never a raw pointer. Every lookup
+// (GetComponent, FindObjectOfType, Instantiate, a pool's GetPool) hands one out:
+//
+//   engine::Ref<Health> target_;                   // a field
+//   target_ = other.GetComponent<Health>();
+//   if (target_) target_->Hit(3);                  // empty once it is destroyed
 class Object {
  public:
   Object() : life_(new detail::LifeBlock) {}
@@ -40,6 +48,9 @@ class Object {
   bool IsAlive() const { return life_->alive; }
 
   detail::LifeBlock* LifeBlockForRef() const { return life_; }
+
+  // Short description for log lines ("Type on 'object'" for a component).
+  virtual std::string Describe() const { return "an engine object"; }
 
  protected:
   // Called by the engine when the object is destroyed; references read empty from here on.

@@ -9,11 +9,26 @@
 //
 // Awaitables: WaitSeconds (scaled time), WaitUnscaledSeconds, NextFrame,
 // EndOfFrame, and another Routine (runs nested; the caller goes on when it ends).
+//
+// Parameters: a routine keeps copies of its parameters, but a reference
+// parameter would refer to the caller's value, long gone after the first wait.
+// Declaring a routine with one does not compile; take the value, or a Ref<T>:
+//
+//   engine::Routine FlyTo(engine::Vector3 target, engine::Ref<Enemy> enemy);  // fine
+//   engine::Routine FlyTo(const engine::Vector3& target);                     // refused
+//
+// The object of a member routine is the one exception: it is the component
+// that starts the routine, which the routine never outlives. For the same
+// reason routines are members or free functions, not lambdas: a lambda's
+// captures live in the lambda, which is gone once the routine has started.
 
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <utility>
+
+#include "engine/ref.hpp"
 
 namespace engine {
 
@@ -148,4 +163,25 @@ struct EndOfFrame {
   void await_resume() const noexcept {}
 };
 
+namespace detail {
+// True when a routine declared with these parameters (a member's object first)
+// keeps nothing by reference but its own component.
+template <typename... Params>
+struct RoutineParamsCopied : std::true_type {};
+template <typename First, typename... Rest>
+struct RoutineParamsCopied<First, Rest...>
+    : std::bool_constant<(!std::is_reference_v<First> ||
+                          std::is_base_of_v<Object, std::remove_cvref_t<First>>) &&
+                         (!std::is_reference_v<Rest> && ...)> {};
+}  // namespace detail
+
 }  // namespace engine
+
+// Checks every routine's declared parameters where it is declared.
+template <typename... Params>
+struct std::coroutine_traits<engine::Routine, Params...> {
+  static_assert(engine::detail::RoutineParamsCopied<Params...>::value,
+                "a routine takes its parameters by value (or as Ref<T>): a reference "
+                "parameter dangles after the first wait");
+  using promise_type = engine::Routine::promise_type;
+};

@@ -94,6 +94,7 @@ class RoutineScheduler {
   std::vector<FrameEntry> nextFrameWork_;
   std::vector<FrameEntry> endOfFrame_;
   std::vector<FrameEntry> endOfFrameWork_;
+  std::vector<TimedEntry> heldOver_;  // waits begun this frame, met while running due ones
   uint64_t seq_ = 0;
   size_t running_ = 0;
 };

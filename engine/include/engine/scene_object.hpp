@@ -38,23 +38,34 @@ class SceneObject : public Object {
   bool IsDestroyPending() const { return destroyPending_; }
   bool SurvivesSceneLoad() const { return survivesLoad_; }
 
+  // Adds and wakes a component (OnCreated and OnEnabled now, or at the end of
+  // the template or scene build under way). The result is a reference that
+  // reads empty once the component is destroyed:
+  //
+  //   auto body = o.AddComponent<Rigidbody2D>();
+  //   body->freezeRotation = true;
+  //   engine::Ref<Health> health_ = o.AddComponent<Health>(10);  // to keep
   template <typename T, typename... Args>
-  T& AddComponent(Args&&... args);
+  Ref<T> AddComponent(Args&&... args);
 
+  // Lookups hand out references that read empty once their component is destroyed.
   template <typename T>
-  T* GetComponent() const;
+  Ref<T> GetComponent() const;
   template <typename T>
-  std::vector<T*> GetComponents() const;
+  std::vector<Ref<T>> GetComponents() const;
   // This object first, then its ancestors.
   template <typename T>
-  T* GetComponentInParent(bool includeInactive = false) const;
+  Ref<T> GetComponentInParent(bool includeInactive = false) const;
   // This object first, then its descendants depth first.
   template <typename T>
-  T* GetComponentInChildren(bool includeInactive = false) const;
+  Ref<T> GetComponentInChildren(bool includeInactive = false) const;
   template <typename T>
-  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  std::vector<Ref<T>> GetComponentsInChildren(bool includeInactive = false) const;
 
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+  // "object 'name'", for log lines.
+  std::string Describe() const override { return "object '" + name_ + "'"; }
 
  private:
   friend class Engine;
@@ -70,7 +81,8 @@ class SceneObject : public Object {
   template <typename T>
   static T* FirstInChildren(const SceneObject& o, bool includeInactive);
   template <typename T>
-  static void CollectInChildren(const SceneObject& o, bool includeInactive, std::vector<T*>& out);
+  static void CollectInChildren(const SceneObject& o, bool includeInactive,
+                                std::vector<Ref<T>>& out);
 
   void Attach(std::unique_ptr<Component> component);
 
@@ -80,37 +92,38 @@ class SceneObject : public Object {
   std::string tag_ = "Untagged";
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
-  bool destroyPending_ = false;
+  bool destroyPending_ = false;    // asked for this object or an ancestor
+  bool destroyRequested_ = false;  // asked for this object itself
   bool survivesLoad_ = false;
   size_t registryIndex_ = 0;  // position in the engine's object list
   std::vector<std::unique_ptr<Component>> components_;
 };
 
 template <typename T, typename... Args>
-T& SceneObject::AddComponent(Args&&... args) {
+Ref<T> SceneObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
   auto owned = std::make_unique<T>(std::forward<Args>(args)...);
-  T& ref = *owned;
+  Ref<T> ref(owned.get());
   Attach(std::move(owned));
   return ref;
 }
 
 template <typename T>
-T* SceneObject::GetComponent() const {
+Ref<T> SceneObject::GetComponent() const {
   return FirstOf<T>(*this);
 }
 
 template <typename T>
-std::vector<T*> SceneObject::GetComponents() const {
-  std::vector<T*> out;
+std::vector<Ref<T>> SceneObject::GetComponents() const {
+  std::vector<Ref<T>> out;
   for (const auto& c : components_)
     if (!c->destroyed_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = dynamic_cast<T*>(c.get())) out.emplace_back(t);
   return out;
 }
 
 template <typename T>
-T* SceneObject::GetComponentInParent(bool includeInactive) const {
+Ref<T> SceneObject::GetComponentInParent(bool includeInactive) const {
   for (const Transform* t = &transform_; t; t = t->parent_) {
     const SceneObject& o = t->sceneObject();
     if (!includeInactive && !o.activeInHierarchy_) continue;
@@ -129,39 +142,39 @@ T* SceneObject::FirstInChildren(const SceneObject& o, bool includeInactive) {
 }
 
 template <typename T>
-T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+Ref<T> SceneObject::GetComponentInChildren(bool includeInactive) const {
   return FirstInChildren<T>(*this, includeInactive);
 }
 
 template <typename T>
 void SceneObject::CollectInChildren(const SceneObject& o, bool includeInactive,
-                                    std::vector<T*>& out) {
+                                    std::vector<Ref<T>>& out) {
   if (!includeInactive && !o.activeInHierarchy_) return;
   for (const auto& c : o.components_)
     if (!c->destroyed_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = dynamic_cast<T*>(c.get())) out.emplace_back(t);
   for (const Transform* child : o.transform_.children_)
     CollectInChildren<T>(child->sceneObject(), includeInactive, out);
 }
 
 template <typename T>
-std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
-  std::vector<T*> out;
+std::vector<Ref<T>> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<Ref<T>> out;
   CollectInChildren<T>(*this, includeInactive, out);
   return out;
 }
 
 // Component conveniences that forward to the object.
 template <typename T>
-T* Component::GetComponent() const {
+Ref<T> Component::GetComponent() const {
   return object_->GetComponent<T>();
 }
 template <typename T>
-T* Component::GetComponentInParent(bool includeInactive) const {
+Ref<T> Component::GetComponentInParent(bool includeInactive) const {
   return object_->GetComponentInParent<T>(includeInactive);
 }
 template <typename T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
+Ref<T> Component::GetComponentInChildren(bool includeInactive) const {
   return object_->GetComponentInChildren<T>(includeInactive);
 }
 

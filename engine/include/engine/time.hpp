@@ -6,11 +6,19 @@
 
 namespace engine {
 
+// Clocks add up frame deltas, which drift by a few ulps from the exact sum; a
+// clock this close to a mark has reached it. Waits and tweens share this rule.
+inline constexpr double kClockSlack = 1e-6;
+inline bool ClockReached(double clock, double mark) { return clock + kClockSlack >= mark; }
+
 class TimeState {
  public:
   // Scaled delta of the current frame (unscaled delta x time scale).
   float DeltaTime() const { return deltaTime_; }
   float UnscaledDeltaTime() const { return unscaledDeltaTime_; }
+  // The same deltas at full precision, as the clocks add them up.
+  double DeltaSeconds() const { return deltaSeconds_; }
+  double UnscaledDeltaSeconds() const { return unscaledDeltaSeconds_; }
   // Scaled seconds since the engine started.
   double Time() const { return time_; }
   double UnscaledTime() const { return unscaledTime_; }
@@ -26,9 +34,11 @@ class TimeState {
 
   // Starts a new frame that lasts `unscaledDelta` seconds of real time.
   void Advance(double unscaledDelta) {
+    unscaledDeltaSeconds_ = unscaledDelta;
+    deltaSeconds_ = unscaledDelta * timeScale_;
     unscaledDeltaTime_ = static_cast<float>(unscaledDelta);
-    deltaTime_ = static_cast<float>(unscaledDelta * timeScale_);
-    time_ += unscaledDelta * timeScale_;
+    deltaTime_ = static_cast<float>(deltaSeconds_);
+    time_ += deltaSeconds_;
     unscaledTime_ += unscaledDelta;
     ++frameCount_;
   }
@@ -36,6 +46,8 @@ class TimeState {
  private:
   float deltaTime_ = 0.0f;
   float unscaledDeltaTime_ = 0.0f;
+  double deltaSeconds_ = 0.0;
+  double unscaledDeltaSeconds_ = 0.0;
   double time_ = 0.0;
   double unscaledTime_ = 0.0;
   uint64_t frameCount_ = 0;

@@ -1,21 +1,29 @@
 #pragma once
 // Tweens: values that move from where they are to a target over a time, with an
-// ease, loops and callbacks. Every engine owns one TweenManager (engine.tweens()),
-// which the frame runs once per frame in its tween step: tweens on scaled time
-// advance by the scaled delta (and stand still at a time scale of 0), tweens on
-// unscaled time by the real delta.
+// ease, loops and callbacks. Every engine has one TweenManager (a service,
+// TweenManager::Of(engine)), which runs once per frame in the tween stage:
+// tweens on scaled time advance by the scaled delta (and stand still at a time
+// scale of 0), tweens on unscaled time by the real delta.
 //
-//   auto& tweens = engine.tweens();
-//   tweens.MoveXTo(scenery, -10.0f, 2.5f).SetEase(Ease::Linear).OnComplete([&] { Arrive(); });
-//   tweens.ScaleTo(button, 1.15f, 0.5f).SetLoops(-1, LoopType::Yoyo);
+// Game code starts tweens from its component, which then owns them:
 //
-// A tween starts on the first tween step after it was made and reads its start
-// value from its target at that moment; a tween made inside a tween callback
-// starts on the next frame. Callbacks run on the main thread inside the tween
-// step, in the order the tweens were made, and may make or kill tweens.
+//   Tweens().MoveXTo(-10.0f, 2.5f).SetEase(Ease::Linear).OnComplete([this] { Arrive(); });
+//   Tweens().ScaleTo(*button, 1.15f, 0.5f).SetLoops(-1, LoopType::Yoyo);
+//   pulse_ = Tweens().FadeTo(*flash, 0.0f, 0.2f);   // an engine::Tween field
+//   pulse_.Kill();                                   // and pulse_ is empty again
 //
-// A tween on a scene object or component dies quietly, without its callbacks,
-// once that object is destroyed. Deactivating the object does not stop it.
+// Every tween has a target (what it writes into) and may have an owner (the
+// component that started it); it dies quietly, without further callbacks, as
+// soon as either is destroyed. Deactivating them does not stop it.
+//
+// A tween keeps the clock of the frame it was made in, as waits do: made
+// before the tween stage of a frame, it starts in that stage without moving;
+// made later (or in a tween callback), it starts in the next frame's stage. It
+// reads its start value from its target when it starts. Both clocks reach an
+// end with the same slack (engine::ClockReached), so a tween and a wait of the
+// same length, begun together, end in the same frame. Callbacks run on the main
+// thread inside the tween stage, in the order the tweens were made, and may
+// make or kill tweens.
 
 #include <concepts>
 #include <cstdint>
@@ -57,23 +65,26 @@ struct TweenTarget {
   const Object* owner;
 };
 
-// A handle to a tween, cheap to copy. Empty when default-made; a handle whose
-// tween has ended (completed or killed) stays set but is no longer alive.
+// A handle to a tween, cheap to copy. Empty when default-made or killed through
+// it; a handle whose tween has ended on its own (completed, or its target or
+// owner destroyed) stays set but is no longer alive.
 class Tween {
  public:
   Tween() = default;
 
-  // True while the tween is waiting to start or running, and its target lives.
+  // True while the tween is waiting to start or running, and its target and
+  // owner live.
   bool IsAlive() const;
   explicit operator bool() const { return IsAlive(); }
-  // True when the handle holds no tween at all (never set, or Reset).
+  // True when the handle holds no tween at all (never set, killed, or Reset).
   bool IsEmpty() const { return manager_.IsUnset(); }
   void Reset() { *this = Tween(); }
 
   // Without completion nothing more happens: no value is written, no callback
   // runs. With completion the value jumps to where the tween ends (an endless
   // tween: the end of its current loop), then the update and completion callbacks
-  // run. Killing a tween that has ended does nothing.
+  // run. Either way this handle is empty afterwards (other copies of it read as
+  // not alive). Killing a tween that has ended does nothing.
   void Kill(bool complete = false);
 
   // Settings; they take effect on a tween that has not ended.
@@ -111,14 +122,28 @@ class Tween {
 // set) bends its clock. It loops by restarting or as a yoyo, whose way back
 // plays the tweens backwards, last first, with update callbacks but no
 // completions; incremental loops restart, since its tweens go to fixed
-// targets. A sequence dies quietly, without further callbacks, when the target
-// of one of its tweens is destroyed.
+// targets. A sequence dies quietly, without further callbacks, when its owner
+// or the target or owner of one of its tweens is destroyed.
+//
+//   Tweens().NewSequence()
+//       .Append(Tweens().ScaleTo(1.2f, 0.1f))
+//       .Join(Tweens().FadeTo(*glow, 1.0f, 0.1f))   // alongside the scale
+//       .AppendDelay(0.3f)
+//       .AppendCallback([this] { Fire(); })
+//       .Append(Tweens().ScaleTo(1.0f, 0.2f));
 class Sequence : public Tween {
  public:
   Sequence() = default;
   // Adds a tween that has not started yet at the end. The sequence now drives
   // it: its own time setting is ignored, and an endless tween plays one loop.
   Sequence& Append(const Tween& tween);
+  // Adds a tween that starts together with the one appended last (or at the
+  // start, when it is the first); what follows waits for the later of them.
+  Sequence& Join(const Tween& tween);
+  // Waits `seconds` before what is appended next.
+  Sequence& AppendDelay(float seconds);
+  // Runs `call` when the sequence reaches this point (not on a yoyo's way back).
+  Sequence& AppendCallback(std::function<void()> call);
 
  private:
   friend class TweenManager;
@@ -144,16 +169,23 @@ concept MaterialTarget =
       t.GetMaterial().SetFloat(name, v);
     };
 
+// Starts tweens. From a component, use its Tweens() (a TweenStarter), which
+// makes that component their owner as well; the manager's own calls make
+// tweens owned by their target only.
 class TweenManager : public Object {
  public:
-  // Hooks itself into the engine's tween step.
+  // Hooks itself into the engine's tween stage.
   explicit TweenManager(Engine& engine);
   ~TweenManager() override;
   TweenManager(const TweenManager&) = delete;
   TweenManager& operator=(const TweenManager&) = delete;
 
-  // One tween step; the engine calls it once per frame.
-  void Update(float scaledDelta, float unscaledDelta);
+  // The engine's tween manager, made on first use.
+  static TweenManager& Of(Engine& engine);
+
+  // One tween step by these deltas for every tween; the engine's tween stage
+  // does this once per frame (keeping the clock of the frame a tween was made in).
+  void Update(double scaledDelta, double unscaledDelta);
 
   // Tweens (sequences and the tweens in them included) not yet ended and cleared away.
   size_t Count() const;
@@ -177,48 +209,49 @@ class TweenManager : public Object {
   Tween FollowPath(TweenTarget target, std::vector<Vector3> points, float duration,
                    int resolution = 10);
 
-  // --- values through a getter and a setter; `owner`, when given, ends the
-  // tween quietly once that object is destroyed ---
-  Tween FloatTo(std::function<float()> getter, std::function<void(float)> setter, float end,
-                float duration, const Object* owner = nullptr);
+  // --- values through a getter and a setter, which may touch `target` (and
+  // the owner) only: the tween ends quietly once `target` is destroyed ---
+  Tween FloatTo(const Object& target, std::function<float()> getter,
+                std::function<void(float)> setter, float end, float duration);
   // Writes whole values only: the interpolation rounded to the nearest.
-  Tween IntTo(std::function<int32_t()> getter, std::function<void(int32_t)> setter, int32_t end,
-              float duration, const Object* owner = nullptr);
-  Tween ColorTo(std::function<Color()> getter, std::function<void(const Color&)> setter,
-                const Color& end, float duration, const Object* owner = nullptr);
+  Tween IntTo(const Object& target, std::function<int32_t()> getter,
+              std::function<void(int32_t)> setter, int32_t end, float duration);
+  Tween ColorTo(const Object& target, std::function<Color()> getter,
+                std::function<void(const Color&)> setter, const Color& end, float duration);
 
   // --- components with the agreed accessors ---
   template <FillTarget T>
   Tween FillTo(T& image, float end, float duration) {
     T* p = &image;
-    return FloatTo([p] { return static_cast<float>(p->FillAmount()); },
-                   [p](float v) { p->SetFillAmount(v); }, end, duration, p);
+    return FloatTo(image, [p] { return static_cast<float>(p->FillAmount()); },
+                   [p](float v) { p->SetFillAmount(v); }, end, duration);
   }
   template <ColorTarget T>
   Tween ColorTo(T& target, const Color& end, float duration) {
     T* p = &target;
-    return ColorTo([p] { return static_cast<Color>(p->GetColor()); },
-                   [p](const Color& c) { p->SetColor(c); }, end, duration, p);
+    return ColorTo(target, [p] { return static_cast<Color>(p->GetColor()); },
+                   [p](const Color& c) { p->SetColor(c); }, end, duration);
   }
   // Alpha only; the colour channels stay as they are at each step.
   template <ColorTarget T>
   Tween FadeTo(T& target, float alpha, float duration) {
     T* p = &target;
-    return FloatTo([p] { return static_cast<Color>(p->GetColor()).a; },
+    return FloatTo(target, [p] { return static_cast<Color>(p->GetColor()).a; },
                    [p](float a) {
                      Color c = p->GetColor();
                      c.a = a;
                      p->SetColor(c);
                    },
-                   alpha, duration, p);
+                   alpha, duration);
   }
   // A named float of the renderer's own material (not the shared one).
   template <MaterialTarget T>
   Tween MaterialFloatTo(T& renderer, std::string property, float end, float duration) {
     T* p = &renderer;
     auto name = std::make_shared<const std::string>(std::move(property));
-    return FloatTo([p, name] { return static_cast<float>(p->GetMaterial().GetFloat(*name)); },
-                   [p, name](float v) { p->GetMaterial().SetFloat(*name, v); }, end, duration, p);
+    return FloatTo(renderer,
+                   [p, name] { return static_cast<float>(p->GetMaterial().GetFloat(*name)); },
+                   [p, name](float v) { p->GetMaterial().SetFloat(*name, v); }, end, duration);
   }
 
   // An empty sequence; append tweens to it before the next tween step.
@@ -227,9 +260,18 @@ class TweenManager : public Object {
  private:
   friend class Tween;
   friend class Sequence;
+  friend class TweenStarter;
   struct State;
 
-  Tween Create(std::unique_ptr<detail::TweenValue> value, float duration, const Object* owner);
+  // A new tween writing a V made from `args`, kept in the tween's own storage
+  // when it fits (tween_value.hpp).
+  template <typename V, typename... Args>
+  Tween Make(float duration, const Object* target, Args&&... args);
+  uint32_t Reserve();
+  void* InlineStorage(uint32_t slot, size_t size, size_t align);
+  void Unreserve(uint32_t slot);
+  Tween Adopt(uint32_t slot, detail::TweenValue* value, bool inlined, float duration,
+              const Object* target);
   // Handle plumbing.
   bool IsAlive(uint32_t slot, uint32_t generation) const;
   void Kill(uint32_t slot, uint32_t generation, bool complete);
@@ -242,14 +284,115 @@ class TweenManager : public Object {
   double Elapsed(uint32_t slot, uint32_t generation) const;
   int CompletedLoops(uint32_t slot, uint32_t generation) const;
   void Append(uint32_t sequenceSlot, uint32_t sequenceGeneration, uint32_t slot,
-              uint32_t generation);
+              uint32_t generation, bool join);
+  void AppendStep(uint32_t sequenceSlot, uint32_t sequenceGeneration, float seconds,
+                  std::function<void()> call);
+  void StepFrame();
 
   Engine& engine_;
   int hookId_ = 0;
+  const Object* owner_ = nullptr;  // the component starting tweens just now, if any
   std::unique_ptr<State> state_;
 };
 
-// The current engine's tween manager, for game code.
-TweenManager& Tweens();
+// Starts tweens owned by one component: what Component::Tweens() returns. The
+// calls are the manager's; a transform call without a target moves the
+// owner's own object. Use it at once; it is not meant to be kept.
+class TweenStarter {
+ public:
+  TweenStarter(TweenManager& manager, Component& owner) : manager_(manager), owner_(owner) {}
+
+  Tween MoveTo(TweenTarget target, const Vector3& position, float duration) {
+    return With([&] { return manager_.MoveTo(target, position, duration); });
+  }
+  Tween MoveTo(const Vector3& position, float duration) { return MoveTo(Self(), position, duration); }
+  Tween MoveXTo(TweenTarget target, float x, float duration) {
+    return With([&] { return manager_.MoveXTo(target, x, duration); });
+  }
+  Tween MoveXTo(float x, float duration) { return MoveXTo(Self(), x, duration); }
+  Tween LocalMoveTo(TweenTarget target, const Vector3& position, float duration) {
+    return With([&] { return manager_.LocalMoveTo(target, position, duration); });
+  }
+  Tween LocalMoveTo(const Vector3& position, float duration) {
+    return LocalMoveTo(Self(), position, duration);
+  }
+  Tween LocalMoveYTo(TweenTarget target, float y, float duration) {
+    return With([&] { return manager_.LocalMoveYTo(target, y, duration); });
+  }
+  Tween LocalMoveYTo(float y, float duration) { return LocalMoveYTo(Self(), y, duration); }
+  Tween ScaleTo(TweenTarget target, float uniform, float duration) {
+    return With([&] { return manager_.ScaleTo(target, uniform, duration); });
+  }
+  Tween ScaleTo(TweenTarget target, const Vector3& scale, float duration) {
+    return With([&] { return manager_.ScaleTo(target, scale, duration); });
+  }
+  Tween ScaleTo(float uniform, float duration) { return ScaleTo(Self(), uniform, duration); }
+  Tween ScaleTo(const Vector3& scale, float duration) { return ScaleTo(Self(), scale, duration); }
+  Tween LocalRotateTo(TweenTarget target, const Vector3& eulerDegrees, float duration) {
+    return With([&] { return manager_.LocalRotateTo(target, eulerDegrees, duration); });
+  }
+  Tween LocalRotateTo(TweenTarget target, const Quaternion& rotation, float duration) {
+    return With([&] { return manager_.LocalRotateTo(target, rotation, duration); });
+  }
+  Tween LocalRotateTo(const Vector3& eulerDegrees, float duration) {
+    return LocalRotateTo(Self(), eulerDegrees, duration);
+  }
+  Tween LocalRotateTo(const Quaternion& rotation, float duration) {
+    return LocalRotateTo(Self(), rotation, duration);
+  }
+  Tween FollowPath(TweenTarget target, std::vector<Vector3> points, float duration,
+                   int resolution = 10) {
+    return With([&] { return manager_.FollowPath(target, std::move(points), duration, resolution); });
+  }
+  Tween FollowPath(std::vector<Vector3> points, float duration, int resolution = 10) {
+    return FollowPath(Self(), std::move(points), duration, resolution);
+  }
+
+  Tween FloatTo(const Object& target, std::function<float()> getter,
+                std::function<void(float)> setter, float end, float duration) {
+    return With([&] { return manager_.FloatTo(target, std::move(getter), std::move(setter), end, duration); });
+  }
+  Tween IntTo(const Object& target, std::function<int32_t()> getter,
+              std::function<void(int32_t)> setter, int32_t end, float duration) {
+    return With([&] { return manager_.IntTo(target, std::move(getter), std::move(setter), end, duration); });
+  }
+  Tween ColorTo(const Object& target, std::function<Color()> getter,
+                std::function<void(const Color&)> setter, const Color& end, float duration) {
+    return With([&] { return manager_.ColorTo(target, std::move(getter), std::move(setter), end, duration); });
+  }
+  template <FillTarget T>
+  Tween FillTo(T& image, float end, float duration) {
+    return With([&] { return manager_.FillTo(image, end, duration); });
+  }
+  template <ColorTarget T>
+  Tween ColorTo(T& target, const Color& end, float duration) {
+    return With([&] { return manager_.ColorTo(target, end, duration); });
+  }
+  template <ColorTarget T>
+  Tween FadeTo(T& target, float alpha, float duration) {
+    return With([&] { return manager_.FadeTo(target, alpha, duration); });
+  }
+  template <MaterialTarget T>
+  Tween MaterialFloatTo(T& renderer, std::string property, float end, float duration) {
+    return With([&] { return manager_.MaterialFloatTo(renderer, std::move(property), end, duration); });
+  }
+  Sequence NewSequence();
+
+ private:
+  TweenTarget Self() const { return TweenTarget(owner_); }
+  template <typename F>
+  auto With(F&& start) -> decltype(start()) {
+    struct Owning {
+      TweenManager& m;
+      const Object* previous;
+      ~Owning() { m.owner_ = previous; }
+    } owning{manager_, manager_.owner_};
+    manager_.owner_ = &owner_;
+    return start();
+  }
+
+  TweenManager& manager_;
+  Component& owner_;
+};
 
 }  // namespace engine

@@ -43,7 +43,7 @@ class IDataSaveLoadDal {
   // read from the stored JSON; null when nothing is stored. The fields are set
   // before the component's creation step runs.
   template <typename T>
-  T* LoadEngineObject(const std::string& key) {
+  engine::Ref<T> LoadEngineObject(const std::string& key) {
     static_assert(std::is_base_of_v<engine::Component, T> && std::is_base_of_v<engine::JsonFields, T>,
                   "engine objects are loaded into components that give a JSON form of their fields");
     const std::optional<nlohmann::json> fields = LoadEngineObjectJson(key);
@@ -57,9 +57,9 @@ class IDataSaveLoadDal {
       throw Helpers::DamagedSaveDataException(Helpers::DamagedSaveDataException::Reason::WrongType,
                                               std::string("stored object is damaged: ") + e.what());
     }
-    T* made = nullptr;
+    engine::Ref<T> made;
     engine::Engine::Current().Instantiate(engine::Template{key, [&](engine::SceneObject& root) {
-      made = &root.AddComponent<T>();
+      made = root.AddComponent<T>();
       made->FieldsFromJson(*fields);
     }});
     return made;

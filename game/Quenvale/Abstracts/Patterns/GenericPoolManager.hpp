@@ -30,19 +30,22 @@ class GenericPoolManager : public engine::Component {
  public:
   const engine::Template& PoolPrefab() const { return _prefab; }
 
-  // One copy, activated; the pool grows first when it has none idle.
-  T* GetPool() {
+  // One copy, activated; the pool grows first when it has none idle. Keep it
+  // as the Ref it comes in: it reads empty should the copy be destroyed.
+  engine::Ref<T> GetPool() {
     DropDestroyed();
     if (_poolObjects.empty()) GrowPool();
-    T* poolObject = _poolObjects.front().Get();
+    engine::Ref<T> poolObject = std::move(_poolObjects.front());
     _poolObjects.pop_front();
     poolObject->sceneObject().SetActive(true);
     return poolObject;
   }
 
   // Takes a copy back: inactive, under the pool, unrotated, at the back of the
-  // queue. Each copy must come back exactly once.
-  void SetPool(T* poolObject) {
+  // queue. Each copy must come back exactly once; one already destroyed is
+  // let go.
+  void SetPool(const engine::Ref<T>& poolObject) {
+    if (!poolObject) return;
     poolObject->sceneObject().SetActive(false);
     poolObject->transform().SetParent(&transform(), true);
     poolObject->transform().SetLocalRotation(engine::Quaternion(1, 0, 0, 0));
@@ -81,15 +84,15 @@ class GenericPoolManager : public engine::Component {
   }
 
   void MakeCopy() {
-    engine::SceneObject& copy = engine().Instantiate(_prefab);
-    T* poolObject = copy.GetComponent<T>();
+    engine::Ref<engine::SceneObject> copy = engine().Instantiate(_prefab);
+    engine::Ref<T> poolObject = copy->GetComponent<T>();
     if (!poolObject) {
-      engine().Destroy(copy);
+      engine().Destroy(*copy);
       throw std::logic_error(Describe() + ": template '" + _prefab.name +
                              "' makes no object with the pooled component");
     }
-    copy.SetActive(false);
-    copy.transform().SetParent(&transform(), true);
+    copy->SetActive(false);
+    copy->transform().SetParent(&transform(), true);
     _poolObjects.emplace_back(poolObject);
   }
 

@@ -42,7 +42,7 @@ class SaveLoadManager {
   void SaveEngineObjectProcess(const std::string& key, const engine::Component& value);
 
   template <typename T>
-  T* LoadEngineObjectProcess(const std::string& key) {
+  engine::Ref<T> LoadEngineObjectProcess(const std::string& key) {
     LogLoaded(key);
     return _dataSaveLoadDal->LoadEngineObject<T>(key);
   }

@@ -33,8 +33,9 @@ struct Projector {
 
 template <typename T>
 void CollectActive(Engine& engine, std::vector<T*>& out) {
-  out = engine.FindObjectsOfType<T>();
-  out.erase(std::remove_if(out.begin(), out.end(), [](T* c) { return !c->IsActiveAndEnabled(); }), out.end());
+  out.clear();
+  for (const auto& c : engine.FindObjectsOfType<T>())
+    if (c->IsActiveAndEnabled()) out.push_back(c.Get());
 }
 
 }  // namespace
@@ -193,13 +194,13 @@ void DrawList::Build(Engine& engine, int width, int height, const CameraView& ca
     };
     walk(walk, canvas->sceneObject());
     for (SceneObject* o : order) {
-      auto* rect = o->GetComponent<RectTransform>();
+      auto* rect = o->GetComponent<RectTransform>().Get();
       if (!rect) continue;
       const Rect r = rect->ScreenRect();
-      for (Image* image : o->GetComponents<Image>()) {
+      for (const auto& image : o->GetComponents<Image>()) {
         if (!image->IsActiveAndEnabled()) continue;
         Color c = image->GetColor();
-        if (Button* button = o->GetComponent<Button>()) c = Times(c, button->CurrentTint());
+        if (Button* button = o->GetComponent<Button>().Get()) c = Times(c, button->CurrentTint());
         DrawTexture tex{image->GetSprite().get(), false};
         if (image->GetSprite()) keepAlive_.push_back(image->GetSprite());
         const float fill = image->fillMethod == FillMethod::None ? 1.0f : image->FillAmount();
@@ -246,7 +247,7 @@ void DrawList::Build(Engine& engine, int width, int height, const CameraView& ca
         const Vector2 uvs[4] = {uvOf(corners[0]), uvOf(corners[1]), uvOf(corners[2]), uvOf(corners[3])};
         AddQuad(flat, 0, tex, corners, uvs, c);
       }
-      for (TextLabel* label : o->GetComponents<TextLabel>()) {
+      for (const auto& label : o->GetComponents<TextLabel>()) {
         if (!label->IsActiveAndEnabled() || label->Text().empty() || !text) continue;
         const int pixels = std::clamp(static_cast<int>(std::lround(label->fontSize * scale)), 4, 512);
         const int wrap = label->wrap ? std::max(1, static_cast<int>(r.Size().x)) : 0;
@@ -260,7 +261,7 @@ void DrawList::Build(Engine& engine, int width, int height, const CameraView& ca
         const Vector2 corners[4] = {{x, y + h}, {x, y}, {x + w, y}, {x + w, y + h}};
         AddQuad(flat, 0, {picture.get(), false}, corners, fullUv, label->GetColor());
       }
-      for (UIParticleEmitter* emitter : o->GetComponents<UIParticleEmitter>()) {
+      for (const auto& emitter : o->GetComponents<UIParticleEmitter>()) {
         if (!emitter->IsActiveAndEnabled()) continue;
         const float half = emitter->particleSize * scale * 0.5f;
         DrawTexture tex{emitter->sprite.get(), false};

@@ -10,9 +10,6 @@
 namespace engine {
 
 namespace {
-// Accumulated frame times drift by a few ulps; a wait this close to its end is due.
-constexpr double kDueSlack = 1e-6;
-
 // Orders the wait heaps so that the earliest due (then the earliest queued) is on top.
 template <typename E>
 bool Later(const E& a, const E& b) {
@@ -235,15 +232,23 @@ void RoutineScheduler::WaitEndOfFrame(uint32_t slot, std::coroutine_handle<> h) 
 
 void RoutineScheduler::RunTimed(std::vector<TimedEntry>& heap, double now) {
   const uint64_t frame = time_.FrameCount();
+  heldOver_.clear();
   while (!heap.empty()) {
     const TimedEntry top = heap.front();
-    // A wait begun in this very frame is due next frame at the earliest, which
-    // also keeps a zero-second wait in a loop from spinning forever.
-    if (top.due > now + kDueSlack || top.frame >= frame) break;
+    if (!ClockReached(now, top.due)) break;
     std::pop_heap(heap.begin(), heap.end(), Later<TimedEntry>);
     heap.pop_back();
-    Resume(top.slot, top.generation);
+    // A wait begun in this very frame is due next frame at the earliest, which
+    // also keeps a zero-second wait in a loop from spinning forever. It is set
+    // aside, so that the due waits behind it still run now.
+    if (top.frame >= frame) heldOver_.push_back(top);
+    else Resume(top.slot, top.generation);
   }
+  for (const TimedEntry& e : heldOver_) {
+    heap.push_back(e);
+    std::push_heap(heap.begin(), heap.end(), Later<TimedEntry>);
+  }
+  heldOver_.clear();
 }
 
 void RoutineScheduler::RunDue() {
