@@ -453,7 +453,8 @@ void EglOffscreenContext::Destroy() {
   if (display_) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_) eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    // The display is left initialised: there is one per process, and ending it
+    // unloads the driver, which the next offscreen context would load again.
   }
   context_ = nullptr;
   display_ = nullptr;

@@ -52,6 +52,7 @@ class GlRenderer {
 
 // An OpenGL ES 3 context with no display and no window, on Mesa's surfaceless
 // EGL platform (llvmpipe on machines without a GPU). Made current on creation.
+// The EGL display it uses stays initialised until the process ends.
 class EglOffscreenContext {
  public:
   EglOffscreenContext() = default;
