@@ -235,14 +235,7 @@ void DrawList::Build(Engine& engine, int width, int height, const CameraView& ca
           }
           continue;
         }
-        Rect shown = r;
-        if (image->fillMethod == FillMethod::Horizontal) {
-          if (image->fillOrigin == 1) shown.min.x = r.max.x - size.x * fill;
-          else shown.max.x = r.min.x + size.x * fill;
-        } else if (image->fillMethod == FillMethod::Vertical) {
-          if (image->fillOrigin == 1) shown.max.y = r.min.y + size.y * fill;  // from the top
-          else shown.min.y = r.max.y - size.y * fill;                         // from the bottom
-        }
+        const Rect shown = image->FilledRect(r);
         const Vector2 corners[4] = {{shown.min.x, shown.max.y}, shown.min, {shown.max.x, shown.min.y}, shown.max};
         const Vector2 uvs[4] = {uvOf(corners[0]), uvOf(corners[1]), uvOf(corners[2]), uvOf(corners[3])};
         AddQuad(flat, 0, tex, corners, uvs, c);

@@ -337,14 +337,7 @@ void RenderFrameBuilder::DrawElement(RectTransform& rect, const Matrix4& m, floa
           if (angles[k + 1] > angles[k]) Triangle(middle, vertex(boundary(angles[k])), vertex(boundary(angles[k + 1])));
         continue;
       }
-      Rect shown = r;
-      if (image->fillMethod == FillMethod::Horizontal) {
-        if (image->fillOrigin == 1) shown.min.x = r.max.x - size.x * fill;
-        else shown.max.x = r.min.x + size.x * fill;
-      } else if (image->fillMethod == FillMethod::Vertical) {
-        if (image->fillOrigin == 1) shown.max.y = r.min.y + size.y * fill;  // from the top
-        else shown.min.y = r.max.y - size.y * fill;                         // from the bottom
-      }
+      const Rect shown = image->FilledRect(r);
       const QuadVertex bl = vertex({shown.min.x, shown.max.y}), tl = vertex(shown.min),
                        tr = vertex({shown.max.x, shown.min.y}), br = vertex(shown.max);
       Triangle(bl, tl, tr);

@@ -19,6 +19,7 @@
 #include "engine/sdl_pointer_input.hpp"
 #include "engine/text.hpp"
 #include "engine/ui.hpp"
+#include "sdl_frame_pacing.hpp"
 
 namespace engine {
 
@@ -80,17 +81,9 @@ class SdlBackend : public Backend {
   void PaceFrame() override {
     // With vsync the swap has mostly waited already; this still holds the
     // target frame rate on displays that refresh faster.
-    const int fps = engine_->time().TargetFrameRate() > 0 ? engine_->time().TargetFrameRate() : 60;
-    const Uint64 frequency = SDL_GetPerformanceFrequency();
-    const Uint64 frameTicks = frequency / static_cast<Uint64>(fps);
-    Uint64 now = SDL_GetPerformanceCounter();
-    if (now - lastFrame_ < frameTicks) {
-      const Uint64 wait = frameTicks - (now - lastFrame_);
-      SDL_Delay(static_cast<Uint32>(wait * 1000 / frequency));
-      now = SDL_GetPerformanceCounter();
-    }
-    lastFrame_ = now;
+    PaceToFrameRate(engine_->time().TargetFrameRate(), lastFrame_);
   }
+
 
   bool SaveScreenshot(const std::string& path) override {
     // Draw the current state again and read it back.

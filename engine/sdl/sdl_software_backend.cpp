@@ -18,6 +18,7 @@
 #include "engine/pointer.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui.hpp"
+#include "sdl_frame_pacing.hpp"
 
 namespace engine {
 
@@ -147,18 +148,7 @@ class SdlSoftwareBackend : public Backend {
     return true;
   }
 
-  void PaceFrame() override {
-    const int fps = engine_->time().TargetFrameRate() > 0 ? engine_->time().TargetFrameRate() : 60;
-    const Uint64 frequency = SDL_GetPerformanceFrequency();
-    const Uint64 frameTicks = frequency / static_cast<Uint64>(fps);
-    Uint64 now = SDL_GetPerformanceCounter();
-    if (now - lastFrame_ < frameTicks) {
-      const Uint64 wait = frameTicks - (now - lastFrame_);
-      SDL_Delay(static_cast<Uint32>(wait * 1000 / frequency));
-      now = SDL_GetPerformanceCounter();
-    }
-    lastFrame_ = now;
-  }
+  void PaceFrame() override { PaceToFrameRate(engine_->time().TargetFrameRate(), lastFrame_); }
 
   bool SaveScreenshot(const std::string& path) override {
     // Draw the current state again and read it back before presenting: what a

@@ -188,6 +188,19 @@ void Canvas::OnDisabled() { engine().Service<UISystem>().Unregister(*this); }
 
 void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
 
+Rect Image::FilledRect(const Rect& full) const {
+  Rect shown = full;
+  const Vector2 size = full.Size();
+  if (fillMethod == FillMethod::Horizontal) {
+    if (fillOrigin == 1) shown.min.x = full.max.x - size.x * fillAmount_;
+    else shown.max.x = full.min.x + size.x * fillAmount_;
+  } else if (fillMethod == FillMethod::Vertical) {
+    if (fillOrigin == 1) shown.max.y = full.min.y + size.y * fillAmount_;  // from the top
+    else shown.min.y = full.max.y - size.y * fillAmount_;                  // from the bottom
+  }
+  return shown;
+}
+
 Color Button::CurrentTint() const {
   if (!interactable_) return disabledTint;
   return pressedLook_ ? pressedTint : normalTint;

@@ -155,6 +155,9 @@ class Image : public Component {
   void SetColor(const Color& color) { color_ = color; }
   float FillAmount() const { return fillAmount_; }
   void SetFillAmount(float amount);
+  // The part of `full` (an element's rectangle, y down) that a horizontal or
+  // vertical fill shows; the whole of it for the other methods.
+  Rect FilledRect(const Rect& full) const;
 
   FillMethod fillMethod = FillMethod::None;
   // Horizontal: 0 fills from the left, 1 from the right. Vertical: 0 from the
