@@ -8,7 +8,7 @@ RUN_ARGS ?= --headless --frames 600
 
 FUZZ_SECONDS ?= 60
 CRASH_ROUNDS ?= 200
-FUZZ_TARGETS := decrypt preferences_file
+FUZZ_TARGETS := decrypt preferences_file saved_value_json preferences_load
 
 .PHONY: setup build run test test-default test-asan bench bench-window fuzz clean
 

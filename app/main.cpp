@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   app.add_option("--size", options.size, "Window size, WIDTHxHEIGHT")->capture_default_str();
   app.add_option("--data-dir", options.dataDir, "Folder of the saved values");
   AddSaveCommand(app, options.dataDir);
-  CLI11_PARSE(app, argc, argv);
+  if (const std::optional<int> code = ParseCommandLine(app, argc, argv)) return *code;
   options.fixedDeltaGiven = delta->count() > 0;
   return Run(options);
 }

@@ -7,6 +7,7 @@
 #include "Quenvale/Concretes/Helpers/DamagedSaveDataException.hpp"
 #include "Quenvale/Concretes/Helpers/EncryptHelper.hpp"
 #include "Quenvale/Concretes/Helpers/SaveLoadDalFactory.hpp"
+#include "Quenvale/Concretes/Helpers/SavedValueJson.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/preferences.hpp"
@@ -30,7 +31,10 @@ class CommandFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string Quoted(const std::string& key) { return nlohmann::json(key).dump(); }
+// A key or value as JSON text for a message; bytes that are not UTF-8 show as U+FFFD.
+std::string Quoted(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 // The store of the chosen folder, opened for a tool: a damaged file is reported,
 // never set aside, and nothing is created until a change is written. The engine
@@ -102,14 +106,13 @@ void Set(const SaveArguments& args) {
     if (args.raw) {
       saved.Store().SetString(args.key, args.value);
     } else {
-      nlohmann::json value;
-      try {
-        value = nlohmann::json::parse(args.value);
-      } catch (const nlohmann::json::exception&) {
+      std::string why;
+      const std::optional<nlohmann::json> value = Quenvale::Helpers::SavedValueJson::TryParse(args.value, why);
+      if (!value && why.starts_with("not JSON"))
         throw CommandFailure("VALUE must be JSON text such as 100, true or \"name\", not " +
                              Quoted(args.value));
-      }
-      saved.Dal().SaveData(args.key, value);
+      if (!value) throw CommandFailure("VALUE is " + why);
+      saved.Dal().SaveData(args.key, *value);
     }
   } catch (const std::invalid_argument& e) {
     throw CommandFailure(e.what());
@@ -131,11 +134,17 @@ void Delete(const SaveArguments& args) {
   int code = 0;
   try {
     command(args);
-  } catch (const CommandFailure& e) {
+  } catch (const std::exception& e) {
+    // CommandFailure, and anything else: the cipher refused by the crypto
+    // library, memory, ... Each is one message and exit 2, never an abort.
     std::cerr << "gearsiege save: " << e.what() << "\n";
     code = kFailed;
   }
   std::cout.flush();
+  if (code == 0 && !std::cout) {
+    std::cerr << "gearsiege save: cannot write the output\n";
+    code = kFailed;
+  }
   if (code == 0) throw CLI::Success();
   throw CLI::RuntimeError(code);
 }
@@ -163,6 +172,16 @@ void AddSaveCommand(CLI::App& app, const std::optional<std::string>& gameDataDir
       {list, List}, {get, Get}, {set, Set}, {remove, Delete}};
   for (const auto& [sub, command] : commands)
     sub->callback([args, &gameDataDir, command = command] { Run(command, *args, gameDataDir); });
+}
+
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);  // prints the usage error, help or version
+    return code != 0 && app.get_subcommand("save")->parsed() > 0 ? kFailed : code;
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<engine::PreferenceStore> OpenGamePreferences(const std::optional<std::string>& dataDir) {

@@ -16,11 +16,17 @@ namespace engine {
 class PreferenceStore;
 }
 
-// Registers the `save` command. It runs inside parsing and ends it, so
-// CLI11_PARSE returns its exit code: 0, or 2 when the key is missing, the value
-// or the file is damaged, or the change cannot be written (nothing is changed
-// then). Without its own --data-dir it uses `gameDataDir` (the top-level option).
+// Registers the `save` command. It runs inside parsing and ends it with its exit
+// code: 0, or 2 when the key is missing, the value or the file is damaged, or the
+// change cannot be written (nothing is changed then). Without its own --data-dir
+// it uses `gameDataDir` (the top-level option).
 void AddSaveCommand(CLI::App& app, const std::optional<std::string>& gameDataDir);
+
+// Parses the command line and runs the save command when it is named. Returns
+// the exit code when parsing ended the process (help, version, an error, the
+// save command), nothing when the game should run. Any failure of the save
+// command, a mistyped one included, is 2.
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
 
 // The game's preference store in its data folder: `dataDir`, else
 // $GEARSIEGE_DATA_DIR, else $XDG_DATA_HOME/gearsiege, else ~/.local/share/gearsiege.

@@ -91,6 +91,14 @@ Ray Camera::ScreenPointToRay(const Vector2& p) const {
   return ViewportPointToRay(ScreenToViewportPoint(p));
 }
 
+float Camera::RayLengthToFarPlane(const Ray& ray) const {
+  const Vector3 forward = transform().Forward();
+  const float along = glm::dot(ray.direction, forward);
+  if (!(along > 0.0f)) return 0.0f;  // the ray does not run into the view
+  const float depth = glm::dot(ray.origin - transform().Position(), forward);
+  return std::max(farClip_ - depth, 0.0f) / along;
+}
+
 Camera* CameraRegistry::Main() const {
   for (Camera* c : cameras_)
     if (c->sceneObject().CompareTag(Camera::kMainCameraTag)) return c;

@@ -30,6 +30,7 @@ Vector3 Transform::Position() const {
 }
 
 void Transform::SetPosition(const Vector3& p) {
+  Changed();
   if (!parent_) {
     localPosition_ = p;
     return;
@@ -44,11 +45,18 @@ Quaternion Transform::Rotation() const {
 }
 
 void Transform::SetRotation(const Quaternion& q) {
+  Changed();
   if (!parent_) {
     localRotation_ = q;
     return;
   }
   localRotation_ = glm::normalize(glm::inverse(parent_->Rotation()) * q);
+}
+
+uint64_t Transform::WorldChangeStamp() const {
+  uint64_t latest = changed_;
+  for (const Transform* p = parent_; p; p = p->parent_) latest = std::max(latest, p->changed_);
+  return latest;
 }
 
 Vector3 Transform::LossyScale() const {
@@ -97,6 +105,8 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
+  Changed();
+  ++hierarchyClock_;
   if (parent_) parent_->children_.push_back(this);
   if (keepWorld) {
     SetPosition(worldPos);

@@ -35,8 +35,8 @@ void Pointer::Step() {
     if (!claimed_) {
       if (Camera* camera = CameraRegistry::Of(engine).Main()) {
         RaycastHit hit;
-        if (PhysicsWorld::Of(engine).Raycast(camera->ScreenPointToRay(position_), hit,
-                                     camera->FarClip() - camera->NearClip()))
+        const Ray ray = camera->ScreenPointToRay(position_);
+        if (PhysicsWorld::Of(engine).Raycast(ray, hit, camera->RayLengthToFarPlane(ray)))
           pressed_ = Ref<SceneObject>(hit.collider->sceneObject());
       }
     }

@@ -11,24 +11,71 @@ namespace {
 
 constexpr float kParallel = 1e-12f;
 
-// Squared distance from p to the box, and the closest point of the box.
-float BoxPointDistanceSquared(const Shape3D& box, const Vector3& p, Vector3* closest = nullptr) {
-  const Vector3 d = p - box.center;
-  Vector3 q = box.center;
-  float distSq = 0.0f;
+// The three pairs of faces of a box: outward unit normals and the distance of
+// each face from the centre. For a box with right angles they are its axes and
+// half extents.
+struct Slabs {
+  Vector3 normals[3];
+  float half[3];
+};
+
+Slabs SlabsOf(const Box& box) {
+  Slabs s;
   for (int i = 0; i < 3; ++i) {
-    const float along = glm::dot(d, box.axes[i]);
-    const float clamped = std::clamp(along, -box.halfExtents[i], box.halfExtents[i]);
-    distSq += (along - clamped) * (along - clamped);
-    q += box.axes[i] * clamped;
+    s.normals[i] = box.axes[i];
+    s.half[i] = box.halfExtents[i];
+    if (!box.sheared) continue;
+    const Vector3 n = glm::cross(box.axes[(i + 1) % 3], box.axes[(i + 2) % 3]);
+    const float length = glm::length(n);
+    if (length < 1e-6f) continue;  // flattened: its volume is gone, keep the edge direction
+    s.normals[i] = n / length;
+    s.half[i] = box.halfExtents[i] * std::abs(glm::dot(box.axes[i], s.normals[i]));
   }
-  if (closest) *closest = q;
-  return distSq;
+  return s;
+}
+
+// Squared distance from p to a slanted box: zero inside, else the nearest of
+// its six faces (where p lies over the face) and twelve edges.
+float SlantedBoxPointDistanceSquared(const Box& box, const Vector3& p) {
+  const Slabs slabs = SlabsOf(box);
+  const Vector3 rel = p - box.center;
+  bool inside = true;
+  for (int i = 0; i < 3 && inside; ++i) inside = std::abs(glm::dot(rel, slabs.normals[i])) <= slabs.half[i];
+  if (inside) return 0.0f;
+  float best = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < 3; ++i) {
+    const Vector3 u = box.axes[(i + 1) % 3] * box.halfExtents[(i + 1) % 3];
+    const Vector3 v = box.axes[(i + 2) % 3] * box.halfExtents[(i + 2) % 3];
+    const Vector3 w = box.axes[i] * box.halfExtents[i];
+    const float uu = glm::dot(u, u), uv = glm::dot(u, v), vv = glm::dot(v, v);
+    const float det = uu * vv - uv * uv;
+    for (float side : {-1.0f, 1.0f}) {
+      // Over the face: p's foot on the face's plane falls inside the parallelogram.
+      const Vector3 r = p - (box.center + w * side);
+      if (det <= kParallel) continue;
+      const float ru = glm::dot(r, u), rv = glm::dot(r, v);
+      const float alpha = (ru * vv - rv * uv) / det;
+      const float beta = (rv * uu - ru * uv) / det;
+      if (std::abs(alpha) <= 1.0f && std::abs(beta) <= 1.0f) {
+        const float d = glm::dot(r, slabs.normals[i]);
+        best = std::min(best, d * d);
+      }
+    }
+    // The four edges along w.
+    for (float su : {-1.0f, 1.0f}) {
+      for (float sv : {-1.0f, 1.0f}) {
+        const Vector3 mid = box.center + u * su + v * sv;
+        const Vector3 q = ClosestPointOnSegment(p, mid - w, mid + w);
+        best = std::min(best, glm::dot(p - q, p - q));
+      }
+    }
+  }
+  return best;
 }
 
 // The distance from a point moving along a segment to a convex box is convex in
 // the segment parameter, so a golden-section search finds its minimum.
-float SegmentBoxDistanceSquared(const Vector3& a, const Vector3& b, const Shape3D& box) {
+float SegmentBoxDistanceSquared(const Vector3& a, const Vector3& b, const Box& box) {
   constexpr float kGolden = 0.6180339887f;
   float lo = 0.0f;
   float hi = 1.0f;
@@ -55,21 +102,24 @@ float SegmentBoxDistanceSquared(const Vector3& a, const Vector3& b, const Shape3
   return std::min({f1, f2, at(0.0f), at(1.0f)});
 }
 
-float ProjectedRadius(const Shape3D& box, const Vector3& axis) {
+float ProjectedRadius(const Box& box, const Vector3& axis) {
   return box.halfExtents.x * std::abs(glm::dot(box.axes[0], axis)) +
          box.halfExtents.y * std::abs(glm::dot(box.axes[1], axis)) +
          box.halfExtents.z * std::abs(glm::dot(box.axes[2], axis));
 }
 
-// Separating-axis test: the face normals of both boxes and their nine cross products.
-bool BoxBox(const Shape3D& a, const Shape3D& b) {
+// Separating-axis test: the face normals of both boxes and the cross products
+// of their edge directions.
+bool BoxBox(const Box& a, const Box& b) {
   const Vector3 t = b.center - a.center;
   auto separated = [&](const Vector3& axis) {
     return std::abs(glm::dot(t, axis)) > ProjectedRadius(a, axis) + ProjectedRadius(b, axis);
   };
-  for (const Vector3& axis : a.axes)
+  const Slabs sa = SlabsOf(a);
+  const Slabs sb = SlabsOf(b);
+  for (const Vector3& axis : sa.normals)
     if (separated(axis)) return false;
-  for (const Vector3& axis : b.axes)
+  for (const Vector3& axis : sb.normals)
     if (separated(axis)) return false;
   for (const Vector3& u : a.axes) {
     for (const Vector3& v : b.axes) {
@@ -93,16 +143,17 @@ bool RaySphere(const Vector3& center, float radius, const Ray& ray, float& t) {
   return t >= 0.0f;
 }
 
-bool RayBox(const Shape3D& box, const Ray& ray, float& t, Vector3& normal) {
+bool RayBox(const Box& box, const Ray& ray, float& t, Vector3& normal) {
+  const Slabs slabs = SlabsOf(box);
   const Vector3 rel = ray.origin - box.center;
   float enter = -std::numeric_limits<float>::infinity();
   float exit = std::numeric_limits<float>::infinity();
   int enterAxis = -1;
   float enterSign = 1.0f;
   for (int i = 0; i < 3; ++i) {
-    const float o = glm::dot(rel, box.axes[i]);
-    const float d = glm::dot(ray.direction, box.axes[i]);
-    const float h = box.halfExtents[i];
+    const float o = glm::dot(rel, slabs.normals[i]);
+    const float d = glm::dot(ray.direction, slabs.normals[i]);
+    const float h = slabs.half[i];
     if (std::abs(d) < kParallel) {
       if (std::abs(o) > h) return false;
       continue;
@@ -125,11 +176,11 @@ bool RayBox(const Shape3D& box, const Ray& ray, float& t, Vector3& normal) {
   // No entry, or an entry behind the origin: the ray starts inside or points away.
   if (enterAxis < 0 || enter < 0.0f) return false;
   t = enter;
-  normal = box.axes[enterAxis] * enterSign;
+  normal = slabs.normals[enterAxis] * enterSign;
   return true;
 }
 
-bool RayCapsule(const Shape3D& capsule, const Ray& ray, float& t) {
+bool RayCapsule(const Capsule& capsule, const Ray& ray, float& t) {
   const Vector3& a = capsule.a;
   const Vector3& b = capsule.b;
   const float r = capsule.radius;
@@ -171,33 +222,24 @@ bool RayCapsule(const Shape3D& capsule, const Ray& ray, float& t) {
   return found;
 }
 
+bool SphereCapsule(const Sphere& s, const Capsule& c) {
+  const Vector3 d = s.center - ClosestPointOnSegment(s.center, c.a, c.b);
+  const float reach = s.radius + c.radius;
+  return glm::dot(d, d) <= reach * reach;
+}
+
 }  // namespace
 
-Shape3D Shape3D::Sphere(const Vector3& center, float radius) {
-  Shape3D s;
-  s.kind = ShapeKind::Sphere;
-  s.center = center;
-  s.radius = radius;
-  return s;
-}
-
-Shape3D Shape3D::Box(const Vector3& center, const Vector3 (&axes)[3], const Vector3& halfExtents) {
-  Shape3D s;
-  s.kind = ShapeKind::Box;
-  s.center = center;
-  for (int i = 0; i < 3; ++i) s.axes[i] = axes[i];
-  s.halfExtents = halfExtents;
-  return s;
-}
-
-Shape3D Shape3D::Capsule(const Vector3& a, const Vector3& b, float radius) {
-  Shape3D s;
-  s.kind = ShapeKind::Capsule;
-  s.a = a;
-  s.b = b;
-  s.center = (a + b) * 0.5f;
-  s.radius = radius;
-  return s;
+Box Box::Make(const Vector3& center, const Vector3 (&axes)[3], const Vector3& halfExtents) {
+  Box box;
+  box.center = center;
+  for (int i = 0; i < 3; ++i) box.axes[i] = axes[i];
+  box.halfExtents = halfExtents;
+  constexpr float kSquare = 1e-4f;
+  box.sheared = std::abs(glm::dot(axes[0], axes[1])) > kSquare ||
+                std::abs(glm::dot(axes[1], axes[2])) > kSquare ||
+                std::abs(glm::dot(axes[0], axes[2])) > kSquare;
+  return box;
 }
 
 Vector3 ClosestPointOnSegment(const Vector3& p, const Vector3& a, const Vector3& b) {
@@ -245,77 +287,75 @@ float SegmentSegmentDistanceSquared(const Vector3& p1, const Vector3& q1, const 
   return glm::dot(diff, diff);
 }
 
-Bounds BoundsOf(const Shape3D& shape) {
-  switch (shape.kind) {
-    case ShapeKind::Sphere: {
-      const Vector3 r(shape.radius);
-      return {shape.center - r, shape.center + r};
-    }
-    case ShapeKind::Box: {
-      Vector3 extent(0.0f);
-      for (int i = 0; i < 3; ++i) extent += glm::abs(shape.axes[i]) * shape.halfExtents[i];
-      return {shape.center - extent, shape.center + extent};
-    }
-    case ShapeKind::Capsule: {
-      const Vector3 r(shape.radius);
-      return {glm::min(shape.a, shape.b) - r, glm::max(shape.a, shape.b) + r};
-    }
+float BoxPointDistanceSquared(const Box& box, const Vector3& p) {
+  if (box.sheared) return SlantedBoxPointDistanceSquared(box, p);
+  const Vector3 d = p - box.center;
+  float distSq = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float along = glm::dot(d, box.axes[i]);
+    const float clamped = std::clamp(along, -box.halfExtents[i], box.halfExtents[i]);
+    distSq += (along - clamped) * (along - clamped);
   }
-  return {};
+  return distSq;
+}
+
+Bounds BoundsOf(const Shape3D& shape) {
+  if (const Sphere* s = std::get_if<Sphere>(&shape)) {
+    const Vector3 r(s->radius);
+    return {s->center - r, s->center + r};
+  }
+  if (const Box* b = std::get_if<Box>(&shape)) {
+    Vector3 extent(0.0f);
+    for (int i = 0; i < 3; ++i) extent += glm::abs(b->axes[i]) * b->halfExtents[i];
+    return {b->center - extent, b->center + extent};
+  }
+  const Capsule& c = std::get<Capsule>(shape);
+  const Vector3 r(c.radius);
+  return {glm::min(c.a, c.b) - r, glm::max(c.a, c.b) + r};
 }
 
 bool Overlaps(const Shape3D& first, const Shape3D& second) {
   // Order the pair so that each combination has one case below.
   const Shape3D* s = &first;
   const Shape3D* o = &second;
-  if (static_cast<int>(s->kind) > static_cast<int>(o->kind)) std::swap(s, o);
-  switch (s->kind) {
-    case ShapeKind::Sphere: {
-      const float reach = s->radius + o->radius;
-      switch (o->kind) {
-        case ShapeKind::Sphere: {
-          const Vector3 d = s->center - o->center;
-          return glm::dot(d, d) <= reach * reach;
-        }
-        case ShapeKind::Box:
-          return BoxPointDistanceSquared(*o, s->center) <= s->radius * s->radius;
-        case ShapeKind::Capsule: {
-          const Vector3 d = s->center - ClosestPointOnSegment(s->center, o->a, o->b);
-          return glm::dot(d, d) <= reach * reach;
-        }
-      }
-      break;
+  if (s->index() > o->index()) std::swap(s, o);
+  if (const Sphere* sphere = std::get_if<Sphere>(s)) {
+    if (const Sphere* other = std::get_if<Sphere>(o)) {
+      const Vector3 d = sphere->center - other->center;
+      const float reach = sphere->radius + other->radius;
+      return glm::dot(d, d) <= reach * reach;
     }
-    case ShapeKind::Box:
-      if (o->kind == ShapeKind::Box) return BoxBox(*s, *o);
-      return SegmentBoxDistanceSquared(o->a, o->b, *s) <= o->radius * o->radius;
-    case ShapeKind::Capsule: {
-      const float reach = s->radius + o->radius;
-      return SegmentSegmentDistanceSquared(s->a, s->b, o->a, o->b) <= reach * reach;
-    }
+    if (const Box* box = std::get_if<Box>(o))
+      return BoxPointDistanceSquared(*box, sphere->center) <= sphere->radius * sphere->radius;
+    return SphereCapsule(*sphere, std::get<Capsule>(*o));
   }
-  return false;
+  if (const Box* box = std::get_if<Box>(s)) {
+    if (const Box* other = std::get_if<Box>(o)) return BoxBox(*box, *other);
+    const Capsule& c = std::get<Capsule>(*o);
+    return SegmentBoxDistanceSquared(c.a, c.b, *box) <= c.radius * c.radius;
+  }
+  const Capsule& c = std::get<Capsule>(*s);
+  const Capsule& d = std::get<Capsule>(*o);
+  const float reach = c.radius + d.radius;
+  return SegmentSegmentDistanceSquared(c.a, c.b, d.a, d.b) <= reach * reach;
 }
 
 bool Raycast(const Shape3D& shape, const Ray& ray, float maxDistance, RayContact& contact) {
   float t = 0.0f;
   Vector3 normal(0.0f);
   bool hit = false;
-  switch (shape.kind) {
-    case ShapeKind::Sphere:
-      hit = RaySphere(shape.center, shape.radius, ray, t);
-      if (hit) normal = ray.PointAt(t) - shape.center;
-      break;
-    case ShapeKind::Box:
-      hit = RayBox(shape, ray, t, normal);
-      break;
-    case ShapeKind::Capsule:
-      hit = RayCapsule(shape, ray, t);
-      if (hit) {
-        const Vector3 p = ray.PointAt(t);
-        normal = p - ClosestPointOnSegment(p, shape.a, shape.b);
-      }
-      break;
+  if (const Sphere* s = std::get_if<Sphere>(&shape)) {
+    hit = RaySphere(s->center, s->radius, ray, t);
+    if (hit) normal = ray.PointAt(t) - s->center;
+  } else if (const Box* b = std::get_if<Box>(&shape)) {
+    hit = RayBox(*b, ray, t, normal);
+  } else {
+    const Capsule& c = std::get<Capsule>(shape);
+    hit = RayCapsule(c, ray, t);
+    if (hit) {
+      const Vector3 p = ray.PointAt(t);
+      normal = p - ClosestPointOnSegment(p, c.a, c.b);
+    }
   }
   if (!hit || t > maxDistance) return false;
   contact.distance = t;
@@ -395,6 +435,166 @@ bool Overlaps(const Shape2D& first, const Shape2D& second) {
   const Shape2D& circle = first.kind == ShapeKind2D::Circle ? first : second;
   const Shape2D& box = first.kind == ShapeKind2D::Circle ? second : first;
   return BoxPointDistanceSquared2D(box, circle.center) <= circle.radius * circle.radius;
+}
+
+// --- sweeps -------------------------------------------------------------------
+
+namespace {
+
+// Poses along a sweep are at most this many: a thin box thrown tens of units
+// in one step still gets its spacing; only a jump far longer than that (a
+// teleport left continuous) is sampled more coarsely.
+constexpr int kMaxSweepPoses = 1024;
+
+Vector3 Nlerp(const Vector3& a, const Vector3& b, float t) {
+  const Vector3 v = glm::mix(a, b, t);
+  const float length = glm::length(v);
+  return length > 1e-6f ? v / length : b;
+}
+
+// The pose a fraction t of the way from `from` to `to` (the same kind of shape).
+Shape3D Between(const Shape3D& from, const Shape3D& to, float t) {
+  if (from.index() != to.index()) return to;
+  if (const Sphere* a = std::get_if<Sphere>(&from)) {
+    const Sphere& b = std::get<Sphere>(to);
+    return Sphere{glm::mix(a->center, b.center, t), glm::mix(a->radius, b.radius, t)};
+  }
+  if (const Capsule* a = std::get_if<Capsule>(&from)) {
+    const Capsule& b = std::get<Capsule>(to);
+    return Capsule{glm::mix(a->a, b.a, t), glm::mix(a->b, b.b, t), glm::mix(a->radius, b.radius, t)};
+  }
+  const Box& a = std::get<Box>(from);
+  const Box& b = std::get<Box>(to);
+  const Vector3 axes[3] = {Nlerp(a.axes[0], b.axes[0], t), Nlerp(a.axes[1], b.axes[1], t),
+                           Nlerp(a.axes[2], b.axes[2], t)};
+  return Box::Make(glm::mix(a.center, b.center, t), axes, glm::mix(a.halfExtents, b.halfExtents, t));
+}
+
+// How many steps the sweep needs so that no point of the shape moves further
+// than the shape's thinnest half size between two poses.
+int PosesFor(const Shape3D& from, const Shape3D& to) {
+  if (from.index() != to.index()) return 1;
+  float moved = 0.0f;
+  float thinnest = 0.0f;
+  if (const Sphere* a = std::get_if<Sphere>(&from)) {
+    const Sphere& b = std::get<Sphere>(to);
+    moved = glm::length(b.center - a->center) + std::abs(b.radius - a->radius);
+    thinnest = std::min(a->radius, b.radius);
+  } else if (const Capsule* a = std::get_if<Capsule>(&from)) {
+    const Capsule& b = std::get<Capsule>(to);
+    moved = std::max(glm::length(b.a - a->a), glm::length(b.b - a->b)) + std::abs(b.radius - a->radius);
+    thinnest = std::min(a->radius, b.radius);
+  } else {
+    const Box& boxFrom = std::get<Box>(from);
+    const Box& boxTo = std::get<Box>(to);
+    // A corner moves at most with the centre plus each turned half edge.
+    moved = glm::length(boxTo.center - boxFrom.center);
+    for (int i = 0; i < 3; ++i)
+      moved += glm::length(boxTo.axes[i] * boxTo.halfExtents[i] - boxFrom.axes[i] * boxFrom.halfExtents[i]);
+    // A box flat along one axis (a 2D box) is as thin as its thinnest other side.
+    thinnest = std::numeric_limits<float>::infinity();
+    for (const Box* box : {&boxFrom, &boxTo})
+      for (int i = 0; i < 3; ++i)
+        if (box->halfExtents[i] > 0.0f) thinnest = std::min(thinnest, box->halfExtents[i]);
+  }
+  if (!(moved > 0.0f)) return 1;
+  if (!(thinnest > 1e-6f) || !std::isfinite(moved)) return kMaxSweepPoses;
+  return static_cast<int>(std::clamp(std::ceil(moved / thinnest), 1.0f, static_cast<float>(kMaxSweepPoses)));
+}
+
+// A sphere that keeps its size sweeps a capsule exactly.
+bool SweepsExactly(const Shape3D& from, const Shape3D& to) {
+  const Sphere* a = std::get_if<Sphere>(&from);
+  const Sphere* b = std::get_if<Sphere>(&to);
+  return a && b && a->radius == b->radius;
+}
+
+// The first time in [0, 1] at which `reaches(t)` holds, given that it holds at
+// 1 and, once it holds, holds for every later time.
+template <typename Reaches>
+float FirstTime(Reaches&& reaches) {
+  if (reaches(0.0f)) return 0.0f;
+  float lo = 0.0f, hi = 1.0f;
+  for (int i = 0; i < 20; ++i) {
+    const float mid = 0.5f * (lo + hi);
+    (reaches(mid) ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+Shape3D Lift(const Shape2D& s) {
+  if (s.kind == ShapeKind2D::Circle) return Sphere{Vector3(s.center, 0.0f), s.radius};
+  const Vector3 axes[3] = {Vector3(s.axes[0], 0.0f), Vector3(s.axes[1], 0.0f), Vector3(0, 0, 1)};
+  return Box::Make(Vector3(s.center, 0.0f), axes, Vector3(s.halfExtents, 0.0f));
+}
+
+}  // namespace
+
+Bounds SweptBounds(const Shape3D& from, const Shape3D& to) {
+  Bounds b = Union(BoundsOf(from), BoundsOf(to));
+  if (SweepsExactly(from, to)) return b;
+  // A turning shape can reach beyond both of its end poses.
+  const int poses = PosesFor(from, to);
+  for (int k = 1; k < poses; ++k)
+    b = Union(b, BoundsOf(Between(from, to, static_cast<float>(k) / static_cast<float>(poses))));
+  return b;
+}
+
+bool SweptOverlap(const Shape3D& from, const Shape3D& to, const Shape3D& other, float& time) {
+  if (SweepsExactly(from, to)) {
+    const Sphere& a = std::get<Sphere>(from);
+    const Vector3 end = std::get<Sphere>(to).center;
+    if (!Overlaps(Capsule{a.center, end, a.radius}, other)) return false;
+    time = FirstTime([&](float t) {
+      return Overlaps(Capsule{a.center, glm::mix(a.center, end, t), a.radius}, other);
+    });
+    return true;
+  }
+  const int poses = PosesFor(from, to);
+  for (int k = 0; k <= poses; ++k) {
+    const float t = static_cast<float>(k) / static_cast<float>(poses);
+    if (Overlaps(Between(from, to, t), other)) {
+      time = t;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SweptOverlap(const Shape3D& from, const Shape3D& to, const Shape3D& otherFrom,
+                  const Shape3D& otherTo, float& time) {
+  if (SweepsExactly(from, to) && SweepsExactly(otherFrom, otherTo)) {
+    // Seen from the other sphere, this one moves by the difference of the two paths.
+    const Sphere& a = std::get<Sphere>(from);
+    const Sphere& b = std::get<Sphere>(otherFrom);
+    const Vector3 relative = (std::get<Sphere>(to).center - a.center) - (std::get<Sphere>(otherTo).center - b.center);
+    return SweptOverlap(Sphere{a.center, a.radius + b.radius},
+                        Sphere{a.center + relative, a.radius + b.radius}, Sphere{b.center, 0.0f}, time);
+  }
+  const int poses = std::max(PosesFor(from, to), PosesFor(otherFrom, otherTo));
+  for (int k = 0; k <= poses; ++k) {
+    const float t = static_cast<float>(k) / static_cast<float>(poses);
+    if (Overlaps(Between(from, to, t), Between(otherFrom, otherTo, t))) {
+      time = t;
+      return true;
+    }
+  }
+  return false;
+}
+
+Bounds SweptBounds(const Shape2D& from, const Shape2D& to) {
+  Bounds b = SweptBounds(Lift(from), Lift(to));
+  b.min.z = b.max.z = 0.0f;
+  return b;
+}
+
+bool SweptOverlap(const Shape2D& from, const Shape2D& to, const Shape2D& other, float& time) {
+  return SweptOverlap(Lift(from), Lift(to), Lift(other), time);
+}
+
+bool SweptOverlap(const Shape2D& from, const Shape2D& to, const Shape2D& otherFrom,
+                  const Shape2D& otherTo, float& time) {
+  return SweptOverlap(Lift(from), Lift(to), Lift(otherFrom), Lift(otherTo), time);
 }
 
 }  // namespace engine::collision

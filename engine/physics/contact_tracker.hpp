@@ -1,9 +1,11 @@
 #pragma once
-// The set of touching proxy pairs from one step to the next. Each step marks
-// the pairs it finds; the ones not marked have ended. An open-addressing table
-// (linear probing, deletion by backward shift) maps a pair to its contact, so
-// steady motion allocates nothing once the table has reached its size.
+// The set of touching proxy pairs from one step to the next. Each step lists
+// the pairs it finds; sorted, they are compared in one pass with the last
+// step's sorted list, so that the pairs that start, go on and end come out
+// without a lookup per pair. Every buffer is kept: steady motion allocates
+// nothing once they have reached their size.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,63 +14,58 @@ namespace engine::physics_detail {
 
 class ContactTracker {
  public:
-  struct Contact {
-    uint32_t a;
-    uint32_t b;
-    uint32_t stamp;
-  };
+  void BeginStep() { found_.clear(); }
 
-  void BeginStep() { ++stamp_; }
+  // The pair (a < b) touches in this step; `time` goes with it to onStarted.
+  void Found(uint32_t a, uint32_t b, float time) { found_.push_back({Key(a, b), time}); }
 
-  // Marks the pair (a < b) as touching in this step; true when it was not before.
-  bool Touch(uint32_t a, uint32_t b);
+  // Compares this step's pairs with the last step's. onStarted(a, b, time)
+  // runs for each new pair and returns false when the pair is not to count;
+  // onEnded(a, b, bothLive) runs for each pair that has ended, `isLive`
+  // telling whether its proxies are still registered.
+  template <typename IsLive, typename OnStarted, typename OnEnded>
+  void EndStep(IsLive&& isLive, OnStarted&& onStarted, OnEnded&& onEnded);
 
-  // Drops every pair not marked in this step and every pair of a proxy that
-  // `isLive` rejects; onEnded(a, b, bothLive) runs for each dropped pair.
-  template <typename IsLive, typename OnEnded>
-  void EndStep(IsLive&& isLive, OnEnded&& onEnded);
-
-  size_t Count() const { return contacts_.size(); }
-  const std::vector<Contact>& Contacts() const { return contacts_; }
-  bool Contains(uint32_t a, uint32_t b) const { return FindSlot(Key(a, b)) != kNone; }
+  size_t Count() const { return touching_.size(); }
+  bool Contains(uint32_t a, uint32_t b) const {
+    return std::binary_search(touching_.begin(), touching_.end(), Key(a, b));
+  }
 
  private:
-  static constexpr uint32_t kNone = 0xffffffffu;
-  struct Slot {
+  struct Pair {
     uint64_t key;
-    uint32_t index;  // into contacts_, or kNone when the slot is empty
+    float time;
   };
-
   static uint64_t Key(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
-  uint32_t Home(uint64_t key) const {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdull;
-    key ^= key >> 33;
-    return static_cast<uint32_t>(key) & mask_;
-  }
-  uint32_t FindSlot(uint64_t key) const;
-  void EraseSlot(uint32_t slot);
-  void Grow();
-  void RemoveContact(size_t index);
+  static uint32_t First(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
+  static uint32_t Second(uint64_t key) { return static_cast<uint32_t>(key); }
+  void SortFound();
 
-  std::vector<Slot> slots_;
-  uint32_t mask_ = 0;
-  std::vector<Contact> contacts_;
-  uint32_t stamp_ = 0;
+  std::vector<Pair> found_;
+  std::vector<Pair> scratch_;
+  std::vector<uint64_t> touching_;  // sorted
+  std::vector<uint64_t> next_;
 };
 
-template <typename IsLive, typename OnEnded>
-void ContactTracker::EndStep(IsLive&& isLive, OnEnded&& onEnded) {
-  for (size_t i = 0; i < contacts_.size();) {
-    const Contact c = contacts_[i];
-    const bool bothLive = isLive(c.a) && isLive(c.b);
-    if (c.stamp == stamp_ && bothLive) {
+template <typename IsLive, typename OnStarted, typename OnEnded>
+void ContactTracker::EndStep(IsLive&& isLive, OnStarted&& onStarted, OnEnded&& onEnded) {
+  SortFound();
+  next_.clear();
+  size_t i = 0, j = 0;
+  while (i < found_.size() || j < touching_.size()) {
+    if (j == touching_.size() || (i < found_.size() && found_[i].key < touching_[j])) {
+      const Pair& f = found_[i++];
+      if (onStarted(First(f.key), Second(f.key), f.time)) next_.push_back(f.key);
+    } else if (i == found_.size() || touching_[j] < found_[i].key) {
+      const uint64_t key = touching_[j++];
+      onEnded(First(key), Second(key), isLive(First(key)) && isLive(Second(key)));
+    } else {
+      next_.push_back(touching_[j]);
       ++i;
-      continue;
+      ++j;
     }
-    RemoveContact(i);  // the last contact moves into i
-    onEnded(c.a, c.b, bothLive);
   }
+  touching_.swap(next_);
 }
 
 }  // namespace engine::physics_detail

@@ -34,6 +34,10 @@ Frame FrameOf(const Matrix4& m) {
 
 // --- colliders ------------------------------------------------------------------
 
+// The worlds keep the body above each collider; a body coming or going tells them.
+void RigidBody::OnEnabled() { ++physics_detail::g_bodyClock; }
+void RigidBody::OnDisabled() { ++physics_detail::g_bodyClock; }
+
 RigidBody* Collider::AttachedBody() const { return sceneObject().GetComponentInParent<RigidBody>().Get(); }
 
 collision::Shape3D Collider::WorldShape() const { return ShapeFrom(transform().LocalToWorldMatrix()); }
@@ -44,14 +48,15 @@ void Collider::OnDisabled() { PhysicsWorld::Of(engine()).Remove(*this); }
 collision::Shape3D SphereCollider::ShapeFrom(const Matrix4& m) const {
   const Frame f = FrameOf(m);
   const float scale = std::max({f.scale.x, f.scale.y, f.scale.z});
-  return collision::Shape3D::Sphere(Vector3(m * Vector4(Center(), 1.0f)),
-                                    std::abs(radius_) * scale);
+  return collision::Sphere{Vector3(m * Vector4(Center(), 1.0f)), std::abs(radius_) * scale};
 }
 
 collision::Shape3D BoxCollider::ShapeFrom(const Matrix4& m) const {
   const Frame f = FrameOf(m);
-  return collision::Shape3D::Box(Vector3(m * Vector4(Center(), 1.0f)), f.axes,
-                                 glm::abs(size_) * 0.5f * f.scale);
+  // Under a turned, unevenly scaled parent the columns are not at right angles:
+  // the box keeps that slanted shape.
+  return collision::Box::Make(Vector3(m * Vector4(Center(), 1.0f)), f.axes,
+                              glm::abs(size_) * 0.5f * f.scale);
 }
 
 collision::Shape3D CapsuleCollider::ShapeFrom(const Matrix4& m) const {
@@ -61,7 +66,7 @@ collision::Shape3D CapsuleCollider::ShapeFrom(const Matrix4& m) const {
   const float radius = std::abs(radius_) * sideScale;
   const float half = std::max(std::abs(height_) * 0.5f * f.scale[axis] - radius, 0.0f);
   const Vector3 c(m * Vector4(Center(), 1.0f));
-  return collision::Shape3D::Capsule(c - f.axes[axis] * half, c + f.axes[axis] * half, radius);
+  return collision::Capsule{c - f.axes[axis] * half, c + f.axes[axis] * half, radius};
 }
 
 // --- world ----------------------------------------------------------------------
@@ -103,18 +108,17 @@ bool PhysicsWorld::Raycast(const Ray& rayIn, RaycastHit& hit, float maxDistance)
   const float length = glm::length(ray.direction);
   if (!(length > 0.0f) || !std::isfinite(length)) return false;
   ray.direction /= length;
-  auto& scene = impl_->scene;
+  const auto& scene = impl_->scene;
   bool found = false;
   uint64_t bestSequence = 0;
   float best = maxDistance;
-  for (uint32_t id : scene.Live()) {
+  scene.QueryRay(ray, maxDistance, [&](uint32_t id, const collision::Shape3D& shape) {
     Collider* c = scene.ColliderOf(id);
-    if (!c->IsRaycastTarget()) continue;
     collision::RayContact contact;
-    if (!collision::Raycast(scene.CurrentShape(id), ray, best, contact)) continue;
-    // Equal distances go to the collider enabled first, whatever the list order.
+    if (!c->IsRaycastTarget() || !collision::Raycast(shape, ray, best, contact)) return best;
+    // Equal distances go to the collider enabled first, whatever the visiting order.
     const uint64_t sequence = scene.SequenceOf(id);
-    if (found && contact.distance == best && sequence > bestSequence) continue;
+    if (found && contact.distance == best && sequence > bestSequence) return best;
     found = true;
     best = contact.distance;
     bestSequence = sequence;
@@ -122,7 +126,8 @@ bool PhysicsWorld::Raycast(const Ray& rayIn, RaycastHit& hit, float maxDistance)
     hit.normal = contact.normal;
     hit.distance = contact.distance;
     hit.collider = c;
-  }
+    return best;
+  });
   return found;
 }
 

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "engine/engine.hpp"
 #include "engine/physics2d.hpp"
@@ -17,6 +16,9 @@ Vector2 CenterOf(const Matrix4& m, const Vector2& offset) {
 float ScaleOf(const Matrix4& m, int column) { return glm::length(Vector3(m[column])); }
 
 }  // namespace
+
+void RigidBody2D::OnEnabled() { ++physics_detail::g_bodyClock; }
+void RigidBody2D::OnDisabled() { ++physics_detail::g_bodyClock; }
 
 RigidBody2D* Collider2D::AttachedBody() const {
   return sceneObject().GetComponentInParent<RigidBody2D>().Get();
@@ -82,16 +84,14 @@ std::vector<Collider2D*> PhysicsWorld2D::OverlapCircle(const Vector2& center, fl
 void PhysicsWorld2D::OverlapCircle(const Vector2& center, float radius,
                                    std::vector<Collider2D*>& out) const {
   out.clear();
-  auto& scene = impl_->scene;
+  const auto& scene = impl_->scene;
   const collision::Shape2D probe = collision::Shape2D::Circle(center, std::abs(radius));
-  std::vector<std::pair<uint64_t, Collider2D*>> found;
-  for (uint32_t id : scene.Live())
-    if (collision::Overlaps(probe, scene.CurrentShape(id)))
-      found.emplace_back(scene.SequenceOf(id), scene.ColliderOf(id));
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  out.reserve(found.size());
-  for (const auto& f : found) out.push_back(f.second);
+  scene.Query(collision::BoundsOf(probe), [&](uint32_t id, const collision::Shape2D& shape) {
+    if (collision::Overlaps(probe, shape)) out.push_back(scene.ColliderOf(id));
+  });
+  std::sort(out.begin(), out.end(), [&](const Collider2D* a, const Collider2D* b) {
+    return scene.SequenceOf(a->proxy_) < scene.SequenceOf(b->proxy_);
+  });
 }
 
 }  // namespace engine

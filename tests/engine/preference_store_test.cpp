@@ -1,8 +1,15 @@
 // The preference store: file format, reloads, damaged and leftover files,
 // unusable folders, and when changes reach the disk.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <string>
@@ -20,9 +27,11 @@ using testing_support::ReadText;
 using testing_support::TempFolder;
 using testing_support::WriteText;
 
+// The files of a folder but the store's lock file, which stays once made.
 std::vector<std::string> FilesIn(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename() != PreferenceStore::kLockFileName) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -142,6 +151,134 @@ TEST(PreferenceStoreTest, AFailedWriteIsReportedOnceLeavesTheOldFileAndGoesOnInM
   EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
   EXPECT_TRUE(log.Contains("cannot be written"));
   EXPECT_EQ(PreferenceStore::Open(folder / "moved")->GetString("Coin"), "old");
+}
+
+TEST(PreferenceStoreTest, AWriteKeepsOtherWritersKeysAndOverwritesOnlyItsOwnChanges) {
+  TempFolder folder;
+  WriteText(folder / "preferences.json", R"({"Coin": "1", "Gem": "2", "Tutorial": "no"})");
+  auto game = PreferenceStore::Open(folder.Path());  // reads once, keeps its values in memory
+  {
+    auto tool = PreferenceStore::Open(folder.Path(), PreferenceStore::OpenMode::Strict);
+    tool->SetString("Coin", "5000");
+    tool->SetString("Added", "by the tool");
+    tool->DeleteKey("Tutorial");
+    ASSERT_TRUE(tool->Flush());
+  }
+  game->SetString("Gem", "3");
+  game->SetString("Level", "4");
+  ASSERT_TRUE(game->Flush());
+  EXPECT_EQ(game->GetString("Coin"), "1") << "the game's memory is its own";
+
+  const auto onDisk = PreferenceStore::Open(folder.Path(), PreferenceStore::OpenMode::Strict);
+  EXPECT_EQ(onDisk->Keys(), (std::vector<std::string>{"Added", "Coin", "Gem", "Level"}));
+  EXPECT_EQ(onDisk->GetString("Coin"), "5000");
+  EXPECT_EQ(onDisk->GetString("Gem"), "3");
+
+  game->SetString("Coin", "7");  // a key the game changes itself is the game's again
+  game->DeleteKey("Gem");
+  ASSERT_TRUE(game->Flush());
+  const auto after = PreferenceStore::Open(folder.Path(), PreferenceStore::OpenMode::Strict);
+  EXPECT_EQ(after->Keys(), (std::vector<std::string>{"Added", "Coin", "Level"}));
+  EXPECT_EQ(after->GetString("Coin"), "7");
+}
+
+TEST(PreferenceStoreTest, ASecondStartWaitsForAWriterAndLeavesItsTemporaryFileAlone) {
+  TempFolder folder;
+  WriteText(folder / "preferences.json", R"({"Coin": "old"})");
+  // A writer mid-write: it holds the folder's lock and has its temporary file out.
+  const int lockFd = ::open((folder / PreferenceStore::kLockFileName).c_str(), O_RDONLY | O_CREAT, 0644);
+  ASSERT_GE(lockFd, 0);
+  ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+  WriteText(folder / "preferences.json.tmp-Wr1ter", R"({"Coin": "new"})");
+
+  std::unique_ptr<PreferenceStore> second;
+  std::thread starting([&] { second = PreferenceStore::Open(folder.Path()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int renamed = ::rename((folder / "preferences.json.tmp-Wr1ter").c_str(), (folder / "preferences.json").c_str());
+  ::close(lockFd);  // the writer is done
+  starting.join();
+  EXPECT_EQ(renamed, 0) << "the start-up sweep took the writer's file";
+  EXPECT_EQ(second->GetString("Coin"), "new");
+  EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"preferences.json"});
+}
+
+TEST(PreferenceStoreTest, ALockFileThatIsAFifoStillLocksAndHangsNothing) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / PreferenceStore::kLockFileName).c_str(), 0644), 0);
+  WriteText(folder / "preferences.json", R"({"Coin": "1"})");
+  for (auto mode : {PreferenceStore::OpenMode::Lenient, PreferenceStore::OpenMode::Strict}) {
+    auto store = PreferenceStore::Open(folder.Path(), mode);
+    EXPECT_EQ(store->GetString("Coin"), "1");
+    store->SetString("Gem", mode == PreferenceStore::OpenMode::Strict ? "strict" : "lenient");
+    EXPECT_TRUE(store->Flush()) << store->LastWriteError();
+  }
+  EXPECT_EQ(PreferenceStore::Open(folder.Path())->GetString("Gem"), "strict");
+}
+
+TEST(PreferenceStoreTest, ARewriteKeepsTheFilesModeItsOwnerAndASymbolicLink) {
+  TempFolder folder;
+  fs::create_directories(folder / "synced");
+  fs::create_directories(folder / "data");
+  WriteText(folder / "synced" / "saves.json", R"({"Coin": "1"})");
+  fs::create_symlink("../synced/saves.json", folder / "data" / "preferences.json");
+  ASSERT_EQ(::chmod((folder / "synced" / "saves.json").c_str(), 0640), 0);
+  // Run as root on a user's folder: the user's files stay the user's.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((folder / "synced" / "saves.json").c_str(), 4321, 4321), 0);
+  }
+
+  for (auto mode : {PreferenceStore::OpenMode::Strict, PreferenceStore::OpenMode::Lenient}) {
+    auto store = PreferenceStore::Open(folder / "data", mode);
+    store->SetString("Coin", mode == PreferenceStore::OpenMode::Strict ? "2" : "3");
+    ASSERT_TRUE(store->Flush()) << store->LastWriteError();
+  }
+  EXPECT_TRUE(fs::is_symlink(folder / "data" / "preferences.json"));
+  EXPECT_EQ(FilesIn(folder / "synced"), std::vector<std::string>{"saves.json"});
+  EXPECT_EQ(PreferenceStore::Open(folder / "data")->GetString("Coin"), "3");
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "synced" / "saves.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4321u);
+  }
+}
+
+TEST(PreferenceStoreTest, APassingWriteFailureIsLoggedOnceAndTriedAgainAtTheNextChange) {
+  TempFolder folder;
+  fs::create_directories(folder / "data");
+  // The saves live on a drive that is not there for a while.
+  fs::create_symlink(folder / "drive" / "saves.json", folder / "data" / "preferences.json");
+  engine::LogCapture log;
+  auto store = PreferenceStore::Open(folder / "data");
+  store->SetString("Coin", "1");
+  EXPECT_FALSE(store->Flush());
+  EXPECT_FALSE(store->Flush()) << "no new change, no new try";
+  store->SetString("Coin", "2");
+  EXPECT_FALSE(store->Flush());
+  EXPECT_TRUE(store->IsFileBacked());
+  EXPECT_TRUE(store->HasUnsavedChanges());
+  ASSERT_EQ(log.Count(engine::LogLevel::Warning), 1u);
+  EXPECT_TRUE(log.Contains("trying again at the next save")) << log.Texts()[0];
+
+  fs::create_directories(folder / "drive");
+  store->SetString("Gem", "350");
+  EXPECT_TRUE(store->Flush());
+  EXPECT_FALSE(store->HasUnsavedChanges());
+  const auto onDisk = PreferenceStore::Open(folder / "data", PreferenceStore::OpenMode::Strict);
+  EXPECT_EQ(onDisk->GetString("Coin"), "2") << "changes made while failing are written too";
+  EXPECT_EQ(onDisk->GetString("Gem"), "350");
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
+
+  // The drive goes away again just before the game's last change, and is back as it closes.
+  fs::rename(folder / "drive", folder / "away");
+  store->SetString("Level", "3");
+  EXPECT_FALSE(store->Flush());
+  fs::rename(folder / "away", folder / "drive");
+  store.reset();
+  EXPECT_EQ(PreferenceStore::Open(folder / "data", PreferenceStore::OpenMode::Strict)->GetString("Level"), "3")
+      << "the game tries once more as it closes";
 }
 
 TEST(PreferenceStoreTest, AChangeMadeDuringAFrameIsOnDiskWhenTheFrameEnds) {

@@ -62,6 +62,15 @@ Reason ReasonOf(const std::string& stored) {
   return Reason::WrongType;
 }
 
+// The Base64 text of the first 8 bytes of a stored text: 11 letters and '=', the
+// last letter's two low bits cleared as they belong to no byte.
+std::string FirstBlockOnly(const std::string& stored) {
+  static const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text = stored.substr(0, 11) + "=";
+  text[10] = letters[letters.find(text[10]) & ~size_t{3}];
+  return text;
+}
+
 TEST(EncryptHelperTest, DamagedTextsRaiseTheirTypedError) {
   struct Case {
     std::string stored;
@@ -76,8 +85,12 @@ TEST(EncryptHelperTest, DamagedTextsRaiseTheirTypedError) {
       {"", Reason::BadLength},              // no ciphertext at all
       {"QUJDREU=", Reason::BadLength},      // 5 bytes
       {"QUJDREVGR0hJ", Reason::BadLength},  // 9 bytes
+      // Bits after the last byte must be zero: each of these would read as the one beside it.
+      {"UXzBiciAZU9=", Reason::NotBase64},  // "UXzBiciAZU8=", the coins' 100
+      {"QUJDREV=", Reason::NotBase64},      // "QUJDREU="
+      {"QR==", Reason::NotBase64},          // "QQ=="
       // The first block alone deciphers to "ABCDEFGH", which does not end in padding.
-      {EncryptHelper::SetEncrypt("ABCDEFGH").substr(0, 11) + "=", Reason::BadPadding},
+      {FirstBlockOnly(EncryptHelper::SetEncrypt("ABCDEFGH")), Reason::BadPadding},
       {EncryptHelper::SetEncrypt("\xff\xfe"), Reason::NotUtf8},
   };
   for (const Case& c : cases) {

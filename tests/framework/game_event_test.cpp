@@ -135,4 +135,46 @@ TEST_F(GameEventTest, ADestroyedListenerOrTargetIsSkipped) {
   EXPECT_EQ(event_->ListenerCount(), 1u);
 }
 
+TEST_F(GameEventTest, AListenerDisabledDuringARaiseIsNotNotifiedInIt) {
+  auto& first = MakeListener<NormalGameEventListener>("first", event_.get());
+  auto& second = MakeListener<NormalGameEventListener>("second", event_.get());
+  struct Switch : engine::Component {
+    NormalGameEventListener* other = nullptr;
+    void TurnOff() { other->SetEnabled(false); }
+    void TurnOffWith(const std::any&) { TurnOff(); }
+  };
+  auto& off = *engine_.CreateObject("switch").AddComponent<Switch>();
+  off.other = &second;
+  first.NoParameterEvent.Add(&off, &Switch::TurnOff);
+  second.NoParameterEvent.Add(&door_, &Door::Open);
+  first.ParameterEventWithObject.Add(&off, &Switch::TurnOffWith);
+  second.ParameterEventWithObject.Add(&door_, &Door::OpenBy);
+
+  event_->InvokeEvents();
+  second.SetEnabled(true);
+  event_->InvokeEventsWithObject(std::string("key"));
+  EXPECT_TRUE(door_.heard.empty()) << door_.heard.size() << " notifications reached a disabled listener";
+}
+
+TEST_F(GameEventTest, ChangingTheEventOfAnEnabledListenerMovesItsMembership) {
+  const std::shared_ptr<GameEvent> other = engine::LoadAsset<GameEvent>("Alarm");
+  auto& listener = MakeListener<NormalGameEventListener>("l", event_.get());
+  listener.NoParameterEvent.Add(&door_, &Door::Open);
+  listener.SetGameEvent(other.get());
+  EXPECT_EQ(event_->ListenerCount(), 0u);
+  EXPECT_EQ(other->ListenerCount(), 1u);
+  event_->InvokeEvents();
+  EXPECT_TRUE(door_.heard.empty()) << "the old event still reaches it";
+  other->InvokeEvents();
+  EXPECT_EQ(door_.heard, std::vector<std::string>{"open"});
+
+  listener.SetEnabled(false);  // a disabled listener joins nothing when given an event
+  listener.SetGameEvent(event_.get());
+  EXPECT_EQ(event_->ListenerCount() + other->ListenerCount(), 0u);
+  listener.SetEnabled(true);
+  EXPECT_EQ(event_->ListenerCount(), 1u);
+  listener.SetGameEvent(nullptr);
+  EXPECT_EQ(event_->ListenerCount(), 0u);
+}
+
 }  // namespace

@@ -98,6 +98,9 @@ TEST_F(SaveLoadManagerTest, DamagedValuesRaiseToTheCallerAfterTheLoadLine) {
   engine_.preferences().SetString("Edited", "abc");
   engine_.preferences().SetString("NotJson", Quenvale::Helpers::EncryptHelper::SetEncrypt("{oops"));
   engine_.preferences().SetString("Huge", Quenvale::Helpers::EncryptHelper::SetEncrypt("8e988"));
+  // Deep enough to overflow the stack of anything that walks it level by level.
+  engine_.preferences().SetString(
+      "Deep", Quenvale::Helpers::EncryptHelper::SetEncrypt(std::string(200000, '[') + std::string(200000, ']')));
   struct Case {
     std::string key;
     Reason reason;
@@ -107,6 +110,7 @@ TEST_F(SaveLoadManagerTest, DamagedValuesRaiseToTheCallerAfterTheLoadLine) {
       {"Edited", Reason::NotBase64, false},
       {"NotJson", Reason::NotJson, false},
       {"Huge", Reason::NotJson, false},  // a number out of range of any reader
+      {"Deep", Reason::NotJson, false},  // nested past the limit
       {"Coin", Reason::WrongType, true},  // an integer is not a boolean
       {"Flag", Reason::WrongType, false},  // nor a boolean an integer
       {"Big", Reason::WrongType, false},   // out of range of int

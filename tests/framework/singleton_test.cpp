@@ -70,4 +70,29 @@ TEST(SingletonTest, ANewcomerTakesOverOnceTheFirstIsGone) {
   EXPECT_TRUE(second->sceneObject().SurvivesSceneLoad());
 }
 
+TEST(SingletonTest, OnlyTheObjectCarryingTheLastingSingletonSurvivesNotItsHierarchy) {
+  engine::Engine engine(1);
+  auto nested = [](engine::Engine& e) {
+    auto& managers = e.CreateObject("Managers");
+    e.CreateObject("Scene manager", &managers.transform());
+    auto& lasting = e.CreateObject("Lasting", &managers.transform());
+    lasting.transform().SetLocalPosition({1, 2, 3});
+    managers.transform().SetLocalPosition({10, 0, 0});
+    lasting.AddComponent<LastingManager>();
+  };
+  engine.SetBuildList({{"Loading", nested}, {"Level", [](engine::Engine&) {}}});
+  engine.LoadSceneImmediately(0);
+  LastingManager* first = LastingManager::Instance();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->transform().Position(), engine::Vector3(11, 2, 3)) << "it keeps its place in the world";
+
+  engine.LoadScene(1);
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(LastingManager::Instance(), first);
+  EXPECT_EQ(engine.Find("Managers"), nullptr);
+  EXPECT_EQ(engine.Find("Scene manager"), nullptr);
+  EXPECT_EQ(engine.ObjectCount(), 1u);
+  EXPECT_TRUE(first->sceneObject().SurvivesSceneLoad());
+}
+
 }  // namespace

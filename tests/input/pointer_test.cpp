@@ -109,4 +109,31 @@ TEST_F(PointerTest, APressedObjectThatIsDeactivatedHearsNoMore) {
   EXPECT_TRUE(g_calls.empty());
 }
 
+// The pick reaches as far as the far plane, wherever on the screen the press is.
+TEST_F(PointerTest, APressPicksAnObjectJustInsideTheFarPlaneOffTheViewsAxis) {
+  camera_->SetFarClip(30.0f);
+  engine_.Find("floor")->SetActive(false);
+  struct Case {
+    float depth;  // of the target's near face, from the camera
+    bool picked;
+  };
+  const Case cases[] = {{29.5f, true}, {30.5f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    g_calls.clear();
+    auto& target = engine_.CreateObject("corner");
+    // Well off the axis: the ray there is longer than far - near to reach that depth.
+    const Vector3 onAxis(0, 0, -10.0f + c.depth + 0.5f);
+    target.transform().SetPosition(onAxis + Vector3(12, 8, 0));
+    target.AddComponent<engine::SphereCollider>(0.5f)->SetTrigger(true);
+    target.AddComponent<PointerLog>();
+    const Vector2 at = ScreenOf("corner");
+    Frame(at, true);
+    Frame(at, false);
+    EXPECT_EQ(!g_calls.empty() && g_calls.front() == "corner:press", c.picked);
+    engine_.Destroy(target);
+    engine_.Step(1.0 / 60);
+  }
+}
+
 }  // namespace

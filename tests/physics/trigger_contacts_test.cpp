@@ -36,6 +36,17 @@ class ContactLog : public engine::Component {
   std::vector<std::string> events;
 };
 
+// Writes what its object hears into a list that outlives the object.
+class ForwardLog : public ContactLog {
+ public:
+  explicit ForwardLog(std::vector<std::string>& into) : into_(into) {}
+  void OnTriggerEntered(engine::Collider& other) override { into_.push_back("enter:" + other.Name()); }
+  void OnTriggerEntered2D(engine::Collider2D& other) override { into_.push_back("enter2D:" + other.Name()); }
+
+ private:
+  std::vector<std::string>& into_;
+};
+
 class TriggerTest : public ::testing::Test {
  protected:
   engine::SceneObject& Object(const std::string& name, const Vector3& at = Vector3(0),
@@ -321,52 +332,310 @@ TEST_F(TriggerTest, ContactsStillQueuedForAColliderThatLeavesDuringDeliveryAreDr
   EXPECT_EQ(vanish->hits, 1);
   int heard = 0;
   for (ContactLog* e : enemies) heard += e->Count("enter2D:blade");
-  EXPECT_LE(heard, 1) << "no enemy hears of the blade after it is gone";
+  EXPECT_EQ(heard, 1) << "the enemy it hit hears it, no other hears of the blade after it is gone";
+  EXPECT_EQ(enemies[0]->Count("enter2D:blade"), 1) << "the earliest enabled goes first";
   Step();
   EXPECT_EQ(engine::PhysicsWorld2D::Of(engine_).ContactCount(), 0u);
 }
 
 // The grid must find exactly the pairs an all-pairs test finds, with shapes of
-// very different sizes (one spans the whole field) on the move.
+// very different sizes (one spans the whole field, a few are huge, some tiny)
+// on the move.
 TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> place(-20.0f, 20.0f);
-  std::uniform_real_distribution<float> size(0.1f, 1.5f);
-  std::vector<engine::Collider*> colliders;
-  for (int i = 0; i < 500; ++i) {
-    auto& o = Object("shape" + std::to_string(i), {place(rng), place(rng), place(rng) * 0.2f});
-    o.transform().SetLocalEulerAngles({place(rng) * 9, place(rng) * 9, place(rng) * 9});
-    engine::Collider* c = nullptr;
-    switch (i % 3) {
-      case 0: c = o.AddComponent<engine::SphereCollider>(size(rng)).Get(); break;
-      case 1: c = o.AddComponent<engine::BoxCollider>(Vector3(size(rng), size(rng), size(rng)) * 2.0f).Get(); break;
-      default: c = o.AddComponent<engine::CapsuleCollider>(size(rng) * 0.5f, size(rng) * 3.0f).Get(); break;
-    }
-    c->SetTrigger(i % 2 == 0);
-    colliders.push_back(c);
-  }
-  auto& floor = Object("floor", {0, 0, 1});
-  auto floorCollider = floor.AddComponent<engine::BoxCollider>(Vector3(40, 40, 0.5f));
-  floorCollider->SetTrigger(true);
-  colliders.push_back(floorCollider.Get());
-
-  for (int frame = 0; frame < 4; ++frame) {
-    for (engine::Collider* c : colliders)
-      c->transform().Translate({place(rng) * 0.05f, place(rng) * 0.05f, 0});
-    Step();
-    size_t expected = 0;
-    for (size_t i = 0; i < colliders.size(); ++i) {
-      for (size_t j = i + 1; j < colliders.size(); ++j) {
-        const bool want = (colliders[i]->IsTrigger() || colliders[j]->IsTrigger()) &&
-                          engine::collision::Overlaps(colliders[i]->WorldShape(), colliders[j]->WorldShape());
-        expected += want ? 1 : 0;
-        ASSERT_EQ(engine::PhysicsWorld::Of(engine_).AreTouching(*colliders[i], *colliders[j]), want)
-            << colliders[i]->Name() << " / " << colliders[j]->Name() << " in frame " << frame;
+  struct Mix {
+    const char* name;
+    float minSize, maxSize;  // of most shapes
+    int everyLarge;          // one in this many is `large` times bigger (0: none)
+    float large;
+    int huge;                // shapes of radius 30 spread over and around the field
+  };
+  const Mix mixes[] = {
+      {"similar sizes", 0.1f, 1.5f, 0, 0, 0},
+      {"one in twenty ten times larger", 0.1f, 0.5f, 20, 10, 0},
+      {"tiny among huge", 0.005f, 0.05f, 7, 40, 4},
+  };
+  for (const Mix& mix : mixes) {
+    SCOPED_TRACE(mix.name);
+    engine::Engine engine(1);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> place(-20.0f, 20.0f);
+    std::uniform_real_distribution<float> size(mix.minSize, mix.maxSize);
+    std::vector<engine::Collider*> colliders;
+    for (int i = 0; i < 500; ++i) {
+      auto& o = engine.CreateObject("shape" + std::to_string(i));
+      o.transform().SetPosition({place(rng), place(rng), place(rng) * 0.2f});
+      o.transform().SetLocalEulerAngles({place(rng) * 9, place(rng) * 9, place(rng) * 9});
+      const float scale = mix.everyLarge && i % mix.everyLarge == 0 ? mix.large : 1.0f;
+      engine::Collider* c = nullptr;
+      switch (i % 3) {
+        case 0: c = o.AddComponent<engine::SphereCollider>(size(rng) * scale).Get(); break;
+        case 1: c = o.AddComponent<engine::BoxCollider>(Vector3(size(rng), size(rng), size(rng)) * 2.0f * scale).Get(); break;
+        default: c = o.AddComponent<engine::CapsuleCollider>(size(rng) * 0.5f * scale, size(rng) * 3.0f * scale).Get(); break;
       }
+      c->SetTrigger(i % 2 == 0);
+      colliders.push_back(c);
     }
-    EXPECT_EQ(engine::PhysicsWorld::Of(engine_).ContactCount(), expected);
-    EXPECT_GT(expected, 50u);
+    for (int i = 0; i < mix.huge; ++i) {
+      auto& o = engine.CreateObject("huge" + std::to_string(i));
+      o.transform().SetPosition({-60.0f + 40.0f * static_cast<float>(i), 0, 0});
+      colliders.push_back(o.AddComponent<engine::SphereCollider>(30.0f).Get());
+    }
+    auto& floor = engine.CreateObject("floor");
+    floor.transform().SetPosition({0, 0, 1});
+    auto& floorCollider = *floor.AddComponent<engine::BoxCollider>(Vector3(40, 40, 0.5f));
+    floorCollider.SetTrigger(true);
+    colliders.push_back(&floorCollider);
+
+    for (int frame = 0; frame < 4; ++frame) {
+      for (engine::Collider* c : colliders)
+        c->transform().Translate({place(rng) * 0.05f, place(rng) * 0.05f, 0});
+      engine.Step(1.0 / 60);
+      size_t expected = 0;
+      for (size_t i = 0; i < colliders.size(); ++i) {
+        for (size_t j = i + 1; j < colliders.size(); ++j) {
+          const bool want = (colliders[i]->IsTrigger() || colliders[j]->IsTrigger()) &&
+                            engine::collision::Overlaps(colliders[i]->WorldShape(), colliders[j]->WorldShape());
+          expected += want ? 1 : 0;
+          ASSERT_EQ(engine::PhysicsWorld::Of(engine).AreTouching(*colliders[i], *colliders[j]), want)
+              << colliders[i]->Name() << " / " << colliders[j]->Name() << " in frame " << frame;
+        }
+      }
+      EXPECT_EQ(engine::PhysicsWorld::Of(engine).ContactCount(), expected);
+      EXPECT_GT(expected, 50u);
+    }
   }
+}
+
+// --- a hit heard on both sides ---------------------------------------------------
+
+// Switches its own object off on its first contact, as a thrown weapon does on a hit.
+enum class SwitchOff { Deactivate, DisableCollider, Destroy, DeactivateBody };
+class HideOnHit : public engine::Component {
+ public:
+  explicit HideOnHit(SwitchOff how) : how_(how) {}
+  void OnTriggerEntered(engine::Collider&) override { Hide(); }
+  void OnTriggerEntered2D(engine::Collider2D&) override { Hide(); }
+  int hits = 0;
+
+ private:
+  void Hide() {
+    ++hits;
+    switch (how_) {
+      case SwitchOff::Deactivate: sceneObject().SetActive(false); break;
+      case SwitchOff::DisableCollider:
+        if (auto c = sceneObject().GetComponent<engine::Collider>()) c->SetEnabled(false);
+        if (auto c = sceneObject().GetComponent<engine::Collider2D>()) c->SetEnabled(false);
+        break;
+      case SwitchOff::Destroy: engine().Destroy(sceneObject()); break;
+      case SwitchOff::DeactivateBody: transform().Parent()->sceneObject().SetActive(false); break;
+    }
+  }
+  SwitchOff how_;
+};
+
+TEST_F(TriggerTest, AHitIsHeardOnBothSidesWhicheverWasMadeFirstAndHoweverTheWeaponHides) {
+  struct Case {
+    const char* name;
+    bool weaponFirst;
+    SwitchOff how;
+    bool flat;
+  };
+  const Case cases[] = {
+      {"weapon first, deactivates", true, SwitchOff::Deactivate, true},
+      {"enemy first, deactivates", false, SwitchOff::Deactivate, true},
+      {"weapon first, disables its collider", true, SwitchOff::DisableCollider, true},
+      {"enemy first, disables its collider", false, SwitchOff::DisableCollider, true},
+      {"weapon first, destroys itself", true, SwitchOff::Destroy, true},
+      {"enemy first, destroys itself", false, SwitchOff::Destroy, true},
+      {"weapon first, deactivates its body", true, SwitchOff::DeactivateBody, true},
+      {"enemy first, deactivates its body", false, SwitchOff::DeactivateBody, true},
+      {"3D, weapon first, deactivates", true, SwitchOff::Deactivate, false},
+      {"3D, weapon first, disables its collider", true, SwitchOff::DisableCollider, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Engine engine(1);
+    engine::SceneObject* weapon = nullptr;
+    engine::SceneObject* enemy = nullptr;
+    auto makeWeapon = [&] {
+      auto& body = engine.CreateObject("thrower");  // the weapon's body above it
+      if (c.flat) body.AddComponent<engine::RigidBody2D>(); else body.AddComponent<engine::RigidBody>();
+      weapon = &engine.CreateObject("weapon", &body.transform());
+      weapon->transform().SetPosition({5, 0, 0});
+      if (c.flat) weapon->AddComponent<engine::CircleCollider2D>(0.1f)->SetTrigger(true);
+      else weapon->AddComponent<engine::SphereCollider>(0.1f)->SetTrigger(true);
+    };
+    auto makeEnemy = [&] {
+      enemy = &engine.CreateObject("enemy");
+      if (c.flat) enemy->AddComponent<engine::CircleCollider2D>(0.25f);
+      else enemy->AddComponent<engine::SphereCollider>(0.25f);
+    };
+    if (c.weaponFirst) { makeWeapon(); makeEnemy(); } else { makeEnemy(); makeWeapon(); }
+    auto& hide = *weapon->AddComponent<HideOnHit>(c.how);
+    std::vector<std::string> weaponHeard;  // outlives a weapon that destroys itself
+    weapon->AddComponent<ForwardLog>(weaponHeard);  // after the one that hides
+    auto& enemyLog = *enemy->AddComponent<ContactLog>();
+    engine.Step(1.0 / 60);
+    weapon->transform().SetPosition({0.2f, 0, 0});
+    engine.Step(1.0 / 60);
+    engine.Step(1.0 / 60);
+    const std::string prefix = c.flat ? "enter2D:" : "enter:";
+    if (c.how != SwitchOff::Destroy) {
+      EXPECT_EQ(hide.hits, 1);
+    }
+    EXPECT_EQ(enemyLog.events, (std::vector<std::string>{prefix + "weapon"}));
+    EXPECT_EQ(weaponHeard, (std::vector<std::string>{prefix + "enemy"}))
+        << "the weapon's later components hear the pair it was found in";
+    EXPECT_EQ(engine::PhysicsWorld::Of(engine).ContactCount() + engine::PhysicsWorld2D::Of(engine).ContactCount(), 0u);
+  }
+}
+
+// --- continuous colliders -----------------------------------------------------------
+
+// A small fast weapon crossing an enemy within one step, at several speeds and
+// shapes: with the sweep it is an enter there and the exit in the next step.
+TEST_F(TriggerTest, AContinuousColliderCrossingAnotherWithinOneStepEntersAndThenExits) {
+  enum class Shape { Sphere, Capsule, Box, Circle, Box2D };
+  struct Case {
+    const char* name;
+    Shape shape;
+    float perStep;  // distance covered in one step, well over the two sizes
+    float behind;   // how far short of half a step before the enemy it starts
+  };
+  const Case cases[] = {
+      {"sphere", Shape::Sphere, 1.5f, 0.2f},   {"sphere, very fast", Shape::Sphere, 40.0f, 0.2f},
+      {"capsule", Shape::Capsule, 1.5f, 0.2f}, {"box", Shape::Box, 1.5f, 0.2f},
+      {"circle", Shape::Circle, 1.5f, 0.2f},   {"spinning 2D box", Shape::Box2D, 1.5f, 0.2f},
+      // Thin and far in one step: coarse poses would fall on either side of the enemy.
+      {"spinning 2D box, very fast", Shape::Box2D, 80.0f, 0.625f},
+  };
+  for (const Case& c : cases) {
+    for (bool continuous : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (continuous ? ", continuous" : ", discrete"));
+      engine::Engine engine(1);
+      const bool flat = c.shape == Shape::Circle || c.shape == Shape::Box2D;
+      auto& enemy = engine.CreateObject("enemy");
+      enemy.transform().SetPosition({0, 0.05f, 0});
+      if (flat) enemy.AddComponent<engine::CircleCollider2D>(0.25f);
+      else enemy.AddComponent<engine::SphereCollider>(0.25f);
+      auto& enemyLog = *enemy.AddComponent<ContactLog>();
+      auto& weapon = engine.CreateObject("weapon");
+      weapon.transform().SetPosition({-0.5f * c.perStep - c.behind, 0, 0});  // steps straddle the enemy
+      switch (c.shape) {
+        case Shape::Sphere: weapon.AddComponent<engine::SphereCollider>(0.1f); break;
+        case Shape::Capsule: weapon.AddComponent<engine::CapsuleCollider>(0.05f, 0.3f); break;
+        case Shape::Box: weapon.AddComponent<engine::BoxCollider>(Vector3(0.2f)); break;
+        case Shape::Circle: weapon.AddComponent<engine::CircleCollider2D>(0.1f); break;
+        case Shape::Box2D: weapon.AddComponent<engine::BoxCollider2D>(engine::Vector2(0.3f, 0.1f)); break;
+      }
+      if (auto w = weapon.GetComponent<engine::Collider>()) w->SetTrigger(true), w->SetContinuous(continuous);
+      if (auto w = weapon.GetComponent<engine::Collider2D>()) w->SetTrigger(true), w->SetContinuous(continuous);
+      std::vector<size_t> heardAfter;
+      for (int step = 0; step < 4; ++step) {
+        engine.Step(1.0 / 60);
+        heardAfter.push_back(enemyLog.events.size());
+        weapon.transform().Translate({c.perStep, 0, 0});
+        weapon.transform().Rotate({0, 0, 50});  // spinning as it flies
+      }
+      if (!continuous) {
+        EXPECT_TRUE(enemyLog.events.empty()) << "without the sweep it passes through";
+        continue;
+      }
+      const std::string suffix = flat ? "2D:weapon" : ":weapon";
+      EXPECT_EQ(enemyLog.events, (std::vector<std::string>{"enter" + suffix, "exit" + suffix}));
+      EXPECT_EQ(heardAfter, (std::vector<size_t>{0, 1, 2, 2})) << "the enter in the crossing step, the exit next";
+    }
+  }
+}
+
+TEST_F(TriggerTest, AContinuousColliderJustEnabledDoesNotSweepFromWhereItWas) {
+  auto& enemy = Object("enemy", {0, 0, 0});
+  enemy.AddComponent<engine::CircleCollider2D>(0.25f);
+  auto& enemyLog = *enemy.AddComponent<ContactLog>();
+  auto& weapon = Object("weapon", {-5, 0, 0});
+  auto& blade = *weapon.AddComponent<engine::CircleCollider2D>(0.1f);
+  blade.SetTrigger(true);
+  blade.SetContinuous(true);
+  Step();
+  // Back to the pool and out again on the far side, as a pooled weapon is.
+  weapon.SetActive(false);
+  Step();
+  weapon.transform().SetPosition({5, 0, 0});
+  weapon.SetActive(true);
+  Step();
+  EXPECT_TRUE(enemyLog.events.empty());
+}
+
+// A blade crossing two enemies in one step meets the nearer first, whatever
+// the order they were made in, and hides on that hit: the second hears nothing.
+TEST_F(TriggerTest, ABladeSweepingTwoEnemiesHitsTheFirstOnItsPathOnly) {
+  for (bool farMadeFirst : {false, true}) {
+    SCOPED_TRACE(farMadeFirst ? "far enemy made first" : "near enemy made first");
+    engine::Engine engine(1);
+    auto enemyAt = [&](const char* name, float x) {
+      auto& e = engine.CreateObject(name);
+      e.transform().SetPosition({x, 0, 0});
+      e.AddComponent<engine::CircleCollider2D>(0.25f);
+      return e.AddComponent<ContactLog>().Get();
+    };
+    ContactLog* farLog = farMadeFirst ? enemyAt("far", 1.0f) : nullptr;
+    ContactLog* nearLog = enemyAt("near", -1.0f);
+    if (!farMadeFirst) farLog = enemyAt("far", 1.0f);
+    auto& blade = engine.CreateObject("blade");
+    blade.transform().SetPosition({-3, 0, 0});
+    auto& c = *blade.AddComponent<engine::CircleCollider2D>(0.1f);
+    c.SetTrigger(true);
+    c.SetContinuous(true);
+    blade.AddComponent<HideOnHit>(SwitchOff::Deactivate);
+    engine.Step(1.0 / 60);
+    blade.transform().SetPosition({3, 0, 0});
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(nearLog->events, (std::vector<std::string>{"enter2D:blade"}));
+    EXPECT_TRUE(farLog->events.empty());
+  }
+}
+
+// --- the body above a collider -------------------------------------------------------
+
+TEST_F(TriggerTest, TheBodyThatHearsFollowsReparentingAndBodiesComingAndGoing) {
+  auto& probe = Object("probe", {5, 0, 0});
+  WithCollider<engine::SphereCollider>(probe, true, 0.5f);
+  auto& arm = Object("arm");
+  auto& armLog = *arm.AddComponent<ContactLog>();
+  auto& hand = Object("hand", Vector3(0), &arm);
+  WithCollider<engine::SphereCollider>(hand, false, 0.3f);
+  auto& other = Object("other", {0, 3, 0});
+  other.AddComponent<engine::RigidBody>();
+  auto& otherLog = *other.AddComponent<ContactLog>();
+  auto touch = [&] {
+    probe.transform().SetPosition(hand.transform().Position());
+    Step();
+    probe.transform().SetPosition({5, 0, 0});
+    Step();
+  };
+  touch();
+  EXPECT_TRUE(armLog.events.empty()) << "no body yet: only the hand hears";
+
+  auto& body = *arm.AddComponent<engine::RigidBody>();
+  touch();
+  EXPECT_EQ(armLog.events, (std::vector<std::string>{"enter:probe", "exit:probe"}));
+
+  hand.transform().SetParent(&other.transform());
+  touch();
+  EXPECT_EQ(armLog.events.size(), 2u) << "moved away from the arm's body";
+  EXPECT_EQ(otherLog.events, (std::vector<std::string>{"enter:probe", "exit:probe"}));
+
+  // Under one body with the probe, the two no longer pair.
+  probe.transform().SetParent(&other.transform());
+  touch();
+  EXPECT_EQ(otherLog.events.size(), 2u);
+
+  hand.transform().SetParent(&arm.transform());
+  probe.transform().SetParent(nullptr);
+  engine_.Destroy(body);
+  Step();
+  touch();
+  EXPECT_EQ(armLog.events.size(), 2u) << "the arm's body is gone";
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ class Camera : public Component {
   // The ray from the near plane through the point, along the view.
   Ray ViewportPointToRay(const Vector2& viewport) const;
   Ray ScreenPointToRay(const Vector2& screen) const;
+  // How far such a ray runs before it leaves through the far plane (further
+  // than far - near for a ray off the view's axis).
+  float RayLengthToFarPlane(const Ray& ray) const;
 
   void OnEnabled() override;
   void OnDisabled() override;

@@ -11,6 +11,18 @@
 
 namespace engine {
 
+// One call to one component, an exception logged with the component's name.
+template <typename Call>
+void CallLogged(Component& c, const char* what, Call&& call) {
+  try {
+    call(c);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Exception in ") + what + " of " + c.Describe() + ": " + e.what());
+  } catch (...) {
+    Log::Error(std::string("Exception in ") + what + " of " + c.Describe() + ": unknown exception");
+  }
+}
+
 template <typename Call>
 void CallOnComponents(SceneObject& object, const char* what, Call&& call) {
   // By index: a handler may add components to the object while we walk it.
@@ -18,14 +30,7 @@ void CallOnComponents(SceneObject& object, const char* what, Call&& call) {
   for (size_t i = 0; i < components.size(); ++i) {
     Component* c = components[i].get();
     if (!c->IsActiveAndEnabled()) continue;
-    try {
-      call(*c);
-    } catch (const std::exception& e) {
-      Log::Error(std::string("Exception in ") + what + " of " + c->Describe() + ": " + e.what());
-    } catch (...) {
-      Log::Error(std::string("Exception in ") + what + " of " + c->Describe() +
-                 ": unknown exception");
-    }
+    CallLogged(*c, what, call);
   }
 }
 

@@ -12,7 +12,22 @@
 // a step are sent before its enters.
 //
 // A collider takes part while it is enabled on an active object. Disabling,
-// deactivating or destroying it ends its contacts without any call.
+// deactivating or destroying it ends its contacts without any call. A pair
+// found by a step is heard on both sides, whatever the first side's call does
+// (a weapon that hides itself on a hit still leaves the enemy its enter).
+// Enters come in the order of first touch along the step, then in the order
+// the colliders were enabled in.
+//
+// Continuous colliders. A fast, small trigger (a thrown weapon) can pass
+// through another collider between two steps. Switched to continuous, a
+// collider counts with the whole of its path since the last step: passing
+// through a collider within one step is an enter there, and the exit follows
+// in the next step. Spheres are swept exactly; boxes and capsules are tested
+// at poses no further apart than their thinnest half size. The path starts at
+// the collider's pose in the last step it took part in, so a collider just
+// enabled (a weapon leaving its pool) does not sweep from where it was before.
+//
+//   blade.AddComponent<engine::SphereCollider>(0.1f)->SetContinuous(true);
 
 #include <cstdint>
 #include <limits>
@@ -21,6 +36,7 @@
 #include "engine/collision_shapes.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "engine/transform.hpp"
 
 namespace engine {
 
@@ -33,6 +49,8 @@ class PhysicsWorld;
 class RigidBody : public Component {
  public:
   RigidBody() { receivesFrameCalls_ = false; }
+  void OnEnabled() override;
+  void OnDisabled() override;
 };
 
 class Collider : public Component {
@@ -41,10 +59,16 @@ class Collider : public Component {
   void SetTrigger(bool trigger) { trigger_ = trigger; }
   // Offset of the shape in the object's local space.
   const Vector3& Center() const { return center_; }
-  void SetCenter(const Vector3& center) { center_ = center; }
+  void SetCenter(const Vector3& center) {
+    center_ = center;
+    ShapeChanged();
+  }
   // Ray casts and pointer presses pass through a collider that is not a target.
   bool IsRaycastTarget() const { return raycastTarget_; }
   void SetRaycastTarget(bool target) { raycastTarget_ = target; }
+  // Sweeps the shape from its last step's pose to this one (see above).
+  bool IsContinuous() const { return continuous_; }
+  void SetContinuous(bool continuous) { continuous_ = continuous; }
 
   // The nearest RigidBody at or above this collider's object, if any.
   RigidBody* AttachedBody() const;
@@ -55,15 +79,21 @@ class Collider : public Component {
   void OnEnabled() override;
   void OnDisabled() override;
 
+  // The stamp of the last change to the shape's own settings (see Transform).
+  uint64_t ChangeStamp() const { return changed_; }
+
  protected:
   Collider() { receivesFrameCalls_ = false; }
+  void ShapeChanged() { changed_ = Transform::NextChangeStamp(); }
 
  private:
   friend class PhysicsWorld;
   bool trigger_ = false;
   bool raycastTarget_ = true;
+  bool continuous_ = false;
   Vector3 center_{0, 0, 0};
   uint32_t proxy_ = 0xffffffffu;
+  uint64_t changed_ = 0;
 };
 
 // Radius scaled by the largest of the object's world scales.
@@ -71,7 +101,10 @@ class SphereCollider : public Collider {
  public:
   explicit SphereCollider(float radius = 0.5f) : radius_(radius) {}
   float Radius() const { return radius_; }
-  void SetRadius(float radius) { radius_ = radius; }
+  void SetRadius(float radius) {
+    radius_ = radius;
+    ShapeChanged();
+  }
   collision::Shape3D ShapeFrom(const Matrix4& localToWorld) const override;
 
  private:
@@ -83,7 +116,10 @@ class BoxCollider : public Collider {
  public:
   explicit BoxCollider(const Vector3& size = Vector3(1.0f)) : size_(size) {}
   const Vector3& Size() const { return size_; }
-  void SetSize(const Vector3& size) { size_ = size; }
+  void SetSize(const Vector3& size) {
+    size_ = size;
+    ShapeChanged();
+  }
   collision::Shape3D ShapeFrom(const Matrix4& localToWorld) const override;
 
  private:
@@ -97,11 +133,20 @@ class CapsuleCollider : public Collider {
   explicit CapsuleCollider(float radius = 0.5f, float height = 2.0f, Axis axis = Axis::Y)
       : radius_(radius), height_(height), axis_(axis) {}
   float Radius() const { return radius_; }
-  void SetRadius(float radius) { radius_ = radius; }
+  void SetRadius(float radius) {
+    radius_ = radius;
+    ShapeChanged();
+  }
   float Height() const { return height_; }
-  void SetHeight(float height) { height_ = height; }
+  void SetHeight(float height) {
+    height_ = height;
+    ShapeChanged();
+  }
   Axis Direction() const { return axis_; }
-  void SetDirection(Axis axis) { axis_ = axis; }
+  void SetDirection(Axis axis) {
+    axis_ = axis;
+    ShapeChanged();
+  }
   collision::Shape3D ShapeFrom(const Matrix4& localToWorld) const override;
 
  private:
@@ -130,6 +175,9 @@ class PhysicsWorld {
   // The nearest hit along the ray within maxDistance, against every registered
   // collider that is a ray-cast target, triggers included, at its current
   // placement. A ray that starts inside a collider does not hit that collider.
+  // Equal distances go to the collider enabled first. It goes through the last
+  // step's grid and changes nothing, so it may be called from anywhere,
+  // contact calls included.
   bool Raycast(const Ray& ray, RaycastHit& hit,
                float maxDistance = std::numeric_limits<float>::infinity()) const;
 

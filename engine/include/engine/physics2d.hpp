@@ -7,6 +7,10 @@
 // OnTriggerEntered2D / OnTriggerExited2D: sent to each collider's own object and
 // to the nearest object at or above it carrying a RigidBody2D, once per object.
 // A box turns with its object's rotation about z; z positions are ignored.
+// Continuous colliders sweep their path since the last step as in 3D (circles
+// exactly, boxes at poses along the way); a thrown weapon switches it on:
+//
+//   blade.AddComponent<engine::CircleCollider2D>(0.2f)->SetContinuous(true);
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +19,7 @@
 #include "engine/collision_shapes.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "engine/transform.hpp"
 
 namespace engine {
 
@@ -27,6 +32,8 @@ class PhysicsWorld2D;
 class RigidBody2D : public Component {
  public:
   RigidBody2D() { receivesFrameCalls_ = false; }
+  void OnEnabled() override;
+  void OnDisabled() override;
   bool FreezeRotation() const { return freezeRotation_; }
   void SetFreezeRotation(bool freeze) { freezeRotation_ = freeze; }
 
@@ -40,7 +47,13 @@ class Collider2D : public Component {
   void SetTrigger(bool trigger) { trigger_ = trigger; }
   // Offset of the shape in the object's local x-y plane.
   const Vector2& Offset() const { return offset_; }
-  void SetOffset(const Vector2& offset) { offset_ = offset; }
+  void SetOffset(const Vector2& offset) {
+    offset_ = offset;
+    ShapeChanged();
+  }
+  // Sweeps the shape from its last step's pose to this one (see above).
+  bool IsContinuous() const { return continuous_; }
+  void SetContinuous(bool continuous) { continuous_ = continuous; }
 
   RigidBody2D* AttachedBody() const;
   collision::Shape2D WorldShape() const;
@@ -49,14 +62,20 @@ class Collider2D : public Component {
   void OnEnabled() override;
   void OnDisabled() override;
 
+  // The stamp of the last change to the shape's own settings (see Transform).
+  uint64_t ChangeStamp() const { return changed_; }
+
  protected:
   Collider2D() { receivesFrameCalls_ = false; }
+  void ShapeChanged() { changed_ = Transform::NextChangeStamp(); }
 
  private:
   friend class PhysicsWorld2D;
   bool trigger_ = false;
+  bool continuous_ = false;
   Vector2 offset_{0, 0};
   uint32_t proxy_ = 0xffffffffu;
+  uint64_t changed_ = 0;
 };
 
 // Radius scaled by the larger of the object's x and y world scales.
@@ -64,7 +83,10 @@ class CircleCollider2D : public Collider2D {
  public:
   explicit CircleCollider2D(float radius = 0.5f) : radius_(radius) {}
   float Radius() const { return radius_; }
-  void SetRadius(float radius) { radius_ = radius; }
+  void SetRadius(float radius) {
+    radius_ = radius;
+    ShapeChanged();
+  }
   collision::Shape2D ShapeFrom(const Matrix4& localToWorld) const override;
 
  private:
@@ -75,7 +97,10 @@ class BoxCollider2D : public Collider2D {
  public:
   explicit BoxCollider2D(const Vector2& size = Vector2(1.0f)) : size_(size) {}
   const Vector2& Size() const { return size_; }
-  void SetSize(const Vector2& size) { size_ = size; }
+  void SetSize(const Vector2& size) {
+    size_ = size;
+    ShapeChanged();
+  }
   collision::Shape2D ShapeFrom(const Matrix4& localToWorld) const override;
 
  private:
@@ -96,7 +121,9 @@ class PhysicsWorld2D {
   // Every registered collider (enabled, on an active object; triggers
   // included) that overlaps the circle at its current placement, touching
   // included. Order: the order in which the colliders were last enabled,
-  // earliest first, so the same scene always answers in the same order.
+  // earliest first, so the same scene always answers in the same order. It
+  // goes through the last step's grid and changes nothing; the form that
+  // fills `out` allocates nothing once `out` has grown to its size.
   std::vector<Collider2D*> OverlapCircle(const Vector2& center, float radius) const;
   void OverlapCircle(const Vector2& center, float radius, std::vector<Collider2D*>& out) const;
 

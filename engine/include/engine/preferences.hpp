@@ -3,14 +3,23 @@
 // game's data folder.
 //
 // Changes stay in memory until Flush, which the engine calls at the end of every
-// frame and when it shuts down. A flush writes the whole file to a temporary
-// file next to it, syncs it to disk and renames it over the old one, so a crash
-// leaves either the old file or the new one.
+// frame and when it shuts down. A flush takes the data folder's lock (a file
+// beside the preferences, held with flock), reads the file again, applies only
+// the keys this store set or deleted since its last write, writes the result to
+// a temporary file next to it, syncs it and renames it over the old one. A crash
+// leaves either the old file or the new one, and two processes that save at the
+// same time (the game and the save tool) keep each other's keys.
+//
+// The file must be a regular file of at most 64 MiB; anything else is damage. A
+// symbolic link is kept: the write replaces its target. A rewrite keeps the
+// file's mode and owner.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,11 +58,16 @@ std::filesystem::path ResolveDataFolder(const std::optional<std::string>& explic
 class PreferenceStore {
  public:
   static constexpr const char* kFileName = "preferences.json";
+  // Beside the file; it stays, since removing a lock file races with its next taker.
+  static constexpr const char* kLockFileName = "preferences.json.lock";
+  static constexpr std::uintmax_t kMaxFileSize = 64u << 20;
 
   enum class OpenMode {
     // For the game: a damaged file is set aside with a timestamp and reported, and
     // a folder that cannot be used is reported once, after which the store keeps
-    // its values in memory only. Opening never fails.
+    // its values in memory only. A write that fails for a passing reason (a full
+    // disk, an I/O error, a busy lock) is logged once and tried again at the next
+    // change. Opening never fails.
     Lenient,
     // For tools: a damaged or unreadable file throws, nothing is renamed or
     // created on opening, and a failed write is left to the caller.
@@ -78,9 +92,10 @@ class PreferenceStore {
   void DeleteKey(std::string_view key);
   std::vector<std::string> Keys() const;
 
-  // Writes pending changes. Returns false when the write failed; the old file is
-  // then untouched. In lenient mode the failure is logged once and the store goes
-  // on in memory.
+  // Writes pending changes. Returns false when the write failed; the file is then
+  // untouched, and later calls return false without writing until the next
+  // change. Closing tries once more in Lenient mode, never in Strict mode. Keys
+  // another process changed are kept unless this store changed them too.
   bool Flush();
   bool HasUnsavedChanges() const { return dirty_; }
   // True while changes still go to a file.
@@ -91,17 +106,26 @@ class PreferenceStore {
  private:
   PreferenceStore(std::filesystem::path folder, OpenMode mode);
   void Load();
-  void SetAside(const std::string& reason);
+  void SweepLeftovers(const std::filesystem::path& target) const;
+  bool SetAside(const std::filesystem::path& target, const std::string& reason, const std::string& then);
   void FallBackToMemory(const std::string& why);
-  void WriteFile(const std::string& text) const;
+  void WriteMerged();
+  bool WriteFailed(const std::string& why);
+  void MarkChanged(std::string_view key);
 
   std::filesystem::path folder_;
   std::filesystem::path file_;
   OpenMode mode_ = OpenMode::Lenient;
   bool fileBacked_ = false;
   bool dirty_ = false;
+  // The last write failed and nothing changed since: do not try again yet.
+  bool retryBlocked_ = false;
+  // Writes have been failing since the last one that worked (logged once).
+  bool failing_ = false;
   std::string lastWriteError_;
   PreferenceValues values_;
+  // Keys set or deleted here since the last write; only these go into the file.
+  std::set<std::string, std::less<>> changed_;
 };
 
 }  // namespace engine

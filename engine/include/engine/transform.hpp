@@ -2,6 +2,7 @@
 // Placement of a scene object: local position, rotation and scale relative to
 // its parent, and the world placement through the parent chain.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -20,13 +21,22 @@ class Transform {
   SceneObject& sceneObject() const { return owner_; }
 
   const Vector3& LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    Changed();
+  }
   const Quaternion& LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quaternion& q) { localRotation_ = q; }
+  void SetLocalRotation(const Quaternion& q) {
+    localRotation_ = q;
+    Changed();
+  }
   const Vector3& LocalScale() const { return localScale_; }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  void SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    Changed();
+  }
   Vector3 LocalEulerAngles() const { return math::EulerAngles(localRotation_); }
-  void SetLocalEulerAngles(const Vector3& deg) { localRotation_ = math::Euler(deg); }
+  void SetLocalEulerAngles(const Vector3& deg) { SetLocalRotation(math::Euler(deg)); }
 
   Vector3 Position() const;
   void SetPosition(const Vector3& p);
@@ -49,7 +59,7 @@ class Transform {
   Vector3 Right() const { return Rotation() * math::Right(); }
 
   // Turns by Euler angles about the local axes.
-  void Rotate(const Vector3& eulerDeg) { localRotation_ = localRotation_ * math::Euler(eulerDeg); }
+  void Rotate(const Vector3& eulerDeg) { SetLocalRotation(localRotation_ * math::Euler(eulerDeg)); }
   void Translate(const Vector3& world) { SetPosition(Position() + world); }
 
   Transform* Parent() const { return parent_; }
@@ -67,6 +77,17 @@ class Transform {
   size_t SiblingIndex() const;
   void SetSiblingIndex(size_t index);
 
+  // Change stamps, for caches of world placements (the physics keeps one per
+  // collider). Every change of a transform's local values or parent takes a
+  // new stamp from one clock per thread; WorldChangeStamp is the latest over
+  // the chain to the root, so it moves whenever the world placement may have.
+  uint64_t WorldChangeStamp() const;
+  // The clock's last stamp: unchanged means no transform has changed since.
+  static uint64_t ChangeClock() { return clock_; }
+  static uint64_t NextChangeStamp() { return ++clock_; }
+  // Moves on every change of any transform's parent.
+  static uint64_t HierarchyClock() { return hierarchyClock_; }
+
  private:
   friend class SceneObject;
   friend class Engine;
@@ -77,6 +98,11 @@ class Transform {
   Vector3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  uint64_t changed_ = 0;
+  inline static thread_local uint64_t clock_ = 0;
+  inline static thread_local uint64_t hierarchyClock_ = 0;
+
+  void Changed() { changed_ = ++clock_; }
 };
 
 }  // namespace engine

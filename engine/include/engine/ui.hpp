@@ -97,7 +97,6 @@ class RectTransform : public Component {
   Vector2 anchoredPosition_{0, 0};
   Vector2 lastReference_{0, 0};
   Vector2 lastWritten_{0, 0};
-  bool synced_ = false;
 };
 
 enum class CanvasRenderMode { ScreenOverlay, World };

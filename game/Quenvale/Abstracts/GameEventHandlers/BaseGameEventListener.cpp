@@ -4,8 +4,13 @@
 
 namespace Quenvale::Abstracts::GameEventListeners {
 
+// An enabled listener is joined to its event, so the membership moves with it.
 void BaseGameEventListener::SetGameEvent(DataAssets::GameEvent* gameEvent) {
+  DataAssets::GameEvent* old = _gameEvent.Get();
+  if (old == gameEvent) return;
+  if (old && IsActiveAndEnabled()) old->RemoveEvent(this);
   _gameEvent = gameEvent;
+  if (gameEvent && IsActiveAndEnabled()) gameEvent->AddEvent(this);
 }
 
 void BaseGameEventListener::OnEnabled() {

@@ -18,8 +18,8 @@ class BaseGameEventListener : public engine::Component {
   virtual void Notify() = 0;
   virtual void Notify(const std::any& value) = 0;
 
-  // Editor value: the event this listener joins. Set it before the listener is
-  // enabled; without one it joins nothing.
+  // Editor value: the event this listener joins; without one it joins nothing.
+  // Changed while the listener is enabled, it leaves the old event and joins the new.
   void SetGameEvent(DataAssets::GameEvent* gameEvent);
   DataAssets::GameEvent* GetGameEvent() const { return _gameEvent.Get(); }
 

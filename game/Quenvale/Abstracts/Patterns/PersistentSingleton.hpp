@@ -18,6 +18,10 @@ class PersistentSingleton : public SingletonComponent<T> {
   void SetSingleton(T* instance) override {
     if (SingletonComponent<T>::Instance() == nullptr) {
       SingletonComponent<T>::SetInstance(instance);
+      // Only this object survives, not the hierarchy it sits in: it leaves its
+      // parent (keeping its place in the world), as an object whose parent
+      // is unloaded could not outlive it.
+      this->transform().SetParent(nullptr, true);
       this->engine().MarkSurvivesSceneLoad(this->sceneObject());
     } else {
       this->engine().Destroy(this->sceneObject());

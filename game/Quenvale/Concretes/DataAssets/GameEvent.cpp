@@ -24,20 +24,27 @@ void GameEvent::RemoveEvent(Listener* gameEventListener) {
   if (it != listeners.end()) listeners.erase(it);
 }
 
-// Both raises walk a copy, so a listener that joins or leaves from inside a
-// notification changes the next raise, not this one.
+bool GameEvent::IsJoined(const Listener* gameEventListener) const {
+  if (!_gameEventListeners) return false;
+  const auto& listeners = *_gameEventListeners;
+  return std::find(listeners.begin(), listeners.end(), gameEventListener) != listeners.end();
+}
+
+// Both raises walk a copy, so a listener that joins from inside a notification
+// is first notified by the next raise; one that leaves (disabled by an earlier
+// listener, say) is skipped at once.
 void GameEvent::InvokeEvents() {
   if (!_gameEventListeners) return;
   const std::vector<engine::Ref<Listener>> listeners = *_gameEventListeners;
   for (const auto& listener : listeners)
-    if (Listener* l = listener.Get()) l->Notify();
+    if (Listener* l = listener.Get(); l && IsJoined(l)) l->Notify();
 }
 
 void GameEvent::InvokeEventsWithObject(const std::any& value) {
   if (!_gameEventListeners) return;
   const std::vector<engine::Ref<Listener>> listeners = *_gameEventListeners;
   for (const auto& listener : listeners)
-    if (Listener* l = listener.Get()) l->Notify(value);
+    if (Listener* l = listener.Get(); l && IsJoined(l)) l->Notify(value);
 }
 
 }  // namespace Quenvale::DataAssets

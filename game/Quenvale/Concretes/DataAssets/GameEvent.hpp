@@ -35,6 +35,8 @@ class GameEvent : public engine::DataAsset {
   void OnDisabled() override;
 
  private:
+  bool IsJoined(const Listener* gameEventListener) const;
+
   // The joined listeners, in the order they joined; a fresh empty set each time
   // the asset is loaded, none while it is unloaded.
   std::optional<std::vector<engine::Ref<Listener>>> _gameEventListeners;

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "Quenvale/Concretes/Helpers/DamagedSaveDataException.hpp"
@@ -34,13 +36,38 @@ class SavedValueJson {
     }
   }
 
-  static nlohmann::json ParseText(const std::string& text) {
+  // Deeper values are refused while they are read: no saved value comes near
+  // this, and printing or copying a value recurses once per level.
+  static constexpr int kMaxNesting = 64;
+
+  // JSON text to a value; nothing, with the reason in `why`, for text that is
+  // not JSON or is nested deeper than kMaxNesting.
+  static std::optional<nlohmann::json> TryParse(std::string_view text, std::string& why) {
+    struct TooDeep {};
+    const nlohmann::json::parser_callback_t limit = [](int depth, nlohmann::json::parse_event_t event,
+                                                       nlohmann::json&) {
+      using Event = nlohmann::json::parse_event_t;
+      if (depth >= kMaxNesting && (event == Event::object_start || event == Event::array_start))
+        throw TooDeep{};
+      return true;
+    };
     try {
-      return nlohmann::json::parse(text);
+      return nlohmann::json::parse(text, limit);
+    } catch (const TooDeep&) {
+      why = "nested deeper than " + std::to_string(kMaxNesting) + " levels";
     } catch (const nlohmann::json::exception& e) {  // parse errors, and numbers out of range
-      throw DamagedSaveDataException(DamagedSaveDataException::Reason::NotJson,
-                                     std::string("stored value is damaged: not JSON: ") + e.what());
+      why = std::string("not JSON: ") + e.what();
     }
+    return std::nullopt;
+  }
+
+  static nlohmann::json ParseText(std::string_view text) {
+    std::string why;
+    std::optional<nlohmann::json> value = TryParse(text, why);
+    if (!value)
+      throw DamagedSaveDataException(DamagedSaveDataException::Reason::NotJson,
+                                     "stored value is damaged: " + why);
+    return std::move(*value);
   }
 
   template <typename T>
