@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,10 +164,25 @@ TEST(AutoplayCommandTest, RefusesBadOptionsInOneLine) {
 
 TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadless) {
   TempFolder files;
+  // The child sees no display and keeps its picture in our folder; this process
+  // gets its own settings back afterwards.
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"TMPDIR", {}}};
+  for (Saved& s : saved)
+    if (const char* v = std::getenv(s.name)) s.value = v;
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
   ::setenv("TMPDIR", files.Path().c_str(), 1);
   const auto run = RunGameProcess({});
+  for (const Saved& s : saved) {
+    if (s.value) {
+      ::setenv(s.name, s.value->c_str(), 1);
+    } else {
+      ::unsetenv(s.name);
+    }
+  }
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("level  result"), std::string::npos) << run.out;
