@@ -5,15 +5,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "autoplay/text_format.hpp"
+
 namespace autoplay {
 
 namespace {
-
-std::string Format(const char* format, auto... values) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, format, values...);
-  return buffer;
-}
 
 // One bar pair of the chart.
 struct Column {

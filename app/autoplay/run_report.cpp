@@ -3,17 +3,9 @@
 #include <cstdio>
 #include <map>
 
+#include "autoplay/text_format.hpp"
+
 namespace autoplay {
-
-namespace {
-
-std::string Format(const char* format, auto... values) {
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, format, values...);
-  return buffer;
-}
-
-}  // namespace
 
 std::string RunReport::WaveText(const WaveLine& line) {
   return Format("level %d  wave %d/%d  coin %lld  gem %lld  health %.0f/%.0f  time %.1f s", line.level, line.wave,
