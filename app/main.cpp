@@ -159,21 +159,7 @@ int main(int argc, char** argv) {
   app.add_option("--scene", args.scene, "What to play: game or demo")->capture_default_str();
   AddSaveCommand(app, args.dataDir);
   AddControlCommand(app, args.dataDir);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::Success&) {
-    return 0;
-  } catch (const CLI::RuntimeError& e) {
-    return e.get_exit_code();  // a command's own status; it has said why
-  } catch (const CLI::ParseError& e) {
-    return UsageError(std::string(e.what()) + " (see --help)");
-  }
+  if (const std::optional<int> code = ParseCommandLine(app, argc, argv)) return *code;
   if (args.scene != "game" && args.scene != "demo") return UsageError("--scene wants game or demo, not '" + args.scene + "'");
   return Run(args);
 }

@@ -177,9 +177,20 @@ void AddSaveCommand(CLI::App& app, const std::optional<std::string>& gameDataDir
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::Success&) {
+    return 0;
+  } catch (const CLI::RuntimeError& e) {
+    return e.get_exit_code();  // a command's own status; it has said why
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);  // prints the usage error, help or version
-    return code != 0 && app.get_subcommand("save")->parsed() > 0 ? kFailed : code;
+    // A usage error, the parser's own status whatever it is: one line and 2.
+    std::cerr << "gearsiege: " << e.what() << " (see --help)\n";
+    return kFailed;
   }
   return std::nullopt;
 }

@@ -22,10 +22,10 @@ class PreferenceStore;
 // it uses `gameDataDir` (the top-level option).
 void AddSaveCommand(CLI::App& app, const std::optional<std::string>& gameDataDir);
 
-// Parses the command line and runs the save command when it is named. Returns
-// the exit code when parsing ended the process (help, version, an error, the
-// save command), nothing when the game should run. Any failure of the save
-// command, a mistyped one included, is 2.
+// Parses the command line and runs the command it names (save, control).
+// Returns the exit code when parsing ended the process (help, version, a usage
+// error, a command), nothing when the game should run. A usage error is one line
+// on standard error and 2, like any failure of the save command.
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
 
 // The game's preference store in its data folder: `dataDir`, else
