@@ -189,7 +189,7 @@ json Session::Drag(const json& request) {
   std::string error;
   const std::optional<engine::Vector2> start = PlaceScreenPoint(engine_, *from, true, error);
   if (!start) throw BadRequest(error);
-  const std::optional<engine::Vector2> end = PlaceScreenPoint(engine_, *to, false, error);
+  const std::optional<engine::Vector2> end = DropScreenPoint(engine_, *from, *to, error);
   if (!end) throw BadRequest(error);
   // Pressed on the first frame, moved on evenly, released at the target on the last.
   for (int i = 0; i < frames - 1; ++i) {

@@ -35,6 +35,13 @@ bool IsTapTarget(const std::string& target);
 std::optional<engine::Vector2> PlaceScreenPoint(engine::Engine& engine, const Place& place, bool needGear,
                                                 std::string& error);
 
+// Where a drag that picked the gear at `from` lets go over `to`: the centre of
+// the place, or for a big weapon gear dropped on a cell, the centre of the 2 x 2
+// block whose top-left cell that is (a big gear lands on the block it is let go
+// over). Refusals as for PlaceScreenPoint.
+std::optional<engine::Vector2> DropScreenPoint(engine::Engine& engine, const Place& from, const Place& to,
+                                               std::string& error);
+
 // The screen point at the centre of a tap target that is shown and interactable;
 // nullopt with `error` otherwise.
 std::optional<engine::Vector2> TapTargetScreenPoint(engine::Engine& engine, const std::string& target,

@@ -1,12 +1,13 @@
 #pragma once
 // Where things stand in the level scene, in world units. The main camera looks
-// along +z at the origin and shows 16 units from top to bottom: the battlefield
-// fills the upper half (y > 0), the board the lower half (y < 0).
+// along +z and shows 19 units from top to bottom, from y = 8 down to y = -11:
+// the battlefield fills the upper part (y > 0), the board the lower part (y < 0).
 
 namespace content::level_layout {
 
 inline constexpr float kCameraZ = -10.0f;
-inline constexpr float kCameraHalfHeight = 8.0f;  // orthographic size
+inline constexpr float kCameraY = -1.5f;
+inline constexpr float kCameraHalfHeight = 9.5f;  // orthographic size
 
 // Battlefield: the ground line the soldiers stand on, the player character's
 // place, and the spawn point just past the right edge of the screen.
@@ -26,8 +27,15 @@ inline constexpr float kChestX = 1.0f;
 // character on the moves after waves 3 and 6.
 inline constexpr float kStoreChestLocalX = kSceneryLength * 0.5f + kChestX;
 
-// Board: the cells area below the battlefield.
+// Board: the cells area below the battlefield. The board stands a little in front
+// of the battlefield, so that a gear held up while dragged (at z = -3) is nearest
+// to the cell it is seen over.
 inline constexpr float kBoardTopY = -0.5f;
-inline constexpr float kBoardBottomY = -7.5f;
+inline constexpr float kBoardBottomY = -11.0f;
+inline constexpr float kBoardY = -2.2f;
+inline constexpr float kBoardZ = -1.2f;
+// The gear store opens over the battlefield, between waves.
+inline constexpr float kGearStoreY = 3.6f;
+inline constexpr float kGearStoreZ = -4.0f;
 
 }  // namespace content::level_layout

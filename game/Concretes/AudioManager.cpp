@@ -6,3 +6,7 @@ void AudioManager::PlayHitSound() {}
 void AudioManager::PlayRandomAttackSound() {}
 void AudioManager::PlayFootstepSound() {}
 void AudioManager::StopFootstepSound() {}
+void AudioManager::PlayClickSelectSound() {}
+void AudioManager::PlayGearAddDropSound() {}
+void AudioManager::PlayGearMergeSound() {}
+void AudioManager::PlayGearTriggerSound() {}

@@ -16,6 +16,12 @@ class AudioManager : public Quenvale::Abstracts::Patterns::SceneSingleton<AudioM
   void PlayRandomAttackSound();
   void PlayFootstepSound();
   void StopFootstepSound();
+  // The board's sounds: a gear picked up, dropped into a slot, merged, and a
+  // step of the rotation chain.
+  void PlayClickSelectSound();
+  void PlayGearAddDropSound();
+  void PlayGearMergeSound();
+  void PlayGearTriggerSound();
 
  protected:
   void SetSingleton(AudioManager* instance) override { SetInstance(instance); }

@@ -15,6 +15,9 @@ class TutorialManager : public Quenvale::Abstracts::Patterns::SceneSingleton<Tut
 
   bool IsTutorialFinished() const { return _isTutorialFinished; }
   bool IsGearStoreTutorialFinished() const { return _isGearStoreTutorialFinished; }
+  // The board tells the tutorial that its move and merge steps were done.
+  void DisableMoveTutorial() {}
+  void DisableMergeTutorial() {}
 
  protected:
   void SetSingleton(TutorialManager* instance) override { SetInstance(instance); }

@@ -14,6 +14,8 @@ void UIManager::EnableLosePanel(int32_t, int32_t) {}
 void UIManager::PauseGame() {}
 void UIManager::ResumeGame() {}
 void UIManager::OpenStoreChest() {}
+void UIManager::UpdateGearPriceText(int32_t) {}
+void UIManager::ToggleGearBuyButton(bool) {}
 engine::Routine UIManager::OpenChest() { co_return; }
 
 // The burst itself arrives with the interface issue (16); the credit is the game's.

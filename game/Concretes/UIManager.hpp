@@ -27,6 +27,9 @@ class UIManager : public Quenvale::Abstracts::Patterns::SceneSingleton<UIManager
   void UpdateWaveProgress(int32_t deadEnemyCount, int32_t totalEnemyCount);
   void EnableWinPanel(int32_t waveCoinEarning, int32_t waveGemEarning);
   void EnableLosePanel(int32_t waveCoinEarning, int32_t waveGemEarning);
+  // The buy-gear button: its price caption, and whether it can be pressed.
+  void UpdateGearPriceText(int32_t gearPrice);
+  void ToggleGearBuyButton(bool toggle);
   // The pause panel: opening it stops game time, closing it lets time run again.
   void PauseGame();
   void ResumeGame();

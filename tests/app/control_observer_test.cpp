@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -28,10 +29,14 @@ class ControlObserverTest : public ::testing::Test {
     return answer;
   }
   json Flow() { return Ask(R"({"cmd":"state"})")["state"]["flow"]; }
+  // The names of the flow's events; the board's own (its gears turn from the
+  // first frame) are tested with the board.
   std::vector<std::string> EventNames() {
+    static const std::vector<std::string> kBoardEvents = {"gear_turned", "fill", "merge", "throw"};
     std::vector<std::string> names;
     const json answer = Ask(R"({"cmd":"events"})");
-    for (const json& e : answer["events"]) names.push_back(e["name"]);
+    for (const json& e : answer["events"])
+      if (std::find(kBoardEvents.begin(), kBoardEvents.end(), e["name"]) == kBoardEvents.end()) names.push_back(e["name"]);
     return names;
   }
 
