@@ -44,6 +44,8 @@ class CombatTest : public ::testing::Test {
     level.StartAtLevel();
     level.Step(12);
     level.Spawner().StopAllRoutines();
+    // The board's gears stop, so only each test's own throws fly.
+    GameManager::WaveEndAction.Raise();
   }
 
   PlayerController& Player() { return *PlayerController::Instance(); }

@@ -13,7 +13,9 @@ namespace content {
 
 namespace {
 
-constexpr float kPixelsPerUnit = 20.0f;
+// Finer than the screen shows them (about 34 pixels a unit), so the drawn
+// figures stay sharp under the renderer's smoothing.
+constexpr float kPixelsPerUnit = 48.0f;
 constexpr float kBarWidth = 0.9f;
 constexpr float kBarHeight = 0.12f;
 
@@ -116,7 +118,7 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
                                        Pixels(engine::Sprite::Circle("head", Px(h * 0.34f), look.head)), 12));
   const float eyeX = (look.facesLeft ? -1.0f : 1.0f) * h * 0.08f;
   parts.sprites.push_back(&SpriteChild(figure, "Eye", {eyeX, h * 0.85f, 0},
-                                       Pixels(engine::Sprite::Solid("eye", 1, 1, {0.1f, 0.1f, 0.12f, 1})), 13));
+                                       Pixels(engine::Sprite::Solid("eye", Px(0.05f), Px(0.05f), {0.1f, 0.1f, 0.12f, 1})), 13));
   for (engine::SpriteRenderer* sprite : parts.sprites) sprite->flipX = look.facesLeft;
 
   auto& animator = *root.AddComponent<engine::Animator>();
