@@ -115,8 +115,7 @@ class BoardPart : public ObserverPart {
       before = now;
       return;
     }
-    if (now.steps == before.steps && now.fills == before.fills && now.merges == before.merges &&
-        now.throws == before.throws)
+    if (now.steps == before.steps && now.fills == before.fills && now.merges == before.merges)
       return;  // nothing to tell: the place's name is not worked out
     const std::string place = PlaceName(board, gear.ParentSlot());
     if (now.steps != before.steps) events.Add("gear_turned", {{"place", place}});
