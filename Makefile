@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 CRASH_ROUNDS ?= 200
 FUZZ_TARGETS := decrypt preferences_file saved_value_json preferences_load
 
-.PHONY: setup build run test test-default test-asan bench fuzz clean
+.PHONY: setup build run test test-default test-asan bench bench-window fuzz clean
 
 setup:
 	@bash scripts/setup.sh
@@ -46,6 +46,14 @@ bench:
 	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_BENCH=ON >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 	@set -e; for b in build/bin/*_bench; do echo "== $$b =="; "$$b"; done
+
+# The drawing benchmark with a display too, so the window path is timed beside
+# the offscreen ones (a virtual X server, no screen needed).
+bench-window:
+	@bash scripts/setup.sh bench
+	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_BENCH=ON >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target draw_bench
+	xvfb-run -a -s "-screen 0 1280x2048x24 -noreset" build/bin/draw_bench
 
 # Robustness: each libFuzzer target for FUZZ_SECONDS (clang build), then the
 # preference store's kill test with CRASH_ROUNDS kills.

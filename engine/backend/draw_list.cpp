@@ -40,33 +40,6 @@ void CollectActive(Engine& engine, std::vector<T*>& out) {
 
 }  // namespace
 
-CameraView DefaultCameraView(int width, int height) {
-  CameraView view;
-  const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-  view.eye = {0, 0, -10};
-  view.viewProjection = glm::perspectiveLH(60.0f * kDegToRad, aspect, 0.1f, 100.0f) *
-                        glm::lookAtLH(view.eye, Vector3(0, 0, 0), Vector3(0, 1, 0));
-  return view;
-}
-
-CameraView MainCameraView(Engine& engine, int width, int height) {
-  Camera* camera = CameraRegistry::Of(engine).Main();
-  if (!camera) return DefaultCameraView(width, height);
-  CameraView view;
-  const Transform& t = camera->transform();
-  view.eye = t.Position();
-  const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-  const Matrix4 projection =
-      camera->GetProjection() == Camera::Projection::Orthographic
-          ? glm::orthoLH(-camera->OrthographicSize() * aspect, camera->OrthographicSize() * aspect,
-                         -camera->OrthographicSize(), camera->OrthographicSize(), camera->NearClip(),
-                         camera->FarClip())
-          : glm::perspectiveLH(camera->FieldOfView() * kDegToRad, aspect, camera->NearClip(), camera->FarClip());
-  // The camera looks along its local +z with +y up, as the left-handed look-at does.
-  view.viewProjection = projection * glm::lookAtLH(view.eye, view.eye + t.Forward(), t.Up());
-  return view;
-}
-
 void DrawList::AddQuad(std::vector<Triangle>& out, float depth, DrawTexture texture,
                        const Vector2 corners[4], const Vector2 uvs[4], const Color& color) {
   Triangle a{depth, texture, {{corners[0], color, uvs[0]}, {corners[1], color, uvs[1]}, {corners[2], color, uvs[2]}}};
@@ -108,6 +81,8 @@ void DrawList::Build(Engine& engine, int width, int height, const CameraView& ca
     const Color base = r->SharedMaterial().GetColor();
     const Mesh& mesh = *r->mesh;
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+      const size_t n0 = mesh.positions.size();
+      if (mesh.indices[i] >= n0 || mesh.indices[i + 1] >= n0 || mesh.indices[i + 2] >= n0) continue;  // damaged
       Vector3 p[3];
       for (int k = 0; k < 3; ++k) p[k] = Vector3(m * Vector4(mesh.positions[mesh.indices[i + static_cast<size_t>(k)]], 1.0f));
       Vector3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
@@ -260,14 +235,7 @@ void DrawList::Build(Engine& engine, int width, int height, const CameraView& ca
           }
           continue;
         }
-        Rect shown = r;
-        if (image->fillMethod == FillMethod::Horizontal) {
-          if (image->fillOrigin == 1) shown.min.x = r.max.x - size.x * fill;
-          else shown.max.x = r.min.x + size.x * fill;
-        } else if (image->fillMethod == FillMethod::Vertical) {
-          if (image->fillOrigin == 1) shown.max.y = r.min.y + size.y * fill;  // from the top
-          else shown.min.y = r.max.y - size.y * fill;                         // from the bottom
-        }
+        const Rect shown = image->FilledRect(r);
         const Vector2 corners[4] = {{shown.min.x, shown.max.y}, shown.min, {shown.max.x, shown.min.y}, shown.max};
         const Vector2 uvs[4] = {uvOf(corners[0]), uvOf(corners[1]), uvOf(corners[2]), uvOf(corners[3])};
         AddQuad(flat, 0, tex, corners, uvs, c);

@@ -8,6 +8,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "engine/render_frame.hpp"
 #include "engine/scene_object.hpp"
 
 namespace engine {
@@ -45,6 +46,28 @@ void Renderer::SetMaterial(std::shared_ptr<Material> material) {
   if (!material) return;
   material_ = std::move(material);
   ownsMaterial_ = false;
+}
+
+void Renderer::OnEnabled() { engine().Service<RenderRegistry>().Add(*this); }
+void Renderer::OnDisabled() { engine().Service<RenderRegistry>().Remove(*this); }
+void TextLabel3D::OnEnabled() { engine().Service<RenderRegistry>().Add(*this); }
+void TextLabel3D::OnDisabled() { engine().Service<RenderRegistry>().Remove(*this); }
+void ParticleEffect::OnEnabled() { engine().Service<RenderRegistry>().Add(*this); }
+void ParticleEffect::OnDisabled() {
+  Stop();
+  engine().Service<RenderRegistry>().Remove(*this);
+}
+
+void RenderRegistry::Add(Component& drawn) {
+  for (const auto& d : drawn_)
+    if (d.Get() == &drawn) return;
+  drawn_.emplace_back(&drawn);
+}
+
+void RenderRegistry::Remove(Component& drawn) {
+  drawn_.erase(std::remove_if(drawn_.begin(), drawn_.end(),
+                              [&](const Ref<Component>& d) { return !d || d.Get() == &drawn; }),
+               drawn_.end());
 }
 
 // --- meshes ------------------------------------------------------------------
@@ -85,7 +108,10 @@ struct MeshBuilder {
       Quad(a, b, {b.x, y1, b.z}, {a.x, y1, a.z});
     }
   }
-  std::shared_ptr<const Mesh> Done() { return std::make_shared<const Mesh>(std::move(mesh)); }
+  std::shared_ptr<const Mesh> Done(bool closed) {
+    mesh.closed = closed;
+    return std::make_shared<const Mesh>(std::move(mesh));
+  }
 };
 
 std::vector<Vector2> Circle(float radius, int segments) {
@@ -118,13 +144,13 @@ std::shared_ptr<const Mesh> Mesh::Gear(int teeth, float outerRadius, float rootR
   MeshBuilder b;
   b.Prism(outline, -thickness * 0.5f, thickness * 0.5f);
   if (hubRadius > 0.0f) b.Prism(Circle(hubRadius, 16), thickness * 0.5f, thickness * 0.9f);
-  return b.Done();
+  return b.Done(true);
 }
 
 std::shared_ptr<const Mesh> Mesh::Cylinder(float radius, float height, int segments) {
   MeshBuilder b;
   b.Prism(Circle(radius, std::max(segments, 3)), -height * 0.5f, height * 0.5f);
-  return b.Done();
+  return b.Done(true);
 }
 
 std::shared_ptr<const Mesh> Mesh::Box(const Vector3& size) {
@@ -136,14 +162,14 @@ std::shared_ptr<const Mesh> Mesh::Box(const Vector3& size) {
   b.Quad({h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {h.x, -h.y, h.z});      // +x
   b.Quad({-h.x, h.y, -h.z}, {-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z});      // +y
   b.Quad({-h.x, -h.y, h.z}, {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z});  // -y
-  return b.Done();
+  return b.Done(true);
 }
 
 std::shared_ptr<const Mesh> Mesh::Quad(float width, float height) {
   const float x = width * 0.5f, y = height * 0.5f;
   MeshBuilder b;
   b.Quad({-x, -y, 0}, {-x, y, 0}, {x, y, 0}, {x, -y, 0});
-  return b.Done();
+  return b.Done(false);
 }
 
 // --- sprites -------------------------------------------------------------------
@@ -222,6 +248,7 @@ bool Sprite::SavePng(const std::string& path, int width, int height, const std::
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
+  image.flags = PNG_IMAGE_FLAG_FAST;  // screenshots: a few percent larger, several times quicker to write
   const bool ok = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
   if (!ok) Log::Error("Cannot write the picture '" + path + "': " + image.message);
   return ok;

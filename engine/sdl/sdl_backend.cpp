@@ -2,57 +2,32 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <map>
+#include <filesystem>
 #include <unordered_map>
 #include <utility>
 
 #include "engine/audio.hpp"
 #include "engine/camera.hpp"
-#include "engine/draw_list.hpp"
 #include "engine/engine.hpp"
+#include "engine/gl_renderer.hpp"
 #include "engine/log.hpp"
 #include "engine/pointer.hpp"
+#include "engine/render_frame.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/sdl_pointer_input.hpp"
+#include "engine/text.hpp"
 #include "engine/ui.hpp"
+#include "sdl_frame_pacing.hpp"
 
 namespace engine {
 
 namespace {
 
-const char* const kFontCandidates[] = {
-    // The interface's display face (fonts-league-spartan); DejaVu when it is missing.
-    "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
-};
-const char* const kRegularFontCandidates[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/TTF/DejaVuSans.ttf",
-    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-};
-
-template <size_t N>
-std::string FirstExisting(const char* const (&paths)[N]) {
-  for (const char* p : paths)
-    if (SDL_RWops* f = SDL_RWFromFile(p, "rb")) {
-      SDL_RWclose(f);
-      return p;
-    }
-  return {};
-}
-
-SDL_Color ToSdl(const Color& c) {
-  auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-}
-
+// Draws through GlRenderer: in a window through an SDL2 GL context, or
+// offscreen through EGL without SDL's video at all.
 class SdlBackend : public Backend {
  public:
   ~SdlBackend() override { Shutdown(); }
@@ -60,151 +35,122 @@ class SdlBackend : public Backend {
   bool Start(Engine& engine, const BackendOptions& options) override {
     engine_ = &engine;
     offscreen_ = options.offscreen;
+    width_ = options.width;
+    height_ = options.height;
+    std::string why;
     if (offscreen_) {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-      SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-      // Draw straight into the window's memory: no GL stack is loaded for it.
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
+      egl_ = std::make_unique<EglOffscreenContext>();
+      if (!egl_->Create(&why)) {
+        Log::Error("Cannot draw offscreen: " + why);
+        return false;
+      }
+    } else if (!OpenWindow(options, why)) {
+      Log::Error("Cannot open a window: " + why);
       return false;
     }
-    videoStarted_ = true;
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | (offscreen_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.width, options.height, flags);
-    if (!window_) {
-      Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
+    gl_ = std::make_unique<GlRenderer>();
+    if (!gl_->Init(&why)) {
+      Log::Error("Cannot draw: " + why);
       return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, offscreen_ ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-      Log::Error(std::string("Cannot draw in the window: ") + SDL_GetError());
-      return false;
-    }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    UpdateSize();
-
-    if (TTF_Init() == 0) {
-      ttfStarted_ = true;
-      boldFontPath_ = FirstExisting(kFontCandidates);
-      regularFontPath_ = FirstExisting(kRegularFontCandidates);
-      if (regularFontPath_.empty()) regularFontPath_ = boldFontPath_;
-      if (boldFontPath_.empty()) Log::Warning("No font found (fonts-dejavu-core): text is not drawn");
-    } else {
-      Log::Warning(std::string("Text is not drawn: ") + TTF_GetError());
-    }
-
     if (options.audio && !offscreen_) StartAudio();
-
+    Screen::Of(engine).SetSize(width_, height_);
     hook_ = engine.AddStageHook(FrameStage::Render, [this] { DrawAndPresent(); });
     lastFrame_ = SDL_GetPerformanceCounter();
     return true;
   }
 
   bool PollEvents() override {
-    // A press and its release between two frames still shows as held for one
-    // frame, so a quick tap is not lost.
-    bool pressedNow = false;
-    if (releaseNext_) {
-      held_ = false;
-      releaseNext_ = false;
+    if (offscreen_) {
+      // No input offscreen: the pointer is whatever automation sets.
+      Screen::Of(*engine_).SetSize(width_, height_);
+      return true;
     }
+    input_.BeginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          return false;
-        case SDL_KEYDOWN:
-          if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat)
-            escapePressed_ = true;
-          break;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
-          break;
-        case SDL_MOUSEMOTION:
-          if (e.motion.which != SDL_TOUCH_MOUSEID) pointer_ = WindowToPixels(e.motion.x, e.motion.y);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-            pointer_ = WindowToPixels(e.button.x, e.button.y);
-            held_ = e.type == SDL_MOUSEBUTTONDOWN;
-            pressedNow |= held_;
-          }
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-          // One pointer: the touch positions come normalised to the window.
-          pointer_ = {e.tfinger.x * static_cast<float>(width_), e.tfinger.y * static_cast<float>(height_)};
-          if (e.type != SDL_FINGERMOTION) held_ = e.type == SDL_FINGERDOWN;
-          pressedNow |= e.type == SDL_FINGERDOWN;
-          break;
-        default:
-          break;
-      }
+      if (e.type == SDL_QUIT) return false;
+      if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+          (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+        escapePressed_ = true;
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
+      input_.Handle(e, width_, height_, windowWidth_, windowHeight_);
     }
-    if (pressedNow && !held_) {
-      held_ = true;
-      releaseNext_ = true;
-    }
+    input_.EndFrame();
     Screen::Of(*engine_).SetSize(width_, height_);
-    Pointer::Of(*engine_).SetState(pointer_, held_);
+    Pointer::Of(*engine_).SetState(input_.Position(), input_.Held());
     return true;
   }
 
   bool TakeEscapePressed() override { return std::exchange(escapePressed_, false); }
 
   void PaceFrame() override {
-    const int fps = engine_->time().TargetFrameRate() > 0 ? engine_->time().TargetFrameRate() : 60;
-    const Uint64 frequency = SDL_GetPerformanceFrequency();
-    const Uint64 frameTicks = frequency / static_cast<Uint64>(fps);
-    Uint64 now = SDL_GetPerformanceCounter();
-    if (now - lastFrame_ < frameTicks) {
-      const Uint64 wait = frameTicks - (now - lastFrame_);
-      SDL_Delay(static_cast<Uint32>(wait * 1000 / frequency));
-      now = SDL_GetPerformanceCounter();
-    }
-    lastFrame_ = now;
+    // With vsync the swap has mostly waited already; this still holds the
+    // target frame rate on displays that refresh faster.
+    PaceToFrameRate(engine_->time().TargetFrameRate(), lastFrame_);
   }
 
+
   bool SaveScreenshot(const std::string& path) override {
-    // Draw the current state again and read it back before presenting: what a
-    // window shows after presenting is not guaranteed to be readable.
+    // Draw the current state again and read it back.
     Draw();
-    std::vector<uint32_t> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), width_ * 4) != 0) {
-      Log::Error(std::string("Cannot read the frame back: ") + SDL_GetError());
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!gl_ || !gl_->ReadPixels(pixels, w, h)) {
+      Log::Error("Cannot read the frame back");
       return false;
     }
-    SDL_RenderPresent(renderer_);
-    return Sprite::SavePng(path, width_, height_, pixels);
+    return Sprite::SavePng(path, w, h, pixels);
   }
 
   int ScreenWidth() const override { return width_; }
   int ScreenHeight() const override { return height_; }
+  int DrawCallsLastFrame() const override { return gl_ ? gl_->DrawCallsLastFrame() : 0; }
 
  private:
-  struct CachedTexture {
-    SDL_Texture* texture = nullptr;
-    uint64_t lastUsed = 0;
-  };
   struct SourceState {
     Ref<AudioSource> source;
     int channel = -1;
     uint64_t plays = 0;
   };
 
+  bool OpenWindow(const BackendOptions& options, std::string& why) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      why = SDL_GetError();
+      return false;
+    }
+    videoStarted_ = true;
+    // OpenGL ES 3.0 first, desktop 3.3 core where ES is not offered.
+    const int profiles[2][3] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0}, {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}};
+    for (const auto& profile : profiles) {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile[0]);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, profile[1]);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, profile[2]);
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      // The renderer keeps its own depth and samples; the window needs colour only.
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+      SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+      window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                 options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      if (!window_) break;
+      context_ = SDL_GL_CreateContext(window_);
+      if (context_) break;
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+    if (!window_ || !context_) {
+      why = SDL_GetError();
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(1);  // vsync where the driver offers it
+    UpdateSize();
+    return true;
+  }
+
   void Shutdown() {
     if (engine_ && hook_) engine_->RemoveStageHook(hook_);
     hook_ = 0;
-    for (auto& [key, t] : textures_) SDL_DestroyTexture(t.texture);
-    textures_.clear();
-    for (auto& [size, font] : fonts_) TTF_CloseFont(font);
-    fonts_.clear();
     if (audioStarted_) {
       Mix_HaltChannel(-1);
       for (auto& [clip, chunk] : chunks_) Mix_FreeChunk(chunk.second);
@@ -213,10 +159,12 @@ class SdlBackend : public Backend {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       audioStarted_ = false;
     }
-    if (ttfStarted_) TTF_Quit();
-    ttfStarted_ = false;
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
+    if (context_ && window_) SDL_GL_MakeCurrent(window_, context_);
+    if (egl_) egl_->MakeCurrent();
+    gl_.reset();  // while its context is current
+    if (egl_) egl_.reset();
+    if (context_) SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     if (videoStarted_) SDL_Quit();
@@ -224,6 +172,11 @@ class SdlBackend : public Backend {
   }
 
   void StartAudio() {
+    std::string why;
+    if (!AudioDeviceLikely(&why)) {
+      Log::Warning("No sound: " + why);
+      return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       Log::Warning(std::string("No sound: ") + SDL_GetError());
       return;
@@ -238,107 +191,26 @@ class SdlBackend : public Backend {
   }
 
   void UpdateSize() {
-    SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+    if (!window_) return;
+    SDL_GL_GetDrawableSize(window_, &width_, &height_);
     SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
   }
 
-  Vector2 WindowToPixels(int x, int y) const {
-    const float sx = windowWidth_ > 0 ? static_cast<float>(width_) / static_cast<float>(windowWidth_) : 1.0f;
-    const float sy = windowHeight_ > 0 ? static_cast<float>(height_) / static_cast<float>(windowHeight_) : 1.0f;
-    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
-  }
-
-  std::shared_ptr<Sprite> RasteriseText(const std::string& text, int pixelHeight, int wrap,
-                                        TextAlignment alignment, bool bold) {
-    const std::string& path = bold ? boldFontPath_ : regularFontPath_;
-    if (!ttfStarted_ || path.empty()) return nullptr;
-    const int column = static_cast<int>(alignment) % 3;
-    std::string key = std::to_string(pixelHeight) + '|' + std::to_string(wrap) + '|' +
-                      std::to_string(column) + '|' + (bold ? 'b' : 'r') + '|' + text;
-    if (auto it = textCache_.find(key); it != textCache_.end()) return it->second;
-    const int fontKey = pixelHeight * 2 + (bold ? 1 : 0);
-    TTF_Font*& font = fonts_[fontKey];
-    if (!font) font = TTF_OpenFont(path.c_str(), std::max(4, pixelHeight * 3 / 4));
-    if (!font) return nullptr;
-    TTF_SetFontWrappedAlign(font, column == 0 ? TTF_WRAPPED_ALIGN_LEFT
-                                  : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                                : TTF_WRAPPED_ALIGN_RIGHT);
-    SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                           static_cast<Uint32>(wrap));
-    if (!rendered) return nullptr;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(rendered);
-    if (!rgba) return nullptr;
-    auto sprite = std::make_shared<Sprite>();
-    sprite->name = "text";
-    sprite->width = rgba->w;
-    sprite->height = rgba->h;
-    sprite->pixels.resize(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h));
-    for (int y = 0; y < rgba->h; ++y)
-      std::memcpy(&sprite->pixels[static_cast<size_t>(y * rgba->w)],
-                  static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch, static_cast<size_t>(rgba->w) * 4);
-    SDL_FreeSurface(rgba);
-    if (textCache_.size() > 512) textCache_.clear();  // captions change; keep the cache bounded
-    textCache_[key] = sprite;
-    return sprite;
-  }
-
-  SDL_Texture* TextureFor(const DrawTexture& t) {
-    if (!t.sprite) return nullptr;
-    const uint64_t key = t.sprite->id * 2 + (t.silhouette ? 1 : 0);
-    CachedTexture& cached = textures_[key];
-    cached.lastUsed = frame_;
-    if (cached.texture) return cached.texture;
-    const Sprite& s = *t.sprite;
-    cached.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, s.width, s.height);
-    if (!cached.texture) return nullptr;
-    if (t.silhouette) {
-      std::vector<uint32_t> white(s.pixels.size());
-      for (size_t i = 0; i < white.size(); ++i) white[i] = (s.pixels[i] & 0xff000000u) | 0x00ffffffu;
-      SDL_UpdateTexture(cached.texture, nullptr, white.data(), s.width * 4);
-    } else {
-      SDL_UpdateTexture(cached.texture, nullptr, s.pixels.data(), s.width * 4);
-    }
-    SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
-    return cached.texture;
-  }
-
-  void EvictUnusedTextures() {
-    for (auto it = textures_.begin(); it != textures_.end();) {
-      if (frame_ - it->second.lastUsed > 120) {
-        SDL_DestroyTexture(it->second.texture);
-        it = textures_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-
-  void Draw() {
+  void Draw(bool ontoWindow = false) {
     UpdateSize();
-    ++frame_;
     Screen::Of(*engine_).SetSize(width_, height_);
-    list_.Build(*engine_, width_, height_, MainCameraView(*engine_, width_, height_),
-                [this](const std::string& text, int px, int wrap, TextAlignment a, bool bold) {
-                  return RasteriseText(text, px, wrap, a, bold);
-                });
-    const SDL_Color bg = ToSdl(list_.Background());
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(renderer_);
-    std::vector<SDL_Vertex> vertices;
-    for (const DrawBatch& batch : list_.Batches()) {
-      vertices.clear();
-      for (const DrawVertex& v : batch.vertices)
-        vertices.push_back({{v.position.x, v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
-      SDL_RenderGeometry(renderer_, TextureFor(batch.texture), vertices.data(),
-                         static_cast<int>(vertices.size()), nullptr, 0);
-    }
-    if (frame_ % 60 == 0) EvictUnusedTextures();
+    builder_.Build(*engine_, width_, height_, frame_);
+    if (ontoWindow) gl_->RenderOnto(0, frame_, atlas_);
+    else gl_->Render(frame_, atlas_);
   }
 
   void DrawAndPresent() {
-    Draw();
-    SDL_RenderPresent(renderer_);
+    Draw(window_ != nullptr);
+    if (window_) {
+      SDL_GL_SwapWindow(window_);
+    } else {
+      gl_->Finish();  // offscreen, a frame is done when its pixels are
+    }
     if (audioStarted_) MixSources();
   }
 
@@ -387,29 +259,47 @@ class SdlBackend : public Backend {
   bool offscreen_ = false;
   bool escapePressed_ = false;
   bool videoStarted_ = false;
-  bool ttfStarted_ = false;
   bool audioStarted_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<EglOffscreenContext> egl_;
+  std::unique_ptr<GlRenderer> gl_;
+  FreeTypeFonts fonts_;
+  GlyphCache glyphs_{&fonts_};
+  TextureAtlas atlas_;
+  RenderFrameBuilder builder_{atlas_, glyphs_};
+  RenderFrame frame_;
   int hook_ = 0;
   int width_ = 0, height_ = 0, windowWidth_ = 0, windowHeight_ = 0;
   Uint64 lastFrame_ = 0;
-  uint64_t frame_ = 0;
-  Vector2 pointer_{0, 0};
-  bool held_ = false;
-  bool releaseNext_ = false;
-  std::string boldFontPath_, regularFontPath_;
-  std::map<int, TTF_Font*> fonts_;
-  std::unordered_map<std::string, std::shared_ptr<Sprite>> textCache_;
-  std::unordered_map<uint64_t, CachedTexture> textures_;
+  SdlPointerInput input_;
   std::unordered_map<const AudioClip*, std::pair<std::weak_ptr<AudioClip>, Mix_Chunk*>> chunks_;
   std::unordered_map<const AudioSource*, SourceState> sources_;
-  DrawList list_;
 };
 
 }  // namespace
 
 std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+bool AudioDeviceLikely(std::string* why) {
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  // Asked for by name, or a sound server to talk to: let SDL try.
+  if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER")) return true;
+  std::error_code ec;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    const std::filesystem::path dir(runtime);
+    if (std::filesystem::exists(dir / "pulse" / "native", ec) || std::filesystem::exists(dir / "pipewire-0", ec))
+      return true;
+  }
+  // A sound card the kernel shows: ALSA's playback devices.
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
+    if (entry.path().filename().string().rfind("pcm", 0) == 0) return true;
+  if (why) *why = "no sound device or sound server found";
+  return false;
+}
 
 bool SdlDisplayAvailable(std::string* why) {
   const char* asked = std::getenv("SDL_VIDEODRIVER");

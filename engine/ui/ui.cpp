@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/camera.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
@@ -98,11 +100,22 @@ void RectTransform::Place(const Vector2& anchorMin, const Vector2& anchorMax, co
   Sync();
 }
 
-Rect RectTransform::ScreenRect() {
+namespace {
+void SyncChain(RectTransform& rect) {
   // Bring the chain up to date from the top down.
-  std::vector<RectTransform*> chain;
-  for (RectTransform* r = this; r; r = r->ParentRect()) chain.push_back(r);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Sync();
+  RectTransform* chain[64];
+  size_t n = 0;
+  for (RectTransform* r = &rect; r && n < 64;) {
+    chain[n++] = r;
+    const Transform* parent = r->transform().Parent();
+    r = parent ? parent->sceneObject().GetComponent<RectTransform>().Get() : nullptr;
+  }
+  while (n > 0) chain[--n]->Sync();
+}
+}  // namespace
+
+Rect RectTransform::ScreenRect() {
+  SyncChain(*this);
   const Rect local = LocalRect();
   const Matrix4 m = transform().LocalToWorldMatrix();
   Rect out{{1e30f, 1e30f}, {-1e30f, -1e30f}};
@@ -114,23 +127,59 @@ Rect RectTransform::ScreenRect() {
   return out;
 }
 
+Matrix4 RectTransform::DrawMatrix() {
+  SyncChain(*this);
+  const Matrix4 element = transform().LocalToWorldMatrix();
+  const Canvas* canvas = GetComponentInParent<Canvas>(true).Get();
+  if (!canvas || !canvas->IsWorld()) return element;
+  // Laid out y down like a screen canvas; shown y up in the world.
+  const Matrix4 placed = canvas->transform().LocalToWorldMatrix();
+  return placed * glm::scale(Matrix4(1.0f), Vector3(1, -1, 1)) * glm::inverse(placed) * element;
+}
+
+bool RectTransform::ContainsScreenPoint(const Vector2& screen) {
+  const Matrix4 m = DrawMatrix();
+  Vector3 origin{screen.x, screen.y, -1.0f}, direction{0, 0, 1};
+  const Canvas* canvas = GetComponentInParent<Canvas>(true).Get();
+  if (canvas && canvas->IsWorld()) {
+    const Camera* camera = CameraRegistry::Of(engine()).Main();
+    if (!camera) return false;
+    const Ray ray = camera->ScreenPointToRay(screen);
+    origin = ray.origin;
+    direction = ray.direction;
+  }
+  // Into the element's own space, then onto its plane.
+  const Matrix4 inverse = glm::inverse(m);
+  const Vector3 o = Vector3(inverse * Vector4(origin, 1.0f));
+  const Vector3 d = Vector3(inverse * Vector4(direction, 0.0f));
+  if (std::abs(d.z) < 1e-9f) return false;
+  const float t = -o.z / d.z;
+  if (t < 0.0f && canvas && canvas->IsWorld()) return false;  // behind the camera
+  const Vector3 p = o + d * t;
+  return LocalRect().Contains({p.x, p.y});
+}
+
 // --- canvas --------------------------------------------------------------------------
 
 void Canvas::Fit(int screenWidth, int screenHeight) {
+  if (IsWorld()) return;
   const float w = static_cast<float>(std::max(screenWidth, 1));
   const float h = static_cast<float>(std::max(screenHeight, 1));
-  scale_ = std::min(w / referenceResolution.x, h / referenceResolution.y);
-  const Vector2 size = referenceResolution * scale_;
-  offset_ = {std::floor((w - size.x) * 0.5f), std::floor((h - size.y) * 0.5f)};
-  transform().SetLocalPosition({offset_.x, offset_.y, 0});
+  const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  const float byWidth = std::log2(w / std::max(referenceResolution.x, 1.0f));
+  const float byHeight = std::log2(h / std::max(referenceResolution.y, 1.0f));
+  scale_ = std::exp2(byWidth + (byHeight - byWidth) * match);
+  size_ = {w / scale_, h / scale_};
+  transform().SetLocalPosition({0, 0, 0});
+  transform().SetLocalRotation(math::Identity());
   transform().SetLocalScale({scale_, scale_, 1});
   if (auto* rect = GetComponent<RectTransform>().Get()) {
     rect->SetPivot({0, 1});  // its top-left corner at the transform's origin
-    rect->SetSizeDelta(referenceResolution);
+    rect->SetSizeDelta(size_);
   }
 }
 
-Rect Canvas::ScreenArea() const { return {offset_, offset_ + referenceResolution * scale_}; }
+Rect Canvas::ScreenArea() const { return {{0, 0}, size_ * scale_}; }
 
 void Canvas::OnEnabled() { engine().Service<UISystem>().Register(*this); }
 void Canvas::OnDisabled() { engine().Service<UISystem>().Unregister(*this); }
@@ -138,6 +187,19 @@ void Canvas::OnDisabled() { engine().Service<UISystem>().Unregister(*this); }
 // --- image and button --------------------------------------------------------------
 
 void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
+
+Rect Image::FilledRect(const Rect& full) const {
+  Rect shown = full;
+  const Vector2 size = full.Size();
+  if (fillMethod == FillMethod::Horizontal) {
+    if (fillOrigin == 1) shown.min.x = full.max.x - size.x * fillAmount_;
+    else shown.max.x = full.min.x + size.x * fillAmount_;
+  } else if (fillMethod == FillMethod::Vertical) {
+    if (fillOrigin == 1) shown.max.y = full.min.y + size.y * fillAmount_;  // from the top
+    else shown.min.y = full.max.y - size.y * fillAmount_;                  // from the bottom
+  }
+  return shown;
+}
 
 Color Button::CurrentTint() const {
   if (!interactable_) return disabledTint;
@@ -235,10 +297,17 @@ void UISystem::Unregister(Canvas& canvas) {
 
 std::vector<Canvas*> UISystem::Canvases() const {
   std::vector<Canvas*> out;
+  CollectCanvases(out);
+  return out;
+}
+
+void UISystem::CollectCanvases(std::vector<Canvas*>& out) const {
+  out.clear();
   for (const auto& c : canvases_)
     if (Canvas* canvas = c.Get(); canvas && canvas->IsActiveAndEnabled()) out.push_back(canvas);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
-  return out;
+  // Insertion sort: stable, and no allocation for the few canvases there are.
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && out[j]->sortOrder < out[j - 1]->sortOrder; --j) std::swap(out[j], out[j - 1]);
 }
 
 namespace {
@@ -257,7 +326,8 @@ void CollectImages(SceneObject& o, std::vector<Image*>& out) {
 }  // namespace
 
 void UISystem::Layout(int screenWidth, int screenHeight) {
-  for (Canvas* canvas : Canvases()) {
+  CollectCanvases(canvasScratch_);
+  for (Canvas* canvas : canvasScratch_) {
     canvas->Fit(screenWidth, screenHeight);
     SyncTree(canvas->sceneObject());
   }
@@ -266,14 +336,18 @@ void UISystem::Layout(int screenWidth, int screenHeight) {
 Image* UISystem::HitTest(const Vector2& screen) const {
   const auto canvases = Canvases();
   std::vector<Image*> images;
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-    images.clear();
-    CollectImages((*it)->sceneObject(), images);
-    // Later in the hierarchy is drawn on top, so it is hit first.
-    for (auto img = images.rbegin(); img != images.rend(); ++img) {
-      if (!(*img)->raycastTarget) continue;
-      auto* rect = (*img)->GetComponent<RectTransform>().Get();
-      if (rect && rect->ScreenRect().Contains(screen)) return *img;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool world = pass == 1;
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+      if ((*it)->IsWorld() != world) continue;
+      images.clear();
+      CollectImages((*it)->sceneObject(), images);
+      // Later in the hierarchy is drawn on top, so it is hit first.
+      for (auto img = images.rbegin(); img != images.rend(); ++img) {
+        if (!(*img)->raycastTarget) continue;
+        auto* rect = (*img)->GetComponent<RectTransform>().Get();
+        if (rect && rect->ContainsScreenPoint(screen)) return *img;
+      }
     }
   }
   return nullptr;
@@ -295,7 +369,7 @@ void UISystem::PointerHeld(const Vector2& screen) {
   Button* button = pressedButton_.Get();
   if (!button) return;
   auto* rect = button->GetComponent<RectTransform>().Get();
-  button->pressedLook_ = button->Interactable() && rect && rect->ScreenRect().Contains(screen);
+  button->pressedLook_ = button->Interactable() && rect && rect->ContainsScreenPoint(screen);
 }
 
 void UISystem::PointerUp(const Vector2& screen) {
@@ -305,7 +379,7 @@ void UISystem::PointerUp(const Vector2& screen) {
   if (!button) return;
   button->pressedLook_ = false;
   auto* rect = button->GetComponent<RectTransform>().Get();
-  const bool inside = rect && rect->ScreenRect().Contains(screen);
+  const bool inside = rect && rect->ContainsScreenPoint(screen);
   if (inside && button->Interactable() && button->IsActiveAndEnabled()) button->Click();
 }
 

@@ -54,16 +54,21 @@ TEST_F(InterfaceTest, AnchorsAndPivotsMapToPixelsAtTwoWindowSizes) {
 
   struct Case {
     int width, height;
+    float match;  // the scaler: 0 matches the width, 1 the height
     Vector2 cornerMin, cornerMax, stretchedMin, stretchedMax, innerMin, innerMax;
   };
   const Case cases[] = {
       // Exactly portrait: the reference canvas at half size.
-      {540, 960, {430, 20}, {530, 70}, {25, 25}, {515, 935}, {345, 417.5f}, {395, 442.5f}},
-      // Wider than portrait: the canvas keeps its shape, centred, 270 pixels in.
-      {1080, 960, {700, 20}, {800, 70}, {295, 25}, {785, 935}, {615, 417.5f}, {665, 442.5f}},
+      {540, 960, 0, {430, 20}, {530, 70}, {25, 25}, {515, 935}, {345, 417.5f}, {395, 442.5f}},
+      // Wider than portrait, matching the width: full scale, and the canvas
+      // is only as tall as the screen, so its edges are the screen's.
+      {1080, 960, 0, {860, 40}, {1060, 140}, {50, 50}, {1030, 910}, {690, 355}, {790, 405}},
+      // The same screen matching the height: half scale, the canvas twice as wide as the reference.
+      {1080, 960, 1, {970, 20}, {1070, 70}, {25, 25}, {1055, 935}, {615, 417.5f}, {665, 442.5f}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " match " + std::to_string(c.match));
+    canvas_.GetComponent<engine::Canvas>()->matchWidthOrHeight = c.match;
     Ui().Layout(c.width, c.height);
     ExpectRect(corner.ScreenRect(), c.cornerMin, c.cornerMax);
     ExpectRect(stretched.ScreenRect(), c.stretchedMin, c.stretchedMax);

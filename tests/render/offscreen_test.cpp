@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,14 +23,19 @@ fs::path TempPng(const std::string& name) {
   return fs::temp_directory_path() / ("gearsiege-" + std::to_string(::getpid()) + "-" + name + ".png");
 }
 
-int CountNear(const engine::Sprite& shot, const engine::Color& c) {
-  int n = 0;
+// Pixels of colour `c` over `background`, an edge pixel counting by how far it
+// has gone from one toward the other (edges are smoothed).
+double Coverage(const engine::Sprite& shot, const engine::Color& c, const engine::Color& background) {
+  const engine::Vector3 to{c.r - background.r, c.g - background.g, c.b - background.b};
+  const float length2 = glm::dot(to, to);
+  double sum = 0;
   for (int y = 0; y < shot.height; ++y)
     for (int x = 0; x < shot.width; ++x) {
       const engine::Color p = shot.PixelAt(x, y);
-      if (std::abs(p.r - c.r) < 0.02f && std::abs(p.g - c.g) < 0.02f && std::abs(p.b - c.b) < 0.02f) ++n;
+      const engine::Vector3 d{p.r - background.r, p.g - background.g, p.b - background.b};
+      sum += std::clamp(glm::dot(d, to) / length2, 0.0f, 1.0f);
     }
-  return n;
+  return sum;
 }
 
 TEST(OffscreenDrawTest, AFillAmountDrawsItsShare) {
@@ -74,7 +80,7 @@ TEST(OffscreenDrawTest, AFillAmountDrawsItsShare) {
     fs::remove(path);
     ASSERT_TRUE(shot);
     const float full = c.size.x * c.size.y / 4.0f;  // the bar at half scale
-    EXPECT_NEAR(CountNear(*shot, red), c.amount * full, full * 0.01) << c.name;
+    EXPECT_NEAR(Coverage(*shot, red, shot->PixelAt(0, 0)), c.amount * full, full * 0.01) << c.name;
     if (c.method == engine::FillMethod::Vertical) {
       // Filled from the bottom: the bar's bottom row is red and its top row is not.
             const engine::Color bottom = shot->PixelAt(270, 480 + 99), top = shot->PixelAt(270, 480 - 99);

@@ -36,6 +36,8 @@ class Backend {
   virtual bool SaveScreenshot(const std::string& path) = 0;
   virtual int ScreenWidth() const = 0;
   virtual int ScreenHeight() const = 0;
+  // Draw calls the last frame took (0 when nothing is drawn).
+  virtual int DrawCallsLastFrame() const { return 0; }
 };
 
 // Headless: a screen of fixed size, no window, no drawing, no sound. The

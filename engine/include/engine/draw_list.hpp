@@ -1,5 +1,6 @@
 #pragma once
-// Turns the scene into flat, depth-sorted, screen-space triangles that any 2D
+// The software path, kept to compare against and for machines without GL:
+// turns the scene into flat, depth-sorted, screen-space triangles that any 2D
 // rasteriser can draw: the 3D world through the camera (meshes with simple
 // light, sprites, 3D text, particles), then each canvas in hierarchy order.
 // Back ends supply how text becomes a picture; everything else is here, so
@@ -13,6 +14,7 @@
 
 #include "engine/math.hpp"
 #include "engine/render.hpp"
+#include "engine/render_frame.hpp"
 #include "engine/ui.hpp"
 
 namespace engine {
@@ -35,19 +37,6 @@ struct DrawBatch {
   DrawTexture texture;
   std::vector<DrawVertex> vertices;  // three per triangle
 };
-
-// Where and how the world is seen: view-projection (left-handed, x right, y up,
-// looking along +z) and the eye position.
-struct CameraView {
-  Matrix4 viewProjection{1.0f};
-  Vector3 eye{0, 0, -10};
-  Color background{0.11f, 0.12f, 0.16f, 1.0f};
-};
-
-// A view from (0, 0, -10) toward the origin, for scenes without a camera.
-CameraView DefaultCameraView(int width, int height);
-// The view of the engine's main camera, or the default view when there is none.
-CameraView MainCameraView(Engine& engine, int width, int height);
 
 // Makes the picture of a line of text (white on transparent); cached by the caller.
 using TextRasteriser = std::function<std::shared_ptr<Sprite>(const std::string& text, int pixelHeight,

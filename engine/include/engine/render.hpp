@@ -41,6 +41,9 @@ struct Mesh {
   std::vector<Vector3> positions;
   std::vector<Vector3> normals;
   std::vector<uint32_t> indices;
+  // A closed solid, its faces wound counter-clockwise seen from outside: its
+  // back faces are never seen, so they are not drawn. Open meshes show both sides.
+  bool closed = false;
 
   // A gear lying in the local x-z plane with its axle along local y: `teeth`
   // teeth reaching `outerRadius`, a body of `rootRadius`, and a raised hub.
@@ -92,7 +95,13 @@ class Renderer : public Component {
   // Draws with `material`, shared with whoever else holds it.
   void SetMaterial(std::shared_ptr<Material> material);
   bool HasOwnMaterial() const { return ownsMaterial_; }
+  // Blended things (sprites, see-through meshes) draw by sorting layer, then
+  // order, then from far to near; opaque meshes need neither (depth buffer).
+  int sortingLayer = 0;
   int sortingOrder = 0;
+
+  void OnEnabled() override;
+  void OnDisabled() override;
 
  protected:
   explicit Renderer(std::shared_ptr<Material> material) : material_(std::move(material)) {
@@ -112,7 +121,8 @@ class MeshRenderer : public Renderer {
   std::shared_ptr<const Mesh> mesh;
 };
 
-// The float property a sprite's material uses to tint it toward white (0: normal look).
+// The float property a sprite's material uses to tint it toward white (0: normal
+// look); the sprite shader blends each pixel's colour toward white by it, keeping its alpha.
 inline constexpr std::string_view kHitEffectBlend = "_HitEffectBlend";
 
 class SpriteRenderer : public Renderer {
@@ -123,6 +133,12 @@ class SpriteRenderer : public Renderer {
   bool flipX = false;
   Color GetColor() const { return color_; }
   void SetColor(const Color& color) { color_ = color; }
+  // A pose drawn on top of the transform (the sprite animation's procedural
+  // poses write it): an offset in local units, a turn about local z in
+  // degrees, a scale. The transform itself is left alone.
+  Vector3 poseOffset{0, 0, 0};
+  float poseAngle = 0.0f;
+  Vector2 poseScale{1, 1};
   // The colour a pixel of `base` colour is drawn with: tinted by the renderer's
   // and the material's colours and, with `flash`, blended toward white by the
   // material's hit-effect float.
@@ -138,7 +154,8 @@ enum class TextAlignment {
   BottomLeft, Bottom, BottomRight,
 };
 
-// Text standing in the 3D world, facing the camera.
+// Text standing in the 3D world, facing the camera, drawn a little toward the
+// camera (half its line height) so that a label in a gear's hub is not cut by it.
 class TextLabel3D : public Component {
  public:
   TextLabel3D() { receivesFrameCalls_ = false; }
@@ -149,8 +166,11 @@ class TextLabel3D : public Component {
   std::string text;
   float size = 0.5f;  // line height in world units
   TextAlignment alignment = TextAlignment::Center;
+  int sortingLayer = 0;
   int sortingOrder = 10;
   Color GetColor() const { return color_; }
+  void OnEnabled() override;
+  void OnDisabled() override;
   void SetColor(const Color& color) { color_ = color; }
 
  private:
@@ -179,7 +199,10 @@ class ParticleEffect : public Component {
   bool IsPlaying() const;
   const std::vector<Particle>& Particles() const { return particles_; }
   void OnFrame() override;
-  void OnDisabled() override { Stop(); }
+  void OnEnabled() override;
+  void OnDisabled() override;
+  int sortingLayer = 0;
+  int sortingOrder = 0;
 
  private:
   std::vector<Particle> particles_;

@@ -1,7 +1,7 @@
 #pragma once
-// The screen interface: a canvas with a reference resolution drawn over the
-// screen, rectangle transforms, images with fill amounts, text labels,
-// buttons and a particle emitter whose burst flies to a target.
+// The interface: canvases drawn over the screen or standing in the world,
+// rectangle transforms, images with fill amounts, text labels, buttons and a
+// particle emitter whose burst flies to a target.
 //
 // Layout values read like the camera's viewport: anchors and pivots run from
 // (0, 0) at the bottom-left to (1, 1) at the top-right, and a positive anchored
@@ -9,6 +9,17 @@
 // on a canvas are in screen terms instead: the canvas object's transform maps
 // reference units to screen pixels (letterboxed, y down like the pointer), so
 // the world position of any element is its place on the screen in pixels.
+//
+// A screen canvas covers the whole screen: its scaler matches the reference
+// width or height (or a blend), and its size in reference units follows the
+// screen's shape, so anchors reach the screen's edges and a viewport point
+// used as an anchor lands on the same pixel as the camera's conversion.
+//
+// A world canvas (health bars, fill pictures, price labels) is placed by its
+// object's transform like any object and follows it: one reference unit is one
+// local unit of the canvas object (scale it down, e.g. 0.01), and its elements
+// are laid out as on a screen canvas, positive anchored y up. Elements may be
+// rotated; they are drawn and take presses as rotated.
 
 #include <functional>
 #include <memory>
@@ -56,8 +67,16 @@ class RectTransform : public Component {
   Vector2 Size() const;
   // The rectangle in the element's own transform space (pivot at the origin, y down).
   Rect LocalRect() const;
-  // The rectangle on the screen, in pixels.
+  // The rectangle on the screen, in pixels (for a rotated element, the box around it;
+  // for an element on a world canvas, its rectangle in the canvas's own units).
   Rect ScreenRect();
+  // From the element's own space (that of LocalRect) to where it is drawn:
+  // screen pixels on a screen canvas, world units on a world canvas.
+  //   Vector3 c = Vector3(rect.DrawMatrix() * Vector4(0, 0, 0, 1));  // the pivot, drawn
+  Matrix4 DrawMatrix();
+  // Whether a screen point falls on the element as drawn, rotation included;
+  // on a world canvas through the main camera.
+  bool ContainsScreenPoint(const Vector2& screen);
 
   // Brings the transform's local position in line with the layout; a position
   // written straight to the transform is taken over as the new anchored position.
@@ -80,26 +99,42 @@ class RectTransform : public Component {
   Vector2 lastWritten_{0, 0};
 };
 
-// A canvas drawn over the screen. Its object carries a RectTransform the size
-// of the reference resolution.
+enum class CanvasRenderMode { ScreenOverlay, World };
+
+// A canvas. Its object carries a RectTransform: on the screen, sized by the
+// scaler to cover the screen; in the world, sized by its own size.
+//
+//   canvas.matchWidthOrHeight = 1;                   // portrait: match the height
+//   bar.renderMode = CanvasRenderMode::World;        // a health bar above a soldier:
+//   barObject.transform().SetLocalScale({0.01f, 0.01f, 0.01f});  // 100 units = 1 world unit
 class Canvas : public Component {
  public:
   Canvas() { receivesFrameCalls_ = false; }
+  CanvasRenderMode renderMode = CanvasRenderMode::ScreenOverlay;
   Vector2 referenceResolution{1080, 1920};
+  // 0 scales by the width, 1 by the height, between blends the two (on a log scale).
+  float matchWidthOrHeight = 0.0f;
+  // Screen canvases draw in this order; a world canvas sorts with sprites by
+  // sorting layer, then this order, then distance.
   int sortOrder = 0;
+  int sortingLayer = 0;
 
-  // Fits the canvas into a screen of the given size, keeping its proportions.
+  bool IsWorld() const { return renderMode == CanvasRenderMode::World; }
+  // Scales a screen canvas to cover a screen of the given size (a world canvas keeps its size).
   void Fit(int screenWidth, int screenHeight);
+  // Screen pixels per reference unit.
   float ScaleFactor() const { return scale_; }
-  // Where the canvas lands on the screen, in pixels.
+  // Where the canvas lands on the screen, in pixels: the whole screen.
   Rect ScreenArea() const;
+  // Its size in reference units: the screen's shape at the scaler's scale.
+  Vector2 Size() const { return size_; }
 
   void OnEnabled() override;
   void OnDisabled() override;
 
  private:
   float scale_ = 1.0f;
-  Vector2 offset_{0, 0};
+  Vector2 size_{1080, 1920};
 };
 
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
@@ -119,6 +154,9 @@ class Image : public Component {
   void SetColor(const Color& color) { color_ = color; }
   float FillAmount() const { return fillAmount_; }
   void SetFillAmount(float amount);
+  // The part of `full` (an element's rectangle, y down) that a horizontal or
+  // vertical fill shows; the whole of it for the other methods.
+  Rect FilledRect(const Rect& full) const;
 
   FillMethod fillMethod = FillMethod::None;
   // Horizontal: 0 fills from the left, 1 from the right. Vertical: 0 from the
@@ -233,11 +271,13 @@ class UISystem {
   void Register(Canvas& canvas);
   void Unregister(Canvas& canvas);
   std::vector<Canvas*> Canvases() const;  // in drawing order
+  void CollectCanvases(std::vector<Canvas*>& out) const;  // the same, into reused storage
 
   // Fits every canvas to the screen and brings its elements' transforms up to date.
   void Layout(int screenWidth, int screenHeight);
 
-  // The top element under a screen point that takes presses, or null.
+  // The top element under a screen point that takes presses, or null: screen
+  // canvases first (the top one first), then world canvases.
   Image* HitTest(const Vector2& screen) const;
 
   // Pointer input. A press on an element that takes presses is claimed (true)
@@ -254,6 +294,7 @@ class UISystem {
   int pointerHook_ = 0;
   std::vector<Ref<Canvas>> canvases_;
   Ref<Button> pressedButton_;
+  std::vector<Canvas*> canvasScratch_;
   bool pressClaimed_ = false;
 };
 

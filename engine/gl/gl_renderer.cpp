@@ -1,0 +1,463 @@
+#include "engine/gl_renderer.hpp"
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/log.hpp"
+
+namespace engine {
+
+namespace {
+
+const char* const kMeshVertex = R"(
+in vec3 aPosition;
+in vec3 aNormal;
+in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec3 vPosition;
+out vec3 vNormal;
+out vec4 vColor;
+void main() {
+  vPosition = aPosition;
+  vNormal = aNormal;
+  vColor = aColor;
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+// One key light from the upper left, ambient, a little shine and a soft rim,
+// so gears read as solid on a dark board.
+const char* const kMeshFragment = R"(
+in vec3 vPosition;
+in vec3 vNormal;
+in vec4 vColor;
+uniform vec3 uEye;
+uniform vec3 uViewForward;
+uniform float uOrthographic;
+uniform vec3 uToLight;
+out vec4 outColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 toEye = mix(normalize(uEye - vPosition), -uViewForward, uOrthographic);
+  if (dot(n, toEye) < 0.0) n = -n;
+  float diffuse = max(dot(n, uToLight), 0.0);
+  float shine = pow(max(dot(n, normalize(uToLight + toEye)), 0.0), 40.0) * 0.22;
+  float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.45;
+  vec3 lit = vColor.rgb * (0.32 + 0.78 * diffuse) + vec3(shine) + rim * mix(vColor.rgb, vec3(1.0), 0.6);
+  outColor = vec4(min(lit, vec3(1.0)), vColor.a);
+}
+)";
+
+const char* const kQuadVertex = R"(
+in vec3 aPosition;
+in vec2 aUv;
+in vec4 aColor;
+in float aPage;
+in float aFlash;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColor;
+out float vPage;
+out float vFlash;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vPage = aPage;
+  vFlash = aFlash;
+  gl_Position = uProjection * vec4(aPosition, 1.0);
+}
+)";
+
+// The hit flash is the material's blend toward white, alpha kept, so a
+// flashing sprite behind another stays behind it.
+const char* const kQuadFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in float vPage;
+in float vFlash;
+uniform sampler2DArray uAtlas;
+out vec4 outColor;
+void main() {
+  vec4 c = texture(uAtlas, vec3(vUv, floor(vPage + 0.5))) * vColor;
+  c.rgb = mix(c.rgb, vec3(1.0), vFlash);
+  outColor = c;
+}
+)";
+
+GLuint Compile(GLenum type, const std::string& source, std::string* why) {
+  GLuint shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {0};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    if (why) *why = std::string("shader: ") + log;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint Link(const std::string& header, const char* vertex, const char* fragment,
+            std::initializer_list<const char*> attributes, std::string* why) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, header + vertex, why);
+  GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, header + fragment, why) : 0;
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  GLuint location = 0;
+  for (const char* name : attributes) glBindAttribLocation(program, location++, name);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {0};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    if (why) *why = std::string("shader program: ") + log;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+}  // namespace
+
+struct GlRenderer::State {
+  bool ready = false;
+  std::string version;
+  GLuint meshProgram = 0, quadProgram = 0;
+  GLint meshViewProjection = -1, meshEye = -1, meshForward = -1, meshOrthographic = -1, meshToLight = -1;
+  GLint quadProjection = -1, quadAtlas = -1;
+  GLuint meshVao = 0, meshVbo = 0, quadVao = 0, quadVbo = 0;
+  size_t meshCapacity = 0, quadCapacity = 0;
+  GLuint atlasTexture = 0;
+  uint64_t atlasGeneration = 0;
+  int atlasLayers = 0;
+  GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0;
+  int width = 0, height = 0;
+  bool drawn = false;
+  std::vector<uint32_t> readBuffer;
+};
+
+GlRenderer::GlRenderer() : state_(std::make_unique<State>()) {}
+
+GlRenderer::~GlRenderer() {
+  State& s = *state_;
+  if (!s.ready) return;
+  glDeleteProgram(s.meshProgram);
+  glDeleteProgram(s.quadProgram);
+  glDeleteVertexArrays(1, &s.meshVao);
+  glDeleteVertexArrays(1, &s.quadVao);
+  glDeleteBuffers(1, &s.meshVbo);
+  glDeleteBuffers(1, &s.quadVbo);
+  if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
+  if (s.msFbo) glDeleteFramebuffers(1, &s.msFbo);
+  if (s.resolveFbo) glDeleteFramebuffers(1, &s.resolveFbo);
+  if (s.msColor) glDeleteRenderbuffers(1, &s.msColor);
+  if (s.msDepth) glDeleteRenderbuffers(1, &s.msDepth);
+  if (s.resolveColor) glDeleteRenderbuffers(1, &s.resolveColor);
+}
+
+std::string GlRenderer::Description() const { return state_->version; }
+
+bool GlRenderer::Init(std::string* why) {
+  State& s = *state_;
+  const bool desktop = epoxy_is_desktop_gl();
+  const int version = epoxy_gl_version();
+  if ((desktop && version < 33) || (!desktop && version < 30)) {
+    if (why) *why = "OpenGL ES 3 or OpenGL 3.3 is needed";
+    return false;
+  }
+  const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  s.version = std::string(v ? v : "?") + " (" + (r ? r : "?") + ")";
+  const std::string header = desktop ? "#version 330 core\n"
+                                     : "#version 300 es\nprecision highp float;\nprecision mediump sampler2DArray;\n";
+  s.meshProgram = Link(header, kMeshVertex, kMeshFragment, {"aPosition", "aNormal", "aColor"}, why);
+  if (!s.meshProgram) return false;
+  s.quadProgram = Link(header, kQuadVertex, kQuadFragment, {"aPosition", "aUv", "aColor", "aPage", "aFlash"}, why);
+  if (!s.quadProgram) {
+    glDeleteProgram(s.meshProgram);
+    return false;
+  }
+  s.meshViewProjection = glGetUniformLocation(s.meshProgram, "uViewProjection");
+  s.meshEye = glGetUniformLocation(s.meshProgram, "uEye");
+  s.meshForward = glGetUniformLocation(s.meshProgram, "uViewForward");
+  s.meshOrthographic = glGetUniformLocation(s.meshProgram, "uOrthographic");
+  s.meshToLight = glGetUniformLocation(s.meshProgram, "uToLight");
+  s.quadProjection = glGetUniformLocation(s.quadProgram, "uProjection");
+  s.quadAtlas = glGetUniformLocation(s.quadProgram, "uAtlas");
+
+  glGenVertexArrays(1, &s.meshVao);
+  glGenBuffers(1, &s.meshVbo);
+  glBindVertexArray(s.meshVao);
+  glBindBuffer(GL_ARRAY_BUFFER, s.meshVbo);
+  const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+
+  glGenVertexArrays(1, &s.quadVao);
+  glGenBuffers(1, &s.quadVbo);
+  glBindVertexArray(s.quadVao);
+  glBindBuffer(GL_ARRAY_BUFFER, s.quadVbo);
+  const auto qstride = static_cast<GLsizei>(sizeof(QuadVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, qstride, reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, qstride, reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, qstride, reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, qstride, reinterpret_cast<void*>(offsetof(QuadVertex, page)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_TRUE, qstride, reinterpret_cast<void*>(offsetof(QuadVertex, flash)));
+  glBindVertexArray(0);
+
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  samples_ = std::clamp(maxSamples, 0, 4);
+  s.ready = true;
+  return true;
+}
+
+namespace {
+void Resize(GLuint& fbo, GLuint& color, GLuint* depth, int samples, int width, int height) {
+  if (!fbo) glGenFramebuffers(1, &fbo);
+  if (!color) glGenRenderbuffers(1, &color);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  else glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  if (depth) {
+    if (!*depth) glGenRenderbuffers(1, depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, *depth);
+    if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, *depth);
+  }
+}
+
+void Upload(GLuint vbo, const void* data, size_t bytes, size_t& capacity) {
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  if (bytes > capacity) {
+    capacity = std::max(bytes, capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+}  // namespace
+
+void GlRenderer::Render(const RenderFrame& frame, TextureAtlas& atlas) { Draw(frame, atlas, true, 0); }
+
+void GlRenderer::RenderOnto(unsigned framebuffer, const RenderFrame& frame, TextureAtlas& atlas) {
+  Draw(frame, atlas, false, framebuffer);
+}
+
+void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer) {
+  State& s = *state_;
+  drawCalls_ = 0;
+  if (!s.ready || frame.width <= 0 || frame.height <= 0) return;
+  if (frame.width != s.width || frame.height != s.height) {
+    s.width = frame.width;
+    s.height = frame.height;
+    Resize(s.msFbo, s.msColor, &s.msDepth, samples_, s.width, s.height);
+    Resize(s.resolveFbo, s.resolveColor, nullptr, 0, s.width, s.height);
+  }
+
+  // The atlas: the whole array again when pages came or went, else the rows that changed.
+  const int size = TextureAtlas::kPageSize;
+  if (!s.atlasTexture) glGenTextures(1, &s.atlasTexture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, s.atlasTexture);
+  if (s.atlasGeneration != atlas.Generation() || s.atlasLayers != atlas.PageCount()) {
+    s.atlasGeneration = atlas.Generation();
+    s.atlasLayers = atlas.PageCount();
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, size, size, std::max(s.atlasLayers, 1), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    for (int page = 0; page < s.atlasLayers; ++page) {
+      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, page, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      atlas.PagePixels(page).data());
+      int first = 0, end = 0;
+      atlas.TakeDirtyRows(page, first, end);
+    }
+  } else {
+    for (int page = 0; page < s.atlasLayers; ++page) {
+      int first = 0, end = 0;
+      if (!atlas.TakeDirtyRows(page, first, end)) continue;
+      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, first, page, size, end - first, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      atlas.PagePixels(page).data() + static_cast<size_t>(first) * static_cast<size_t>(size));
+    }
+  }
+
+  Upload(s.meshVbo, frame.meshVertices.data(), frame.meshVertices.size() * sizeof(MeshVertex), s.meshCapacity);
+  Upload(s.quadVbo, frame.quadVertices.data(), frame.quadVertices.size() * sizeof(QuadVertex), s.quadCapacity);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, s.msFbo);
+  glViewport(0, 0, s.width, s.height);
+  const Color bg = frame.camera.background;
+  glClearColor(bg.r, bg.g, bg.b, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClearDepthf(1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // Counter-clockwise from outside in the world's left-handed axes shows clockwise on the screen.
+  glFrontFace(GL_CW);
+  glDepthFunc(GL_LEQUAL);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+  // The key light comes from the upper left, in front.
+  const float toLight[3] = {-0.3f, 0.55f, -0.78f};
+  const CameraView& camera = frame.camera;
+  for (const DrawCommand& command : frame.commands) {
+    const bool mesh = command.kind == DrawCommand::Kind::OpaqueClosedMeshes ||
+                      command.kind == DrawCommand::Kind::OpaqueMeshes ||
+                      command.kind == DrawCommand::Kind::TransparentMeshes;
+    if (mesh) {
+      glUseProgram(s.meshProgram);
+      glUniformMatrix4fv(s.meshViewProjection, 1, GL_FALSE, &camera.viewProjection[0][0]);
+      glUniform3f(s.meshEye, camera.eye.x, camera.eye.y, camera.eye.z);
+      glUniform3f(s.meshForward, camera.forward.x, camera.forward.y, camera.forward.z);
+      glUniform1f(s.meshOrthographic, camera.orthographic ? 1.0f : 0.0f);
+      glUniform3fv(s.meshToLight, 1, toLight);
+      glBindVertexArray(s.meshVao);
+    } else {
+      glUseProgram(s.quadProgram);
+      const Matrix4& projection =
+          command.kind == DrawCommand::Kind::ScreenQuads ? frame.screenProjection : camera.viewProjection;
+      glUniformMatrix4fv(s.quadProjection, 1, GL_FALSE, &projection[0][0]);
+      glUniform1i(s.quadAtlas, 0);
+      glBindVertexArray(s.quadVao);
+    }
+    if (command.kind == DrawCommand::Kind::OpaqueClosedMeshes) glEnable(GL_CULL_FACE);
+    else glDisable(GL_CULL_FACE);
+    switch (command.kind) {
+      case DrawCommand::Kind::OpaqueClosedMeshes:
+      case DrawCommand::Kind::OpaqueMeshes:
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        break;
+      case DrawCommand::Kind::TransparentMeshes:
+      case DrawCommand::Kind::WorldQuads:
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        break;
+      case DrawCommand::Kind::ScreenQuads:
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        break;
+    }
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(command.first), static_cast<GLsizei>(command.count));
+    ++drawCalls_;
+  }
+  glBindVertexArray(0);
+
+  // Resolve the samples into the single-sampled frame.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, own ? s.resolveFbo : framebuffer);
+  glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  s.drawn = s.drawn || own;
+}
+
+void GlRenderer::Finish() {
+  if (state_->ready) glFinish();
+}
+
+bool GlRenderer::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
+  State& s = *state_;
+  if (!s.drawn) return false;
+  width = s.width;
+  height = s.height;
+  const size_t row = static_cast<size_t>(width);
+  s.readBuffer.resize(row * static_cast<size_t>(height));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, s.readBuffer.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // GL counts rows from the bottom.
+  pixels.resize(s.readBuffer.size());
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&pixels[static_cast<size_t>(y) * row], &s.readBuffer[static_cast<size_t>(height - 1 - y) * row],
+                row * sizeof(uint32_t));
+  return glGetError() == GL_NO_ERROR;
+}
+
+// --- EGL, surfaceless ---------------------------------------------------------------
+
+EglOffscreenContext::~EglOffscreenContext() { Destroy(); }
+
+bool EglOffscreenContext::Create(std::string* why) {
+  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+    if (why) *why = "EGL has no surfaceless platform (Mesa's libegl-mesa0)";
+    return false;
+  }
+  EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLint major = 0, minor = 0;
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+    if (why) *why = "EGL did not start";
+    return false;
+  }
+  display_ = display;
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+    if (why) *why = "EGL offers no OpenGL ES";
+    Destroy();
+    return false;
+  }
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  if (context == EGL_NO_CONTEXT) {
+    if (why) *why = "EGL made no OpenGL ES 3 context";
+    Destroy();
+    return false;
+  }
+  context_ = context;
+  if (!MakeCurrent()) {
+    if (why) *why = "EGL could not make its context current";
+    Destroy();
+    return false;
+  }
+  return true;
+}
+
+bool EglOffscreenContext::MakeCurrent() {
+  return context_ && eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+}
+
+void EglOffscreenContext::Destroy() {
+  if (display_) {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_) eglDestroyContext(display_, context_);
+    // The display is left initialised: there is one per process, and ending it
+    // unloads the driver, which the next offscreen context would load again.
+  }
+  context_ = nullptr;
+  display_ = nullptr;
+}
+
+}  // namespace engine

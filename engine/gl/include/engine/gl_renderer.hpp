@@ -1,0 +1,71 @@
+#pragma once
+// The one OpenGL renderer, used by the window (an SDL2 GL context) and by
+// offscreen drawing (an EGL context on Mesa's surfaceless platform). It draws
+// a RenderFrame into its own multisampled target with a depth buffer, then
+// resolves it onto the window or reads it back.
+//
+//   EglOffscreenContext context;   // or the window's GL context, made current
+//   GlRenderer gl;  gl.Init(&why);
+//   gl.Render(frame, atlas);  gl.ReadPixels(pixels, w, h);
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render_frame.hpp"
+#include "engine/texture_atlas.hpp"
+
+namespace engine {
+
+class GlRenderer {
+ public:
+  GlRenderer();
+  ~GlRenderer();  // the context it was made in must still be current
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Needs a current context: OpenGL ES 3.0 or later, or desktop GL 3.3 core.
+  bool Init(std::string* why = nullptr);
+  // Draws the frame (at its size) into the multisampled target and resolves it
+  // into the renderer's own frame, which ReadPixels reads.
+  void Render(const RenderFrame& frame, TextureAtlas& atlas);
+  // Draws the frame and resolves it straight onto a framebuffer of the frame's
+  // size (0: the window's), sparing a copy; ReadPixels then has nothing new.
+  void RenderOnto(unsigned framebuffer, const RenderFrame& frame, TextureAtlas& atlas);
+  // Waits until the GPU has drawn everything asked of it.
+  void Finish();
+  // The last resolved frame, RGBA (0xAABBGGRR), rows top first.
+  bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
+
+  int DrawCallsLastFrame() const { return drawCalls_; }
+  int Samples() const { return samples_; }
+  std::string Description() const;
+
+ private:
+  struct State;
+  void Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer);
+  std::unique_ptr<State> state_;
+  int drawCalls_ = 0;
+  int samples_ = 0;
+};
+
+// An OpenGL ES 3 context with no display and no window, on Mesa's surfaceless
+// EGL platform (llvmpipe on machines without a GPU). Made current on creation.
+// The EGL display it uses stays initialised until the process ends.
+class EglOffscreenContext {
+ public:
+  EglOffscreenContext() = default;
+  ~EglOffscreenContext();
+  EglOffscreenContext(const EglOffscreenContext&) = delete;
+  EglOffscreenContext& operator=(const EglOffscreenContext&) = delete;
+  bool Create(std::string* why = nullptr);
+  bool MakeCurrent();
+  void Destroy();
+
+ private:
+  void* display_ = nullptr;
+  void* context_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,144 @@
+#pragma once
+// What one frame draws, ready for a GPU: lit mesh triangles in world space for
+// the depth-buffered pass, then textured triangles (sprites, glyphs, images,
+// particles, all from one texture atlas) in the order they must be blended,
+// then the screen canvases in pixels. Building it needs no GL, so what is
+// drawn does not depend on the back end and can be checked in tests.
+//
+//   RenderFrameBuilder builder(atlas, glyphs);
+//   builder.Build(engine, 540, 960, frame);   // frame.commands: a few draw calls
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/math.hpp"
+#include "engine/ref.hpp"
+#include "engine/text.hpp"
+#include "engine/texture_atlas.hpp"
+
+namespace engine {
+
+class Engine;
+class Component;
+class SceneObject;
+class Canvas;
+class RectTransform;
+class MeshRenderer;
+
+// World position, normal and colour (0xAABBGGRR) of a mesh corner.
+struct MeshVertex {
+  Vector3 position;
+  Vector3 normal;
+  uint32_t color;
+};
+
+// A corner of a textured triangle: where (world units, or screen pixels in
+// the screen pass), which atlas texel, the tint, the atlas page and how far
+// toward white it flashes (0 to 255).
+struct QuadVertex {
+  Vector3 position;
+  Vector2 uv;
+  uint32_t color;
+  uint8_t page;
+  uint8_t flash;
+  uint8_t unused[2];
+};
+
+struct DrawCommand {
+  enum class Kind : uint8_t {
+    OpaqueClosedMeshes, // mesh vertices, depth written, back faces culled (world winding counter-clockwise)
+    OpaqueMeshes,       // mesh vertices, depth written, both sides drawn
+    TransparentMeshes,  // mesh vertices, blended, depth tested only
+    WorldQuads,         // quad vertices in the world, blended, depth tested only
+    ScreenQuads,        // quad vertices in pixels over everything
+  };
+  Kind kind;
+  uint32_t first;  // first vertex
+  uint32_t count;  // vertices
+};
+
+// Where and how the world is seen. A left-handed view: x right, y up, looking along +z.
+struct CameraView {
+  Matrix4 viewProjection{1.0f};
+  Vector3 eye{0, 0, -10};
+  Vector3 forward{0, 0, 1};
+  Vector3 right{1, 0, 0};
+  Vector3 up{0, 1, 0};
+  bool orthographic = false;
+  float tanHalfFov = 0.57735f;    // perspective
+  float orthographicSize = 5.0f;  // orthographic
+  Color background{0.11f, 0.12f, 0.16f, 1.0f};
+
+  // Screen pixels per world unit at a distance along the view.
+  float PixelsPerUnit(float distance, int screenHeight) const;
+};
+
+// A view from (0, 0, -10) toward the origin, for scenes without a camera.
+CameraView DefaultCameraView(int width, int height);
+// The view of the engine's main camera, or the default view when there is none.
+CameraView MainCameraView(Engine& engine, int width, int height);
+
+struct RenderFrame {
+  int width = 0, height = 0;
+  CameraView camera;
+  Matrix4 screenProjection{1.0f};  // pixels, y down, to clip space
+  std::vector<MeshVertex> meshVertices;
+  std::vector<QuadVertex> quadVertices;
+  std::vector<DrawCommand> commands;
+
+  size_t Triangles() const { return (meshVertices.size() + quadVertices.size()) / 3; }
+};
+
+// The drawn components of one engine (renderers, 3D text, particle effects),
+// in the order they were enabled. They register themselves while enabled.
+class RenderRegistry {
+ public:
+  explicit RenderRegistry(Engine&) {}
+  void Add(Component& drawn);
+  void Remove(Component& drawn);
+  const std::vector<Ref<Component>>& Drawn() const { return drawn_; }
+
+ private:
+  std::vector<Ref<Component>> drawn_;
+};
+
+class RenderFrameBuilder {
+ public:
+  RenderFrameBuilder(TextureAtlas& atlas, GlyphCache& glyphs) : atlas_(atlas), glyphs_(glyphs) {}
+  // Lays out the interface for the screen size and fills `frame`, reusing its storage.
+  void Build(Engine& engine, int width, int height, RenderFrame& frame);
+
+ private:
+  struct OpaqueItem {
+    float distance;
+    MeshRenderer* mesh;
+  };
+  struct WorldItem {
+    int layer;
+    int order;
+    float distance;
+    uint32_t sequence;
+    Component* drawn;
+  };
+  void Begin(RenderFrame& frame, DrawCommand::Kind kind);
+  void Triangle(const QuadVertex& a, const QuadVertex& b, const QuadVertex& c);
+  void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX = false);
+  void AppendMesh(MeshRenderer& mesh);
+  void DrawWorldItem(const WorldItem& item);
+  void DrawCanvas(Canvas& canvas, bool world);
+  void DrawElement(RectTransform& rect, const Matrix4& toTarget, float pixelsPerUnit, bool snap);
+  void DrawText(std::string_view text, int pixelSize, bool bold, const TextBox& box, const Matrix4& boxToTarget,
+                bool snap, uint32_t color);
+
+  TextureAtlas& atlas_;
+  GlyphCache& glyphs_;
+  RenderFrame* frame_ = nullptr;
+  int height_ = 0;
+  std::vector<OpaqueItem> opaque_;
+  std::vector<WorldItem> items_;
+  std::vector<GlyphQuad> glyphQuads_;
+  std::vector<SceneObject*> walk_;
+  std::vector<Canvas*> canvases_;
+};
+
+}  // namespace engine

@@ -1,0 +1,257 @@
+#include "engine/text.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/log.hpp"
+
+namespace engine {
+
+// --- UTF-8 ---------------------------------------------------------------------------
+
+void DecodeUtf8(std::string_view text, std::vector<char32_t>& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xe ? 2 : (b >> 3) == 0x1e ? 3 : -1;
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1fu) : extra == 2 ? (b & 0x0fu) : (b & 0x07u);
+    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size() + (extra == 0 ? 1 : 0);
+    for (int k = 1; ok && k <= extra; ++k) {
+      const auto n = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      if ((n & 0xc0u) != 0x80u) ok = false;
+      else c = (c << 6) | (n & 0x3fu);
+    }
+    if (!ok) {
+      out.push_back(0xfffd);
+      ++i;
+      continue;
+    }
+    out.push_back(c);
+    i += static_cast<size_t>(extra) + 1;
+  }
+}
+
+// --- FreeType faces ----------------------------------------------------------------------
+
+namespace {
+const char* const kBoldFonts[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
+};
+const char* const kRegularFonts[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans.ttf",
+    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+};
+
+// The face's em for a line height: DejaVu's lines are about 1.16 em apart,
+// and text has always been set at three quarters of its line height.
+int EmPixels(int pixelSize) { return std::max(1, static_cast<int>(std::lround(pixelSize * 0.75))); }
+}  // namespace
+
+struct FreeTypeFonts::Faces {
+  FT_Library library = nullptr;
+  FT_Face regular = nullptr;
+  FT_Face bold = nullptr;
+  int regularSize = 0, boldSize = 0;
+
+  FT_Face Open(const char* const* paths, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      FT_Face face = nullptr;
+      if (FT_New_Face(library, paths[i], 0, &face) == 0) return face;
+    }
+    return nullptr;
+  }
+  FT_Face Sized(bool wantBold, int pixelSize) {
+    FT_Face face = wantBold && bold ? bold : regular ? regular : bold;
+    if (!face) return nullptr;
+    int& current = face == bold ? boldSize : regularSize;
+    const int em = EmPixels(pixelSize);
+    if (current != em) {
+      if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) return nullptr;
+      current = em;
+    }
+    return face;
+  }
+};
+
+FreeTypeFonts::FreeTypeFonts() : faces_(std::make_unique<Faces>()) {
+  if (FT_Init_FreeType(&faces_->library) != 0) {
+    faces_->library = nullptr;
+    Log::Warning("Text is not drawn: the font library did not start");
+    return;
+  }
+  faces_->bold = faces_->Open(kBoldFonts, std::size(kBoldFonts));
+  faces_->regular = faces_->Open(kRegularFonts, std::size(kRegularFonts));
+  if (!faces_->bold && !faces_->regular) Log::Warning("No font found (fonts-dejavu-core): text is not drawn");
+}
+
+FreeTypeFonts::~FreeTypeFonts() {
+  if (faces_->bold) FT_Done_Face(faces_->bold);
+  if (faces_->regular) FT_Done_Face(faces_->regular);
+  if (faces_->library) FT_Done_FreeType(faces_->library);
+}
+
+bool FreeTypeFonts::Available() const { return faces_->bold || faces_->regular; }
+
+bool FreeTypeFonts::Metrics(bool bold, int pixelSize, FontMetrics& out) {
+  FT_Face face = faces_->Sized(bold, pixelSize);
+  if (!face) return false;
+  out.ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+  out.descent = static_cast<int>(-(face->size->metrics.descender >> 6));
+  out.lineSkip = static_cast<int>(face->size->metrics.height >> 6);
+  return true;
+}
+
+bool FreeTypeFonts::Glyph(bool bold, int pixelSize, char32_t codepoint, GlyphImage& out) {
+  FT_Face face = faces_->Sized(bold, pixelSize);
+  if (!face) return false;
+  FT_UInt index = FT_Get_Char_Index(face, codepoint);
+  if (index == 0) index = FT_Get_Char_Index(face, 0xfffd);
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  out.width = static_cast<int>(bitmap.width);
+  out.height = static_cast<int>(bitmap.rows);
+  out.left = face->glyph->bitmap_left;
+  out.top = face->glyph->bitmap_top;
+  out.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+  out.coverage.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x)
+      out.coverage[static_cast<size_t>(y * out.width + x)] = bitmap.buffer[y * bitmap.pitch + x];
+  return true;
+}
+
+int FreeTypeFonts::Kerning(bool bold, int pixelSize, char32_t left, char32_t right) {
+  FT_Face face = faces_->Sized(bold, pixelSize);
+  if (!face || !FT_HAS_KERNING(face)) return 0;
+  FT_Vector k{};
+  if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT, &k) != 0)
+    return 0;
+  return static_cast<int>((k.x + 32) >> 6);
+}
+
+// --- glyph cache and layout ----------------------------------------------------------------
+
+namespace {
+uint64_t GlyphKey(bool bold, int pixelSize, char32_t c) {
+  return (1ull << 63) | (static_cast<uint64_t>(bold) << 62) | (static_cast<uint64_t>(pixelSize & 0xffff) << 32) |
+         static_cast<uint64_t>(c);
+}
+}  // namespace
+
+const FontMetrics* GlyphCache::LineMetrics(bool bold, int pixelSize) {
+  const uint32_t key = static_cast<uint32_t>(pixelSize) * 2u + (bold ? 1u : 0u);
+  if (auto it = metrics_.find(key); it != metrics_.end()) return &it->second;
+  FontMetrics m;
+  if (!fonts_ || !fonts_->Metrics(bold, pixelSize, m)) return nullptr;
+  return &(metrics_[key] = m);
+}
+
+const GlyphCache::Info* GlyphCache::GlyphInfo(bool bold, int pixelSize, char32_t c, TextureAtlas& atlas,
+                                               const AtlasRegion** region) {
+  const uint64_t key = GlyphKey(bold, pixelSize, c);
+  auto it = infos_.find(key);
+  *region = atlas.Find(key);
+  if (it != infos_.end() && (*region || it->second.width == 0 || it->second.height == 0)) return &it->second;
+  if (!fonts_ || !fonts_->Glyph(bold, pixelSize, c, image_)) return nullptr;
+  ++rasterised_;
+  if (infos_.size() > 50000) infos_.clear();  // sizes come and go (tweened scales); stay bounded
+  Info& info = infos_[key];
+  info = {image_.left, image_.top, image_.advance, image_.width, image_.height};
+  if (image_.width > 0 && image_.height > 0) {
+    rgba_.resize(image_.coverage.size());
+    for (size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = 0x00ffffffu | (static_cast<uint32_t>(image_.coverage[i]) << 24);
+    *region = atlas.Add(key, image_.width, image_.height, rgba_.data());
+  }
+  return &info;
+}
+
+Vector2 GlyphCache::Layout(std::string_view text, int pixelSize, bool bold, const TextBox& box, TextureAtlas& atlas,
+                           std::vector<GlyphQuad>& out) {
+  pixelSize = std::clamp(pixelSize, 1, 4096);
+  const FontMetrics* metrics = LineMetrics(bold, pixelSize);
+  if (!metrics || text.empty()) return {0, 0};
+  DecodeUtf8(text, codepoints_);
+  // Lines: at "\n", and with wrapping at the last space that still fits.
+  lines_.clear();
+  const int wrapWidth = box.wrap && box.width > 0 ? static_cast<int>(std::floor(box.width)) : 0;
+  const AtlasRegion* region = nullptr;
+  size_t lineBegin = 0, lastSpace = SIZE_MAX;
+  int width = 0, widthAtSpace = 0;
+  for (size_t i = 0; i <= codepoints_.size(); ++i) {
+    if (i == codepoints_.size() || codepoints_[i] == U'\n') {
+      lines_.push_back({lineBegin, i, width});
+      lineBegin = i + 1;
+      width = 0;
+      lastSpace = SIZE_MAX;
+      continue;
+    }
+    const Info* g = GlyphInfo(bold, pixelSize, codepoints_[i], atlas, &region);
+    const int advance = g ? g->advance : 0;
+    if (codepoints_[i] == U' ') {
+      lastSpace = i;
+      widthAtSpace = width;
+    }
+    if (wrapWidth > 0 && width + advance > wrapWidth && i > lineBegin && codepoints_[i] != U' ') {
+      if (lastSpace != SIZE_MAX && lastSpace > lineBegin) {
+        lines_.push_back({lineBegin, lastSpace, widthAtSpace});
+        lineBegin = lastSpace + 1;
+        // Measure again what moved to the new line.
+        width = 0;
+        for (size_t k = lineBegin; k < i; ++k) {
+          const Info* m = GlyphInfo(bold, pixelSize, codepoints_[k], atlas, &region);
+          width += m ? m->advance : 0;
+        }
+      } else {
+        lines_.push_back({lineBegin, i, width});
+        lineBegin = i;
+        width = 0;
+      }
+      lastSpace = SIZE_MAX;
+    }
+    width += advance;
+  }
+
+  const int column = static_cast<int>(box.alignment) % 3, row = static_cast<int>(box.alignment) / 3;
+  const int lineSkip = std::max(metrics->lineSkip, 1);
+  const int blockHeight = lineSkip * static_cast<int>(lines_.size());
+  int maxWidth = 0;
+  for (const Line& l : lines_) maxWidth = std::max(maxWidth, l.width);
+  const float boxWidth = box.width, boxHeight = box.height;
+  // Everything rounds to whole pixels, so glyphs land on pixel centres.
+  const float top = row == 0 ? 0.0f
+                    : row == 1 ? std::floor((boxHeight - static_cast<float>(blockHeight)) * 0.5f)
+                               : boxHeight - static_cast<float>(blockHeight);
+  int baseline = static_cast<int>(top) + metrics->ascent + (lineSkip - metrics->ascent - metrics->descent) / 2;
+  for (const Line& l : lines_) {
+    const float startX = column == 0 ? 0.0f
+                         : column == 1 ? std::floor((boxWidth - static_cast<float>(l.width)) * 0.5f)
+                                       : boxWidth - static_cast<float>(l.width);
+    int pen = static_cast<int>(startX);
+    char32_t previous = 0;
+    for (size_t i = l.begin; i < l.end; ++i) {
+      const char32_t c = codepoints_[i];
+      if (previous) pen += fonts_->Kerning(bold, pixelSize, previous, c);
+      previous = c;
+      const Info* g = GlyphInfo(bold, pixelSize, c, atlas, &region);
+      if (!g) continue;
+      if (region && g->width > 0 && g->height > 0) {
+        const Vector2 min{static_cast<float>(pen + g->left), static_cast<float>(baseline - g->top)};
+        out.push_back({min, min + Vector2(static_cast<float>(g->width), static_cast<float>(g->height)), region});
+      }
+      pen += g->advance;
+    }
+    baseline += lineSkip;
+  }
+  return {static_cast<float>(maxWidth), static_cast<float>(blockHeight)};
+}
+
+}  // namespace engine

@@ -1,0 +1,146 @@
+#include "engine/texture_atlas.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+constexpr int kPad = 1;  // edge pixels repeated around each picture, so filtering never reads a neighbour
+}
+
+TextureAtlas::TextureAtlas() { Clear(); }
+
+void TextureAtlas::Clear() {
+  pages_.clear();
+  entries_.clear();
+  ++generation_;
+  const uint32_t white[16] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
+                              0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
+                              0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};
+  const AtlasRegion* w = Add(~0ull, 4, 4, white);
+  white_ = *w;
+  // Sample the middle of the block only.
+  const float mu = (white_.u0 + white_.u1) * 0.5f, mv = (white_.v0 + white_.v1) * 0.5f;
+  white_.u0 = white_.u1 = mu;
+  white_.v0 = white_.v1 = mv;
+}
+
+void TextureAtlas::BeginFrame() {
+  // Between frames, so that every place handed out during a frame stays valid in it.
+  if (pages_.size() >= static_cast<size_t>(kMaxPages)) Clear();
+}
+
+bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
+  const int w = width + 2 * kPad, h = height + 2 * kPad;
+  if (w > kPageSize || h > kPageSize) return false;
+  for (size_t i = 0; i <= pages_.size(); ++i) {
+    if (i == pages_.size()) {
+      // The last pages are for the frame that fills the atlas; the next one starts again.
+      if (pages_.size() >= static_cast<size_t>(kMaxPages) + 2) return false;
+      Page fresh;
+      fresh.pixels.assign(static_cast<size_t>(kPageSize) * kPageSize, 0u);
+      pages_.push_back(std::move(fresh));
+      ++generation_;
+    }
+    Page& p = pages_[i];
+    if (p.cursorX + w > kPageSize) {  // next shelf
+      p.shelfY += p.shelfHeight;
+      p.shelfHeight = 0;
+      p.cursorX = 0;
+    }
+    if (p.shelfY + h > kPageSize) continue;
+    p.shelfHeight = std::max(p.shelfHeight, h);
+    page = static_cast<int>(i);
+    x = p.cursorX + kPad;
+    y = p.shelfY + kPad;
+    p.cursorX += w;
+    return true;
+  }
+  return false;
+}
+
+void TextureAtlas::Blit(int page, int x, int y, int width, int height, const uint32_t* pixels) {
+  Page& p = pages_[static_cast<size_t>(page)];
+  auto at = [&](int px, int py) -> uint32_t& { return p.pixels[static_cast<size_t>(py) * kPageSize + static_cast<size_t>(px)]; };
+  for (int row = -kPad; row < height + kPad; ++row) {
+    const int sy = std::clamp(row, 0, height - 1);
+    for (int col = -kPad; col < width + kPad; ++col) {
+      const int sx = std::clamp(col, 0, width - 1);
+      at(x + col, y + row) = pixels[static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)];
+    }
+  }
+  const int begin = y - kPad, end = y + height + kPad;
+  if (p.dirtyEnd <= p.dirtyBegin) {
+    p.dirtyBegin = begin;
+    p.dirtyEnd = end;
+  } else {
+    p.dirtyBegin = std::min(p.dirtyBegin, begin);
+    p.dirtyEnd = std::max(p.dirtyEnd, end);
+  }
+}
+
+const AtlasRegion* TextureAtlas::Find(uint64_t key) const {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const uint32_t* pixels) {
+  if (width <= 0 || height <= 0 || !pixels) return nullptr;
+  int page = 0, x = 0, y = 0;
+  if (!Reserve(width, height, page, x, y)) return nullptr;
+  Blit(page, x, y, width, height, pixels);
+  const float size = static_cast<float>(kPageSize);
+  AtlasRegion r;
+  r.page = page;
+  r.u0 = static_cast<float>(x) / size;
+  r.v0 = static_cast<float>(y) / size;
+  r.u1 = static_cast<float>(x + width) / size;
+  r.v1 = static_cast<float>(y + height) / size;
+  r.width = width;
+  r.height = height;
+  return &(entries_[key] = r);
+}
+
+const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
+  const uint64_t key = sprite.id & ~(1ull << 63);
+  if (const AtlasRegion* found = Find(key)) return found;
+  if (sprite.width <= 0 || sprite.height <= 0 ||
+      sprite.pixels.size() < static_cast<size_t>(sprite.width) * static_cast<size_t>(sprite.height))
+    return nullptr;
+  const int limit = kPageSize - 2 * kPad;
+  if (sprite.width <= limit && sprite.height <= limit)
+    return Add(key, sprite.width, sprite.height, sprite.pixels.data());
+  // Too large for a page: shrink by averaging, keeping the proportions.
+  const float shrink = static_cast<float>(limit) / static_cast<float>(std::max(sprite.width, sprite.height));
+  const int w = std::max(1, static_cast<int>(static_cast<float>(sprite.width) * shrink));
+  const int h = std::max(1, static_cast<int>(static_cast<float>(sprite.height) * shrink));
+  scratch_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int x0 = x * sprite.width / w, x1 = std::max(x0 + 1, (x + 1) * sprite.width / w);
+      const int y0 = y * sprite.height / h, y1 = std::max(y0 + 1, (y + 1) * sprite.height / h);
+      uint32_t sum[4] = {0, 0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx) {
+          const uint32_t p = sprite.pixels[static_cast<size_t>(sy) * static_cast<size_t>(sprite.width) + static_cast<size_t>(sx)];
+          for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xffu;
+        }
+      const uint32_t n = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
+      uint32_t out = 0;
+      for (int k = 0; k < 4; ++k) out |= (sum[k] / n) << (8 * k);
+      scratch_[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = out;
+    }
+  return Add(key, w, h, scratch_.data());
+}
+
+bool TextureAtlas::TakeDirtyRows(int page, int& firstRow, int& endRow) {
+  Page& p = pages_[static_cast<size_t>(page)];
+  if (p.dirtyEnd <= p.dirtyBegin) return false;
+  firstRow = p.dirtyBegin;
+  endRow = p.dirtyEnd;
+  p.dirtyBegin = p.dirtyEnd = 0;
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,305 @@
+// What the GL renderer draws offscreen: depth between meshes, order between
+// sprites, the hit flash, see-through meshes, text at its element's scale,
+// rotated elements, and the game-sized scene against its reference picture.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "demo/board_scene.hpp"
+#include "demo/demo_scene.hpp"
+#include "engine/camera.hpp"
+#include "engine/render.hpp"
+#include "engine/ui.hpp"
+#include "render/render_support.hpp"
+
+namespace {
+
+using engine::Color;
+using engine::Vector3;
+using render_test::OffscreenEngine;
+
+// Which of red, green and blue is strongest, or 'w' for near white, '-' for dark.
+char Dominant(const Color& c) {
+  if (c.r > 0.85f && c.g > 0.85f && c.b > 0.85f) return 'w';
+  const float top = std::max({c.r, c.g, c.b});
+  if (top < 0.3f) return '-';
+  return top == c.r ? 'r' : top == c.g ? 'g' : 'b';
+}
+
+engine::SceneObject& AddCamera(engine::Engine& e, bool orthographic = false) {
+  auto& camera = e.CreateObject("Main Camera");
+  camera.SetTag(engine::Camera::kMainCameraTag);
+  camera.transform().SetPosition({0, 0, -10});
+  auto& c = *camera.AddComponent<engine::Camera>();
+  if (orthographic) {
+    c.SetProjection(engine::Camera::Projection::Orthographic);
+    c.SetOrthographicSize(2.0f);
+  }
+  return camera;
+}
+
+engine::SceneObject& AddSprite(engine::Engine& e, Vector3 at, Color color, int order) {
+  auto& o = e.CreateObject("Sprite");
+  o.transform().SetPosition(at);
+  auto& r = *o.AddComponent<engine::SpriteRenderer>(engine::Sprite::Solid("block", 100, 100, color));
+  r.sortingOrder = order;
+  return o;
+}
+
+TEST(GlRenderTest, CrossingMeshesShowTheNearerSurfaceOnEachSide) {
+  // Two thin plates crossing at the middle: on each side the nearer one shows,
+  // under either projection.
+  for (const bool orthographic : {false, true}) {
+    SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
+    OffscreenEngine o(200, 200);
+    ASSERT_TRUE(o.started);
+    AddCamera(o.engine, orthographic);
+    const auto plate = engine::Mesh::Box({6, 6, 0.02f});
+    struct Plate {
+      float yaw;
+      Color color;
+    };
+    const Plate plates[] = {{30, Color::Red()}, {-30, Color::Blue()}};
+    Vector3 normals[2];
+    for (int i = 0; i < 2; ++i) {
+      auto& p = o.engine.CreateObject("Plate");
+      p.transform().SetRotation(engine::math::Euler(0, plates[i].yaw, 0));
+      p.AddComponent<engine::MeshRenderer>(plate, std::make_shared<engine::Material>(plates[i].color));
+      normals[i] = p.transform().Forward();
+    }
+    auto shot = o.Shot("crossing");
+    ASSERT_TRUE(shot);
+    // At x, the plate through the origin with normal n lies at depth z = -n.x * x / n.z.
+    auto nearer = [&](float x) {
+      const float z0 = -normals[0].x * x / normals[0].z, z1 = -normals[1].x * x / normals[1].z;
+      return z0 < z1 ? 'r' : 'b';
+    };
+    auto* cam = engine::CameraRegistry::Of(o.engine).Main();
+    for (const float x : {-0.5f, 0.5f}) {
+      const Vector3 s = cam->WorldToScreenPoint({x, 0, 0});
+      EXPECT_EQ(Dominant(shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y))), nearer(x)) << x;
+    }
+    EXPECT_NE(nearer(-0.5f), nearer(0.5f));
+  }
+}
+
+TEST(GlRenderTest, SolidsShowTheirOutsideEvenMirroredAndOpenMeshesShowBothSides) {
+  // Each case: a blue mesh in front of a red backdrop, a solid one around a
+  // smaller green box; where it stands its own colour must show: neither the
+  // backdrop through a missing face nor the box through a culled outside.
+  struct Case {
+    const char* name;
+    std::shared_ptr<const engine::Mesh> mesh;
+    Vector3 scale;
+    float yaw;
+  };
+  const Case cases[] = {
+      {"box", engine::Mesh::Box({1, 1, 1}), {1, 1, 1}, 0},
+      {"box mirrored in x", engine::Mesh::Box({1, 1, 1}), {-1, 1, 1}, 0},
+      {"box mirrored in y and z", engine::Mesh::Box({1, 1, 1}), {1, -1, -1}, 0},
+      {"box mirrored in z, turned", engine::Mesh::Box({1, 1, 1}), {1, 1, -1}, 30},
+      {"quad from its front", engine::Mesh::Quad(1, 1), {1, 1, 1}, 0},
+      {"quad from behind", engine::Mesh::Quad(1, 1), {1, 1, 1}, 180},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OffscreenEngine o(120, 120);
+    ASSERT_TRUE(o.started);
+    AddCamera(o.engine);
+    auto& backdrop = o.engine.CreateObject("Backdrop");
+    backdrop.transform().SetPosition({0, 0, 3});
+    backdrop.AddComponent<engine::MeshRenderer>(engine::Mesh::Box({20, 20, 0.1f}),
+                                                std::make_shared<engine::Material>(Color::Red()));
+    auto& shape = o.engine.CreateObject("Shape");
+    shape.transform().SetLocalScale(c.scale);
+    shape.transform().SetRotation(engine::math::Euler(0, c.yaw, 0));
+    shape.AddComponent<engine::MeshRenderer>(c.mesh, std::make_shared<engine::Material>(Color::Blue()));
+    if (c.mesh->closed)
+      o.engine.CreateObject("Inside").AddComponent<engine::MeshRenderer>(
+          engine::Mesh::Box({0.2f, 0.2f, 0.2f}), std::make_shared<engine::Material>(Color::Green()));
+    auto shot = o.Shot("sides");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(Dominant(shot->PixelAt(60, 60)), 'b');
+  }
+}
+
+TEST(GlRenderTest, AMeshWithABadIndexLosesThatTriangleOnly) {
+  // Two triangles side by side; the first names a corner that does not exist.
+  auto mesh = std::make_shared<engine::Mesh>();
+  mesh->positions = {{-2, -1, 0}, {-2, 1, 0}, {-0.2f, 0, 0}, {0.2f, -1, 0}, {0.2f, 1, 0}, {2, 0, 0}};
+  mesh->normals.assign(6, {0, 0, -1});
+  mesh->indices = {0, 1, 99, 3, 4, 5};
+  OffscreenEngine o(200, 200);
+  ASSERT_TRUE(o.started);
+  AddCamera(o.engine);
+  o.engine.CreateObject("Mesh").AddComponent<engine::MeshRenderer>(
+      mesh, std::make_shared<engine::Material>(Color::Green()));
+  auto shot = o.Shot("bad index");
+  ASSERT_TRUE(shot);
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
+  auto at = [&](Vector3 world) {
+    const Vector3 s = cam->WorldToScreenPoint(world);
+    return Dominant(shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y)));
+  };
+  EXPECT_EQ(at({0.8f, 0, 0}), 'g');    // the sound triangle, drawn
+  EXPECT_EQ(at({-1.5f, 0, 0}), '-');   // the damaged one, left out
+}
+
+TEST(GlRenderTest, SpritesDrawByTheirOrderAndHideBehindSolidMeshes) {
+  OffscreenEngine o(200, 200);
+  ASSERT_TRUE(o.started);
+  auto& camera = AddCamera(o.engine);
+  // Tilted, so depth and order disagree: the higher order stands farther off.
+  camera.transform().SetPosition({0, -6, -8});
+  camera.transform().SetRotation(engine::math::Euler(-36.87f, 0, 0));
+  AddSprite(o.engine, {0, 0, 0}, Color::Blue(), 0);
+  AddSprite(o.engine, {0.3f, 0.3f, 0.6f}, Color::Red(), 1);  // the weapon over the body
+  // A solid box in front of a sprite of the highest order still hides it.
+  auto& wall = o.engine.CreateObject("Wall");
+  wall.transform().SetPosition({-1.8f, 0, -1});
+  wall.AddComponent<engine::MeshRenderer>(engine::Mesh::Box({0.8f, 3, 0.1f}),
+                                          std::make_shared<engine::Material>(Color::Green()));
+  AddSprite(o.engine, {-1.8f, 0, 0}, Color::Red(), 50);
+  auto shot = o.Shot("order");
+  ASSERT_TRUE(shot);
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
+  auto at = [&](Vector3 world) {
+    const Vector3 s = cam->WorldToScreenPoint(world);
+    return shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  EXPECT_EQ(Dominant(at({0.15f, 0.15f, 0.3f})), 'r');  // where the two overlap
+  EXPECT_EQ(Dominant(at({-0.4f, -0.4f, 0})), 'b');     // the body alone
+  EXPECT_EQ(Dominant(at({-1.8f, 0, -1})), 'g');        // the wall over the sprite behind it
+}
+
+TEST(GlRenderTest, AFlashingSpriteBehindAnotherStaysBehindIt) {
+  OffscreenEngine o(200, 200);
+  ASSERT_TRUE(o.started);
+  AddCamera(o.engine);
+  auto& back = AddSprite(o.engine, {-0.3f, 0, 0}, Color::Red(), 0);
+  back.GetComponent<engine::SpriteRenderer>()->GetMaterial().SetFloat(engine::kHitEffectBlend, 1.0f);
+  AddSprite(o.engine, {0.3f, 0, 0}, Color::Blue(), 1);
+  auto& half = AddSprite(o.engine, {0, -1.4f, 0}, Color::Red(), 0);
+  half.GetComponent<engine::SpriteRenderer>()->GetMaterial().SetFloat(engine::kHitEffectBlend, 0.5f);
+  auto shot = o.Shot("flash");
+  ASSERT_TRUE(shot);
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
+  auto at = [&](Vector3 world) {
+    const Vector3 s = cam->WorldToScreenPoint(world);
+    return shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  EXPECT_EQ(Dominant(at({-0.6f, 0, 0})), 'w');  // the flashing one, where it shows
+  EXPECT_EQ(Dominant(at({0, 0, 0})), 'b');      // the one in front keeps its colour
+  // Half the blend: halfway from red to white.
+  const Color h = at({0, -1.4f, 0});
+  EXPECT_NEAR(h.r, 1.0f, 0.02f);
+  EXPECT_NEAR(h.g, 0.5f, 0.03f);
+  EXPECT_NEAR(h.b, 0.5f, 0.03f);
+}
+
+TEST(GlRenderTest, SeeThroughMeshesBlendFarToNearAndHideBehindSolidOnes) {
+  OffscreenEngine o(200, 200);
+  ASSERT_TRUE(o.started);
+  AddCamera(o.engine);
+  const auto quad = engine::Mesh::Box({1.4f, 1.4f, 0.01f});
+  auto add = [&](Vector3 at, Color c) {
+    auto& q = o.engine.CreateObject("Quad");
+    q.transform().SetPosition(at);
+    q.AddComponent<engine::MeshRenderer>(quad, std::make_shared<engine::Material>(c));
+  };
+  // Left: half-red in front of half-blue, listed the other way round.
+  add({-1.0f, 0, -1}, {1, 0, 0, 0.5f});
+  add({-1.0f, 0, 1}, {0, 0, 1, 0.5f});
+  // Right: a see-through red behind a solid green.
+  add({1.0f, 0, 0}, Color::Green());
+  add({1.0f, 0, 1}, {1, 0, 0, 0.5f});
+  auto shot = o.Shot("see-through");
+  ASSERT_TRUE(shot);
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
+  auto at = [&](Vector3 world) {
+    const Vector3 s = cam->WorldToScreenPoint(world);
+    return shot->PixelAt(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  const Color left = at({-1.0f, 0, -1});
+  EXPECT_GT(left.r, left.b + 0.1f);  // the near one on top
+  EXPECT_GT(left.b, 0.15f);          // the far one seen through it
+  const Color right = at({1.0f, 0, 0});
+  EXPECT_EQ(Dominant(right), 'g');
+  EXPECT_LT(right.r, 0.1f);
+}
+
+// The box around the pixels brighter than the background.
+struct Ink {
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+  int Width() const { return maxX - minX + 1; }
+  int Height() const { return maxY - minY + 1; }
+};
+Ink InkOf(const engine::Sprite& shot) {
+  Ink ink;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (shot.PixelAt(x, y).g > 0.5f) {
+        ink.minX = std::min(ink.minX, x);
+        ink.maxX = std::max(ink.maxX, x);
+        ink.minY = std::min(ink.minY, y);
+        ink.maxY = std::max(ink.maxY, y);
+      }
+  return ink;
+}
+
+TEST(GlRenderTest, TextTakesItsElementsScaleAndRotatedElementsDrawRotated) {
+  OffscreenEngine o(540, 960);
+  ASSERT_TRUE(o.started);
+  auto& canvas = o.engine.CreateObject("Canvas");
+  canvas.AddComponent<engine::RectTransform>();
+  canvas.AddComponent<engine::Canvas>();
+  auto& card = o.engine.CreateObject("Card", &canvas.transform());
+  card.AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 300});
+  card.AddComponent<engine::TextLabel>("MMMM", 160.0f);
+  auto full = o.Shot("card-full");
+  ASSERT_TRUE(full);
+  card.transform().SetLocalScale({0.25f, 0.25f, 1});
+  auto quarter = o.Shot("card-quarter");
+  ASSERT_TRUE(quarter);
+  const Ink a = InkOf(*full), b = InkOf(*quarter);
+  ASSERT_GT(a.Width(), 100);
+  EXPECT_NEAR(static_cast<double>(b.Width()) / a.Width(), 0.25, 0.04);
+  EXPECT_NEAR(static_cast<double>(b.Height()) / a.Height(), 0.25, 0.06);
+
+  // A square turned 45 degrees: its corner's box is empty, its tips are not.
+  card.SetActive(false);
+  auto& badge = o.engine.CreateObject("Badge", &canvas.transform());
+  badge.AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+  badge.transform().SetLocalRotation(engine::math::Euler(0, 0, 45));
+  badge.AddComponent<engine::Image>(nullptr, Color::Green());
+  auto turned = o.Shot("badge");
+  ASSERT_TRUE(turned);
+  // 200 units at half scale: 100 pixels a side, tips 70 pixels from the centre.
+  EXPECT_EQ(Dominant(turned->PixelAt(270, 480)), 'g');
+  EXPECT_EQ(Dominant(turned->PixelAt(270, 480 - 65)), 'g');
+  EXPECT_EQ(Dominant(turned->PixelAt(270 + 65, 480)), 'g');
+  EXPECT_EQ(Dominant(turned->PixelAt(270 + 45, 480 - 45)), '-');
+}
+
+TEST(GlRenderTest, TheGameSizedSceneAndTheDemoMatchTheirReferences) {
+  struct Case {
+    const char* name;
+    engine::SceneDefinition scene;
+  };
+  const Case cases[] = {{"board_scene", demo::BoardScene()}, {"demo_scene", demo::DemoScene()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OffscreenEngine o;
+    ASSERT_TRUE(o.started);
+    o.engine.SetBuildList({c.scene});
+    o.engine.LoadSceneImmediately(0);
+    o.engine.RunFrames(2);
+    auto shot = o.Shot(c.name);
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(render_test::MatchesReference(*shot, c.name));
+  }
+}
+
+}  // namespace
