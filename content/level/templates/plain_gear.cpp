@@ -14,12 +14,12 @@ engine::Template PlainGearTemplate() {
             // The value on a light badge, readable on every colour.
             engine::Engine& e = root.engine();
             auto& badge = e.CreateObject("Value Badge", &root.transform());
-            badge.transform().SetLocalPosition({0, 0, -0.15f});
+            badge.transform().SetLocalPosition({0, 0, -0.25f});
             auto disc = engine::Sprite::Circle("value badge", 24, {0.97f, 0.97f, 0.95f, 1});
             disc->pixelsPerUnit = 48.0f;
             badge.AddComponent<engine::SpriteRenderer>(std::move(disc))->sortingOrder = 8;
             auto& label = e.CreateObject("Value", &root.transform());
-            label.transform().SetLocalPosition({0, 0, -0.2f});
+            label.transform().SetLocalPosition({0, 0, -0.3f});
             auto& text = *label.AddComponent<engine::TextLabel3D>("1", 0.38f, engine::Color{0.08f, 0.08f, 0.1f, 1});
             text.sortingOrder = 9;
             gear.SetGearValueText(&text);
