@@ -1,7 +1,7 @@
 // The snapshot's "board" key and the board's events: gear_turned (a chained step
-// of a gear), fill (a step that filled a weapon gear), merge and throw (a weapon
-// gear asking the player character to throw). Events are noticed after each
-// frame from the components' own counters.
+// of a gear), fill (a step that filled a weapon gear) and merge. Events are
+// noticed after each frame from the components' own counters. The `throw` event
+// is the player character's, raised when the weapons leave (player part).
 
 #include <map>
 #include <string>
@@ -101,15 +101,13 @@ class BoardPart : public ObserverPart {
     engine::Ref<GearBase> gear;
     uint32_t steps = 0;
     uint32_t fills = 0;
-    uint32_t throws = 0;
     uint32_t merges = 0;
   };
 
   void Notice(const SlotManager& board, GearBase& gear, EventLog& events) {
     const GearRotater* rotater = gear.GetComponent<GearRotater>().Get();
     const auto* weapon = gear.IsWeaponGear() ? static_cast<const WeaponGear*>(&gear) : nullptr;
-    Seen now{&gear, rotater ? rotater->StepCount() : 0u, weapon ? weapon->FillStepCount() : 0u,
-             weapon ? weapon->ThrowRequestCount() : 0u, gear.MergeCount()};
+    Seen now{&gear, rotater ? rotater->StepCount() : 0u, weapon ? weapon->FillStepCount() : 0u, gear.MergeCount()};
     auto [it, added] = seen_.try_emplace(&gear, now);
     if (added) return;
     Seen& before = it->second;
@@ -122,9 +120,6 @@ class BoardPart : public ObserverPart {
     if (weapon && now.fills != before.fills)
       events.Add("fill", {{"place", place}, {"amount", weapon->LastFillIncrement()}});
     if (now.merges != before.merges) events.Add("merge", {{"place", place}, {"value", gear.GearValue()}});
-    if (weapon && now.throws != before.throws)
-      events.Add("throw", {{"weapon", std::string(WeaponTypeName(weapon->GearWeaponType()))},
-                           {"count", now.throws - before.throws}});
     before = now;
   }
 

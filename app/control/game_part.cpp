@@ -144,7 +144,7 @@ class GamePart : public ObserverPart {
     const auto& prefabs = spawner.EnemyPrefabs();
     for (engine::Transform* child : spawner.transform().Children()) {
       engine::SceneObject& enemy = child->sceneObject();
-      if (observer.IsKnownEnemy(enemy)) continue;
+      if (!observer.FirstSighting(enemy)) continue;
       int templateIndex = -1;
       for (size_t i = 0; i < prefabs.size(); ++i)
         if (prefabs[i].name == enemy.Name()) templateIndex = static_cast<int>(i);

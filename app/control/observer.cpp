@@ -50,7 +50,7 @@ int Observer::EnemyId(const engine::SceneObject& enemy) {
   return it->second;
 }
 
-bool Observer::IsKnownEnemy(const engine::SceneObject& enemy) const { return enemyIds_.count(&enemy) > 0; }
+bool Observer::FirstSighting(const engine::SceneObject& enemy) { return sightedEnemies_.insert(&enemy).second; }
 
 void Observer::CheckSceneLoaded() {
   // A scene load destroys every root object of the scene before it, so a held
@@ -61,6 +61,7 @@ void Observer::CheckSceneLoaded() {
   sceneIndex_ = index;
   sceneMarker_ = roots.empty() ? nullptr : roots.front();
   enemyIds_.clear();
+  sightedEnemies_.clear();
   events_.Add("scene_loaded", {{"scene", engine_.ActiveSceneName()}});
   for (auto& part : parts_) part->SceneLoaded(engine_, *this);
 }

@@ -21,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -97,7 +98,10 @@ class Observer {
   // Enemies are numbered 1, 2, ... in the order they are first seen in a scene;
   // every part names an enemy by this number.
   int EnemyId(const engine::SceneObject& enemy);
-  bool IsKnownEnemy(const engine::SceneObject& enemy) const;
+  // True the first time it is asked about `enemy` in a scene: its spawn is news.
+  // Kept apart from the ids, since a snapshot may number an enemy before the
+  // frame's end has reported it.
+  bool FirstSighting(const engine::SceneObject& enemy);
 
  private:
   void CheckSceneLoaded();
@@ -105,6 +109,7 @@ class Observer {
   engine::Engine& engine_;
   EventLog events_;
   std::map<const engine::SceneObject*, int> enemyIds_;
+  std::set<const engine::SceneObject*> sightedEnemies_;
   std::vector<std::unique_ptr<ObserverPart>> parts_;
   int sceneIndex_ = -1;
   engine::Ref<engine::SceneObject> sceneMarker_;  // a root object of the scene last seen

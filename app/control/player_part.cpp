@@ -1,6 +1,10 @@
-// The snapshot's "player" key and the events it notices. The combat issue (14) fills
-// this in from its components; until they are in the scene it reads null.
+// The snapshot's "player" key (the character's health and place) and the
+// `throw` events of its throws.
 
+#include <string>
+
+#include "Concretes/CombatEvents.hpp"
+#include "Concretes/PlayerController.hpp"
 #include "control/observer.hpp"
 
 namespace control {
@@ -9,7 +13,24 @@ namespace {
 
 class PlayerPart : public ObserverPart {
  public:
-  void Snapshot(engine::Engine& /*engine*/, Observer& /*observer*/, nlohmann::json& state) override { state["player"] = nullptr; }
+  ~PlayerPart() override { CombatEvents::Thrown = nullptr; }
+
+  void SceneLoaded(engine::Engine& /*engine*/, Observer& observer) override {
+    EventLog* events = &observer.Events();
+    CombatEvents::Thrown = [events](WeaponType weapon, int32_t count) {
+      events->Add("throw", {{"weapon", std::string(WeaponTypeName(weapon))}, {"count", count}});
+    };
+  }
+
+  void Snapshot(engine::Engine& /*engine*/, Observer& /*observer*/, nlohmann::json& state) override {
+    const PlayerController* player = PlayerController::Instance();
+    if (!player) {
+      state["player"] = nullptr;
+      return;
+    }
+    const engine::Vector3 p = player->transform().Position();
+    state["player"] = {{"health", player->Health()}, {"maxHealth", player->MaxHealth()}, {"x", p.x}, {"y", p.y}};
+  }
 };
 
 }  // namespace

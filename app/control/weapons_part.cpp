@@ -1,6 +1,9 @@
-// The snapshot's "weapons" key and the events it notices. The combat issue (14) fills
-// this in from its components; until they are in the scene it reads null.
+// The snapshot's "weapons" key: weapons in flight, and the idle copies in each
+// weapon type's pool.
 
+#include <string>
+
+#include "Concretes/WeaponPoolManager.hpp"
 #include "control/observer.hpp"
 
 namespace control {
@@ -9,7 +12,27 @@ namespace {
 
 class WeaponsPart : public ObserverPart {
  public:
-  void Snapshot(engine::Engine& /*engine*/, Observer& /*observer*/, nlohmann::json& state) override { state["weapons"] = nullptr; }
+  void Snapshot(engine::Engine& /*engine*/, Observer& /*observer*/, nlohmann::json& state) override {
+    bool any = false;
+    size_t inFlight = 0;
+    nlohmann::json pooled = nlohmann::json::object();
+    for (int32_t i = 0; i < kWeaponTypeCount; ++i) {
+      const auto type = static_cast<WeaponType>(i);
+      const WeaponPoolManager* pool = WeaponPoolManager::GetPoolManager(type);
+      if (!pool) continue;
+      any = true;
+      // Every copy stays a child of its pool, in flight or idle.
+      const size_t copies = pool->transform().ChildCount();
+      const size_t idle = pool->IdleCount();
+      inFlight += copies > idle ? copies - idle : 0;
+      pooled[std::string(WeaponTypeName(type))] = idle;
+    }
+    if (!any) {
+      state["weapons"] = nullptr;
+      return;
+    }
+    state["weapons"] = {{"inFlight", inFlight}, {"pooled", std::move(pooled)}};
+  }
 };
 
 }  // namespace

@@ -14,6 +14,8 @@ inline constexpr float kCameraHalfHeight = 9.5f;  // orthographic size
 inline constexpr float kGroundY = 2.0f;
 inline constexpr float kPlayerX = -2.5f;
 inline constexpr float kSpawnPointX = 5.5f;
+// Weapons thrown with no enemy in range land on the ground this far ahead.
+inline constexpr float kDefaultTargetDistance = 4.0f;
 
 // Scenery: two pieces of one length each, laid end to end; one move scrolls half
 // a length, so a wave interval (to the chest and on) scrolls one whole length.

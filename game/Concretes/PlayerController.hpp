@@ -1,30 +1,86 @@
 #pragma once
-// The player character: targets the nearest enemy and throws weapons at it.
+// The player character: a soldier that stands during a wave and throws weapons.
+// A full weapon gear asks it to throw; it pulses its attack animation, waits, and
+// sends 1 + bonus-bullets pooled weapons of that type along curved, slightly
+// randomised paths at the nearest living enemy within range (or at a fixed point
+// when none is). Between waves it walks on the spot and throws nothing.
 //
-// This is the narrow face the game controller calls; the combat issue (14) fills
-// in the character (its soldier base, health, attack and walking). It keeps a
-// static Instance of its own, set when it is created. Until one is in the scene,
-// the controller skips these calls.
+// It keeps a static Instance of its own, set when it is created and replaced by
+// the latest one created.
 
+#include <cstdint>
+#include <vector>
+
+#include "Concretes/Soldier.hpp"
 #include "Concretes/WeaponType.hpp"
-#include "engine/component.hpp"
+#include "engine/physics2d.hpp"
 #include "engine/ref.hpp"
+#include "engine/routine.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/transform.hpp"
 
-class PlayerController : public engine::Component {
+class EnemyController;
+class WeaponController;
+class WeaponPoolManager;
+
+class PlayerController : public Soldier {
  public:
   static PlayerController* Instance() { return _instance.Get(); }
 
   void OnCreated() override { _instance = this; }
 
-  // Walks on the spot (true) while the scenery moves, or stands (false).
-  void ToggleWalking(bool walking);
-  // The maximum health becomes the base health times `healthMultiplier`.
-  void UpdateMaxHealth(float healthMultiplier);
-  // Heals `amount` times the maximum health, rounded up, up to the maximum.
-  void HealPlayer(float amount);
-  // A weapon gear's picture filled up: attack with a weapon of that type.
+  // A full weapon gear's request. Each request runs on its own: several gears
+  // filling close together throw in parallel. The gear is accepted, not used.
   void ThrowWeapon(WeaponType weaponType, engine::Transform* gearTransform = nullptr);
+  // Walks on the spot (true) while the scenery moves, or stands (false); standing
+  // again takes up the bonus-bullet upgrade.
+  void ToggleWalking(bool isWalking);
+  // Heals by `amount` of the maximum health.
+  void HealPlayer(float amount);
+  // The maximum health becomes the first-frame health times `healthMultiplier`;
+  // the current health stays as it is.
+  void UpdateMaxHealth(float healthMultiplier);
+  // An enemy took `damage` from the character's weapon: heal by the lifesteal share.
+  void CheckForLifesteal(int32_t damage);
+
+  // --- editor values ---
+  void SetWeaponSpawnPoint(engine::SceneObject* point) { _weaponSpawnPoint = point; }
+  void SetWeaponDefaultTarget(engine::SceneObject* target) { _weaponDefaultTarget = target; }
+  void SetDetectionRange(float range) { _detectionRange = range; }
+  void SetBaseSpeed(float speed) { _baseSpeed = speed; }
+  void SetHeightMultiplier(float multiplier) { _heightMultiplier = multiplier; }
+  void SetRandomnessFactor(float factor) { _randomnessFactor = factor; }
+
+  // --- read-only views for tools and tests ---
+  bool IsWalking() const { return _isWalking; }
+  int32_t BulletCount() const { return _bulletCount; }
+  float DetectionRange() const { return _detectionRange; }
+  engine::SceneObject* WeaponSpawnPoint() const { return _weaponSpawnPoint.Get(); }
+  engine::SceneObject* WeaponDefaultTarget() const { return _weaponDefaultTarget.Get(); }
+  // The enemy the next weapon would fly at, or null.
+  EnemyController* NearestEnemy() { return GetNearestEnemy(); }
 
  private:
+  engine::Routine AttackAfterWait(WeaponType weaponType);
+  void ThrowSingleWeapon(WeaponType weaponType);
+  EnemyController* GetNearestEnemy();
+  // False when there is no target to fly at: no path is started.
+  bool FireAt(engine::Transform& weaponTransform, engine::Transform* enemy, WeaponPoolManager& weaponPoolManager,
+              WeaponController& weaponController);
+  engine::Routine ApplyLifesteal(int32_t damage, float lifestealAmount);
+
   static inline engine::Ref<PlayerController> _instance;
+
+  engine::Ref<engine::SceneObject> _weaponSpawnPoint;
+  engine::Ref<engine::SceneObject> _weaponDefaultTarget;
+  float _detectionRange = 6.5f;
+  engine::WaitSeconds _throwWaitTime{0.5f};
+  engine::WaitSeconds _lifestealWaitTime{1.75f};
+  engine::EndOfFrame _animationWaitTime;
+  int32_t _bulletCount = 1;
+  float _baseSpeed = 10.0f;
+  float _heightMultiplier = 0.2f;
+  float _randomnessFactor = 0.3f;
+  bool _isWalking = false;
+  std::vector<engine::Collider2D*> _overlapResults;  // reused by every search
 };

@@ -120,6 +120,8 @@ TEST(EnemySpawnerTest, WithOneEnemyStillDueAClearedFieldBringsItAloneAndAtOnce) 
   level.Step(1);
   level.PlayWave();
   EnemySpawner& spawner = level.Spawner();
+  // The board's thrown weapons deal nothing here: the test does the killing.
+  level.Game().IncreaseDamage(-level.Game().DamageMultiplier());
   // Wave 2 has 7: let all but the last come, killing none, then clear the field.
   level.StepUntil([&] { return spawner.EnemyCount() == 1; }, 60 * 60);
   ASSERT_EQ(spawner.AliveEnemyCount(), 6);

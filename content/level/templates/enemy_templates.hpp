@@ -1,9 +1,12 @@
 #pragma once
-// The three enemy templates, weakest first, one per file. Their soldiers, health,
-// speed and attack come with the combat issue (14); until then each is a marked
-// figure of its own size and colour that stands where it was made.
+// The three enemy templates, weakest first, one per file. Each is an enemy soldier
+// built by BuildEnemy with its own look and the editor values of its entry in
+// content/data/enemies.json.
+
+#include <cstddef>
 
 #include "engine/engine.hpp"
+#include "level/templates/soldier_figure.hpp"
 
 namespace content {
 
@@ -11,7 +14,7 @@ engine::Template WeakEnemyTemplate();
 engine::Template MiddleEnemyTemplate();
 engine::Template StrongEnemyTemplate();
 
-// A figure: body and head sprites under the template's root.
-void BuildEnemyFigure(engine::SceneObject& root, float height, const engine::Color& colour);
+// An enemy soldier under `root`: `kind` 0 to 2 picks its values (weak, middle, strong).
+void BuildEnemy(engine::SceneObject& root, size_t kind, const SoldierLook& look);
 
 }  // namespace content

@@ -4,7 +4,9 @@
 namespace content {
 
 engine::Template StrongEnemyTemplate() {
-  return {"StrongEnemy", [](engine::SceneObject& root) { BuildEnemyFigure(root, 1.4f, {0.75f, 0.2f, 0.25f, 1}); }};
+  return {"StrongEnemy", [](engine::SceneObject& root) {
+            BuildEnemy(root, 2, {.height = 1.4f, .body = {0.75f, 0.2f, 0.25f, 1}, .head = {0.6f, 0.7f, 0.4f, 1}, .trim = {0.25f, 0.2f, 0.25f, 1}, .facesLeft = true});
+          }};
 }
 
 }  // namespace content

@@ -4,7 +4,9 @@
 namespace content {
 
 engine::Template WeakEnemyTemplate() {
-  return {"WeakEnemy", [](engine::SceneObject& root) { BuildEnemyFigure(root, 0.9f, {0.55f, 0.75f, 0.35f, 1}); }};
+  return {"WeakEnemy", [](engine::SceneObject& root) {
+            BuildEnemy(root, 0, {.height = 0.9f, .body = {0.55f, 0.75f, 0.35f, 1}, .head = {0.7f, 0.85f, 0.5f, 1}, .trim = {0.35f, 0.3f, 0.2f, 1}, .facesLeft = true});
+          }};
 }
 
 }  // namespace content

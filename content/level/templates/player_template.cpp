@@ -1,0 +1,41 @@
+#include "level/templates/player_template.hpp"
+
+#include "Concretes/PlayerController.hpp"
+#include "engine/core.hpp"
+#include "engine/physics2d.hpp"
+#include "level/templates/combat_values.hpp"
+#include "level/templates/soldier_figure.hpp"
+
+namespace content {
+
+namespace {
+
+constexpr float kHeight = 1.2f;
+
+void BuildPlayer(engine::SceneObject& root) {
+  engine::Engine& e = root.engine();
+  const PlayerValues& values = Combat().player;
+  root.SetTag("Player");
+  SoldierParts parts = BuildSoldierFigure(
+      root, {.height = kHeight, .body = {0.2f, 0.45f, 0.85f, 1}, .head = {0.98f, 0.8f, 0.62f, 1}, .trim = {0.85f, 0.2f, 0.2f, 1}});
+  AddSoldierBody(root, parts, kHeight, values.bodyRadius, false);
+  auto& hand = e.CreateObject("Weapon Spawn Point", &root.transform());
+  hand.transform().SetLocalPosition({0.35f, kHeight * 0.75f, 0.0f});
+  auto& lifesteal = BuildGlow(root, "Lifesteal Vfx", kHeight, {1.0f, 0.35f, 0.45f, 0.35f});
+
+  auto& player = *root.AddComponent<PlayerController>();
+  WireSoldier(player, parts);
+  player.SetLifestealVfx(&lifesteal);
+  player.SetHealth(values.health);
+  player.SetWeaponSpawnPoint(&hand);
+  player.SetDetectionRange(values.detectionRange);
+  player.SetBaseSpeed(values.baseSpeed);
+  player.SetHeightMultiplier(values.heightMultiplier);
+  player.SetRandomnessFactor(values.randomnessFactor);
+}
+
+}  // namespace
+
+engine::Template PlayerTemplate() { return {"Player", BuildPlayer}; }
+
+}  // namespace content

@@ -1,0 +1,80 @@
+#include "Concretes/WeaponController.hpp"
+
+#include "Concretes/CombatEvents.hpp"
+#include "Concretes/EnemyController.hpp"
+#include "Concretes/GameManager.hpp"
+#include "engine/engine.hpp"
+#include "engine/random.hpp"
+
+void WeaponController::OnFirstFrame() {
+  if (!_gameManager) _gameManager = GameManager::Instance();
+}
+
+void WeaponController::OnEnabled() {
+  if (_weaponType == WeaponType::Bomb && _explosionVfx) {
+    _explosionVfx->transform().SetParent(&transform(), true);
+    _explosionVfx->transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
+  }
+}
+
+void WeaponController::OnDisabled() {
+  if (_collider) _collider->SetEnabled(false);
+}
+
+void WeaponController::OnTriggerEntered2D(engine::Collider2D& other) {
+  // A weapon that has already hit this step touches nothing more.
+  if (!sceneObject().ActiveInHierarchy()) return;
+  const engine::Ref<EnemyController> enemy = other.sceneObject().GetComponent<EnemyController>();
+  if (!enemy) return;
+  const float multiplier = _gameManager ? _gameManager->DamageMultiplier() : GameManager::Instance()->DamageMultiplier();
+  const int32_t damage = Soldier::ScaledUp(multiplier, _damage);
+  if (_weaponType != WeaponType::Bomb) {
+    CheckForCriticalDamage(*enemy, damage, false);
+    sceneObject().SetActive(false);
+    return;
+  }
+  if (_explosionVfx && !_explosionVfx->ActiveSelf()) CheckForCriticalDamage(*enemy, damage, true);
+}
+
+void WeaponController::CheckForCriticalDamage(EnemyController& enemyController, int32_t damage, bool waitForExplosion) {
+  const GameManager* game = GameManager::Instance();
+  bool critical = false;
+  if (engine().random().Value() <= game->CriticalChance()) {
+    damage = Soldier::ScaledUp(game->CriticalDamage(), damage);
+    enemyController.EnableCritText();
+    critical = true;
+  }
+  if (CombatEvents::Hit) CombatEvents::Hit(_weaponType, enemyController, damage, critical);
+  if (waitForExplosion) {
+    enemyController.TakeDamageAfterExplosion(damage);
+  } else {
+    enemyController.TakeDamage(damage, false);
+  }
+}
+
+void WeaponController::RotateWeapon() {
+  _rotateTween = Tweens()
+                     .LocalRotateTo(_weaponRotateTarget, kRotateDuration)
+                     .SetEase(engine::Ease::Linear)
+                     .SetLoops(-1, engine::LoopType::Incremental);
+}
+
+void WeaponController::StopRotatingWeapon() {
+  if (_rotateTween) _rotateTween.Kill();
+  if (_weaponType == WeaponType::Bomb && _explosionVfx && !_explosionVfx->ActiveSelf()) ExplodeBomb();
+}
+
+void WeaponController::ExplodeBomb() {
+  _explosionVfx->SetActive(true);
+  // The blast stays where it went off while the bomb goes back to its pool.
+  _explosionVfx->transform().SetParent(nullptr, true);
+  sceneObject().SetActive(false);
+}
+
+void WeaponController::EnableCollider(float travelTime) { StartRoutine(EnableColliderAfterWait(travelTime)); }
+
+engine::Routine WeaponController::EnableColliderAfterWait(float travelTime) {
+  const engine::WaitSeconds halfFlight(travelTime * 0.5f);
+  co_await halfFlight;
+  if (_collider) _collider->SetEnabled(true);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A thrown weapon: a pooled object that spins along its path, arms its collider
+// halfway through the flight and damages the enemies it touches. Five of the six
+// types hit one enemy and vanish (their path still runs and returns them to the
+// pool); a bomb passes through, damages every enemy it touches 0.3 s after the
+// contact, and explodes at the end of its path.
+
+#include <cstdint>
+
+#include "Concretes/WeaponType.hpp"
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "engine/physics2d.hpp"
+#include "engine/ref.hpp"
+#include "engine/routine.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/tween.hpp"
+
+class EnemyController;
+class GameManager;
+
+class WeaponController : public engine::Component {
+ public:
+  static constexpr float kRotateDuration = 0.75f;
+
+  void OnFirstFrame() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnTriggerEntered2D(engine::Collider2D& other) override;
+
+  // The spin while flying, started right after the path.
+  void RotateWeapon();
+  // At the end of the path: the spin stops, and a bomb explodes.
+  void StopRotatingWeapon();
+  // The collider arms after half of `travelTime`, the whole flight's seconds.
+  void EnableCollider(float travelTime);
+
+  // --- editor values ---
+  void SetWeaponType(WeaponType type) { _weaponType = type; }
+  void SetCollider(engine::Collider2D* collider) { _collider = collider; }
+  void SetExplosionVfx(engine::SceneObject* vfx) { _explosionVfx = vfx; }
+  void SetDamage(int32_t damage) { _damage = damage; }
+  void SetWeaponRotateTarget(const engine::Vector3& eulerDegrees) { _weaponRotateTarget = eulerDegrees; }
+
+  WeaponType GetWeaponType() const { return _weaponType; }
+  int32_t Damage() const { return _damage; }
+  engine::Collider2D* WeaponCollider() const { return _collider.Get(); }
+  engine::SceneObject* ExplosionVfx() const { return _explosionVfx.Get(); }
+  bool IsSpinning() const { return _rotateTween.IsAlive(); }
+
+ private:
+  void CheckForCriticalDamage(EnemyController& enemyController, int32_t damage, bool waitForExplosion);
+  void ExplodeBomb();
+  engine::Routine EnableColliderAfterWait(float travelTime);
+
+  WeaponType _weaponType = WeaponType::Axe;
+  engine::Ref<engine::Collider2D> _collider;
+  engine::Ref<engine::SceneObject> _explosionVfx;
+  int32_t _damage = 0;
+  engine::Vector3 _weaponRotateTarget{0.0f, 0.0f, -180.0f};
+  engine::Tween _rotateTween;
+  static inline engine::Ref<GameManager> _gameManager;
+};
