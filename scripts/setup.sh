@@ -14,8 +14,8 @@ run_packages=(
   cmake ninja-build g++ make pkg-config
   libglm-dev nlohmann-json3-dev libssl-dev libcli11-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core
-  # the display font of the interface, and the renderer of its SVG pictures at build time
-  fonts-league-spartan librsvg2-bin
+  # the renderer of the interface's SVG pictures, at build time
+  librsvg2-bin
   # drawing: OpenGL ES 3 through libepoxy, offscreen through EGL on Mesa (llvmpipe, no display)
   libepoxy-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   # glyphs rasterised one by one at the pixel size they are drawn at

@@ -25,7 +25,9 @@ class ControlCombatTest : public ::testing::Test {
   ControlCombatTest() {
     level_.Engine().LoadSceneImmediately(content::kLoadingSceneIndex);
     session_ = std::make_unique<control::Session>(level_.Engine(), control::SessionOptions{});
-    Ask(R"({"cmd":"step","frames":2})");
+    // The loading bar fills for five seconds, the level loads at the end of
+    // frame 301, and its first frame follows.
+    Ask(R"({"cmd":"step","frames":302})");
   }
 
   json Ask(const std::string& request) {
