@@ -38,8 +38,6 @@ class ControlClient {
   bool Drag(const std::string& from, const std::string& to) {
     return Ask({{"cmd", "drag"}, {"from", from}, {"to", to}})["ok"].get<bool>();
   }
-  // Reads and forgets what happened since the last call.
-  nlohmann::json Events() { return Require({{"cmd", "events"}})["events"]; }
   // Forgets what happened since the last call, unread.
   void DropEvents();
 

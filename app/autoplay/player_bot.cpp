@@ -53,7 +53,7 @@ void PlayerBot::Act(const json& state) {
   if (phase == "tutorial") {
     if (ActOnTutorial(board)) return;
   } else if (phase == "wave" || phase == "moving") {
-    if (ActOnBoard(board, true)) return;
+    if (ActOnBoard(board)) return;
     if (options_.buys && Buy(state, board)) return;
     if (phase == "wave") {
       // Nothing to do until coins come in (or the wave ends, which takes longer).
@@ -138,7 +138,7 @@ bool PlayerBot::ActOnTutorial(const BoardReading& board) {
   return board.BuyEnabled() && TryTap("buy");
 }
 
-bool PlayerBot::ActOnBoard(const BoardReading& board, bool weaponsMove) {
+bool PlayerBot::ActOnBoard(const BoardReading& board) {
   const auto& cells = board.Cells();
   const auto& connected = board.Connected();
   // A bought gear: onto an equal one (a merge), else next to the chain.
@@ -179,7 +179,6 @@ bool PlayerBot::ActOnBoard(const BoardReading& board, bool weaponsMove) {
   for (int cell = 0; cell < static_cast<int>(cells.size()); ++cell) {
     const auto& gear = cells[static_cast<size_t>(cell)].gear;
     if (!gear || connected[static_cast<size_t>(cell)] || gear->initial || gear->fixed) continue;
-    if (!gear->weapon.empty() && !weaponsMove) continue;
     for (int target : gear->big ? blocks : free) {
       if (target == cell) continue;
       if (TryDrag(CellPlace(cell), CellPlace(target))) return true;

@@ -57,7 +57,7 @@ class PlayerBot {
   bool ActOnCards(const nlohmann::json& state);
   bool ActOnStore(const nlohmann::json& state, const BoardReading& board);
   bool ActOnTutorial(const BoardReading& board);
-  bool ActOnBoard(const BoardReading& board, bool weaponsMove);
+  bool ActOnBoard(const BoardReading& board);
   bool Buy(const nlohmann::json& state, const BoardReading& board);
 
   // A drag not yet seen to fail on this board; true when it was made.
