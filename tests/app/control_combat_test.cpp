@@ -12,29 +12,15 @@
 #include "Concretes/EnemyController.hpp"
 #include "Concretes/PlayerController.hpp"
 #include "Concretes/WeaponPoolManager.hpp"
-#include "control/session.hpp"
 #include "level/templates/combat_values.hpp"
-#include "support/level_fixture.hpp"
+#include "support/control_level_test.hpp"
 
 namespace {
 
 using nlohmann::json;
 
-class ControlCombatTest : public ::testing::Test {
+class ControlCombatTest : public testing_support::ControlLevelTest {
  protected:
-  ControlCombatTest() {
-    level_.Engine().LoadSceneImmediately(content::kLoadingSceneIndex);
-    session_ = std::make_unique<control::Session>(level_.Engine(), control::SessionOptions{});
-    // The loading bar fills for five seconds, the level loads at the end of
-    // frame 301, and its first frame follows.
-    Ask(R"({"cmd":"step","frames":302})");
-  }
-
-  json Ask(const std::string& request) {
-    const json answer = json::parse(session_->Handle(request));
-    EXPECT_TRUE(answer["ok"].get<bool>()) << request << ": " << answer.dump();
-    return answer;
-  }
   json State() { return Ask(R"({"cmd":"state"})")["state"]; }
   std::vector<json> Events(const std::string& name) {
     std::vector<json> found;
@@ -62,8 +48,6 @@ class ControlCombatTest : public ::testing::Test {
     return {};
   }
 
-  testing_support::LevelFixture level_;
-  std::unique_ptr<control::Session> session_;
 };
 
 TEST_F(ControlCombatTest, HitsAndKillsNameTheEnemyAndTheSnapshotFollowsTheLiveFight) {

@@ -8,28 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "control/session.hpp"
-#include "support/level_fixture.hpp"
+#include "support/control_level_test.hpp"
 
 namespace {
 
 using nlohmann::json;
 
-class ControlObserverTest : public ::testing::Test {
+class ControlObserverTest : public testing_support::ControlLevelTest {
  protected:
-  ControlObserverTest() {
-    level_.Engine().LoadSceneImmediately(content::kLoadingSceneIndex);
-    session_ = std::make_unique<control::Session>(level_.Engine(), control::SessionOptions{});
-    // The loading bar fills for five seconds, the level loads at the end of
-    // frame 301, and its first frame follows.
-    Ask(R"({"cmd":"step","frames":302})");
-  }
-
-  json Ask(const std::string& request) {
-    const json answer = json::parse(session_->Handle(request));
-    EXPECT_TRUE(answer["ok"].get<bool>()) << request << ": " << answer.dump();
-    return answer;
-  }
   json Flow() { return Ask(R"({"cmd":"state"})")["state"]["flow"]; }
   // The flow's events since the last request; the board's, the interface's and
   // the sounds are left out.
@@ -44,8 +30,6 @@ class ControlObserverTest : public ::testing::Test {
     return names;
   }
 
-  testing_support::LevelFixture level_;
-  std::unique_ptr<control::Session> session_;
 };
 
 TEST_F(ControlObserverTest, TheFlowGoesFromWaveToMovingToChestAndBack) {
