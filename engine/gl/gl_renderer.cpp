@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/log.hpp"
@@ -376,12 +377,41 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   }
   glBindVertexArray(0);
 
-  // Resolve the samples into the single-sampled frame.
+  // Resolve the samples into the single-sampled frame. A multisampled blit
+  // needs the same format on both sides, which a window's framebuffer (often
+  // without alpha) does not have, and OpenGL ES then draws nothing; so the
+  // samples always go into our own RGBA8 frame first.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, own ? s.resolveFbo : framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
   glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  s.drawn = true;
+  if (!own) {
+    // A single-sampled copy converts between formats where it must.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  s.drawn = s.drawn || own;
+}
+
+std::string GlRenderer::TakeError() {
+  if (!state_->ready) return {};
+  std::string errors;
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(e));
+    if (!errors.empty()) errors += ", ";
+    switch (e) {
+      case GL_INVALID_ENUM: errors += "GL_INVALID_ENUM"; break;
+      case GL_INVALID_VALUE: errors += "GL_INVALID_VALUE"; break;
+      case GL_INVALID_OPERATION: errors += "GL_INVALID_OPERATION"; break;
+      case GL_INVALID_FRAMEBUFFER_OPERATION: errors += "GL_INVALID_FRAMEBUFFER_OPERATION"; break;
+      case GL_OUT_OF_MEMORY: errors += "GL_OUT_OF_MEMORY"; break;
+      default: errors += code; break;
+    }
+    if (errors.size() > 200) break;  // a context that lost itself repeats forever
+  }
+  return errors;
 }
 
 void GlRenderer::Finish() {

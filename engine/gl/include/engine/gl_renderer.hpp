@@ -30,9 +30,12 @@ class GlRenderer {
   // Draws the frame (at its size) into the multisampled target and resolves it
   // into the renderer's own frame, which ReadPixels reads.
   void Render(const RenderFrame& frame, TextureAtlas& atlas);
-  // Draws the frame and resolves it straight onto a framebuffer of the frame's
-  // size (0: the window's), sparing a copy; ReadPixels then has nothing new.
+  // Draws the frame, resolves it into the renderer's own frame (which
+  // ReadPixels then reads) and copies that onto a framebuffer of the frame's
+  // size (0: the window's), whatever that framebuffer's format.
   void RenderOnto(unsigned framebuffer, const RenderFrame& frame, TextureAtlas& atlas);
+  // The GL errors raised since the last call, by name ("" when none).
+  std::string TakeError();
   // Waits until the GPU has drawn everything asked of it.
   void Finish();
   // The last resolved frame, RGBA (0xAABBGGRR), rows top first.
