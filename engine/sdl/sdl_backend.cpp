@@ -78,8 +78,9 @@ class SdlBackend : public Backend {
       input_.Handle(e, width_, height_, windowWidth_, windowHeight_);
     }
     input_.EndFrame();
-    Screen::Of(*engine_).SetSize(width_, height_);
-    Pointer::Of(*engine_).SetState(input_.Position(), input_.Held());
+    Screen& screen = Screen::Of(*engine_);
+    screen.SetSize(width_, height_);
+    Pointer::Of(*engine_).SetState(screen.WindowToScreenPoint(input_.Position()), input_.Held());
     return true;
   }
 
@@ -201,10 +202,13 @@ class SdlBackend : public Backend {
 
   void Draw(bool ontoWindow = false) {
     UpdateSize();
-    Screen::Of(*engine_).SetSize(width_, height_);
-    builder_.Build(*engine_, width_, height_, frame_);
-    if (ontoWindow) gl_->RenderOnto(0, frame_, atlas_);
-    else gl_->Render(frame_, atlas_);
+    Screen& screen = Screen::Of(*engine_);
+    screen.SetSize(width_, height_);
+    // The game draws at its own shape; the window around it gets bars.
+    builder_.Build(*engine_, screen.Width(), screen.Height(), frame_);
+    const WindowPlacement placement{width_, height_, screen.OffsetX(), screen.OffsetY()};
+    if (ontoWindow) gl_->RenderOnto(0, frame_, atlas_, placement);
+    else gl_->Render(frame_, atlas_, placement);
   }
 
   void DrawAndPresent() {
