@@ -25,6 +25,9 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& folder, O
 
 void PreferenceStore::Load() {
   std::optional<FolderLock> lock;
+  // Set when the folder can be read but not written: what is saved there is
+  // still the player's, so it is read, and changes stay in memory.
+  std::string readOnly;
   if (mode_ == OpenMode::Lenient) {
     std::error_code error;
     fs::create_directories(folder_, error);
@@ -34,16 +37,15 @@ void PreferenceStore::Load() {
       return;
     }
     if (::access(folder_.c_str(), W_OK | X_OK) != 0) {
-      FallBackToMemory("Data folder " + folder_.string() + " cannot be written (" +
-                       ErrnoText(errno) + ")");
-      return;
-    }
-    // Without the lock another writer may be mid-write, so its temporary file
-    // stays; a later start sweeps it.
-    try {
-      lock.emplace(folder_);
-    } catch (const PreferencesAccessError& e) {
-      Log::Warning("Preferences in " + folder_.string() + " are read without the lock (" + e.what() + ")");
+      readOnly = "Data folder " + folder_.string() + " cannot be written (" + ErrnoText(errno) + ")";
+    } else {
+      // Without the lock another writer may be mid-write, so its temporary file
+      // stays; a later start sweeps it.
+      try {
+        lock.emplace(folder_);
+      } catch (const PreferencesAccessError& e) {
+        Log::Warning("Preferences in " + folder_.string() + " are read without the lock (" + e.what() + ")");
+      }
     }
   }
 
@@ -53,25 +55,27 @@ void PreferenceStore::Load() {
     target = prefs::ResolveLinks(file_);
     if (lock) SweepLeftovers(target);
     text = prefs::ReadStoreFile(target, kMaxFileSize);
+    if (text) values_ = ParsePreferencesText(*text);
   } catch (const PreferencesAccessError& e) {
     if (mode_ == OpenMode::Strict)
       throw PreferencesAccessError("cannot read " + file_.string() + ": " + e.what());
-    FallBackToMemory("Preferences file " + file_.string() + " cannot be read (" + e.what() + ")");
+    FallBackToMemory((readOnly.empty() ? "" : readOnly + "; ") + "Preferences file " + file_.string() +
+                     " cannot be read (" + e.what() + ")");
     return;
   } catch (const PreferencesFileError& e) {
     if (mode_ == OpenMode::Strict)
       throw PreferencesFileError(file_.string() + " is damaged: " + e.what());
+    values_.clear();
+    if (!readOnly.empty()) {
+      // Nothing can be set aside in a folder that cannot be written.
+      FallBackToMemory(readOnly + "; its preferences file is damaged (" + std::string(e.what()) +
+                       "), so the game starts with no saved values");
+      return;
+    }
     SetAside(target, e.what(), "starting with no saved values");
     return;
   }
-  if (!text) return;
-  try {
-    values_ = ParsePreferencesText(*text);
-  } catch (const PreferencesFileError& e) {
-    if (mode_ == OpenMode::Strict)
-      throw PreferencesFileError(file_.string() + " is damaged: " + e.what());
-    SetAside(target, e.what(), "starting with no saved values");
-  }
+  if (!readOnly.empty()) FallBackToMemory(readOnly + "; the values saved there are read");
 }
 
 // Under the lock no living writer is between making its temporary file and

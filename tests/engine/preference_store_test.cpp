@@ -17,6 +17,7 @@
 
 #include "engine/core.hpp"
 #include "engine/preferences.hpp"
+#include "support/as_other_user.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -131,6 +132,31 @@ TEST(PreferenceStoreTest, AFolderThatCannotBeMadeIsReportedOnceAndTheStoreRunsIn
   ASSERT_EQ(log.Count(engine::LogLevel::Warning), 1u);
   EXPECT_TRUE(log.Contains("cannot be created")) << log.Texts()[0];
   EXPECT_TRUE(log.Contains("kept in memory only"));
+}
+
+TEST(PreferenceStoreTest, AFolderThatCannotBeWrittenIsStillReadAndTheGameGoesOnInMemory) {
+  TempFolder folder;
+  fs::permissions(folder.Path(), fs::perms(0755));
+  fs::create_directories(folder / "data");
+  const std::string saved = R"({"LevelIndex": "level four", "Coin": "coins"})";
+  WriteText(folder / "data" / "preferences.json", saved);
+  fs::permissions(folder / "data", fs::perms(0555));
+  const std::string found = testing_support::AsOtherUser([&]() -> std::string {
+    engine::LogCapture log;
+    auto store = PreferenceStore::Open(folder / "data");
+    if (store->GetString("LevelIndex") != "level four") return "the saved level was not read";
+    if (store->IsFileBacked()) return "the store still writes to the folder";
+    store->SetString("LevelIndex", "level five");
+    if (!store->Flush()) return "a flush in memory failed";
+    if (store->GetString("LevelIndex") != "level five") return "the change was not kept in memory";
+    store.reset();
+    if (log.Count(engine::LogLevel::Warning) != 1) return std::to_string(log.Count(engine::LogLevel::Warning)) + " warnings";
+    if (!log.Contains("cannot be written") || !log.Contains("kept in memory only")) return log.Texts()[0];
+    return "";
+  });
+  EXPECT_EQ(found, "");
+  EXPECT_EQ(ReadText(folder / "data" / "preferences.json"), saved);
+  fs::permissions(folder / "data", fs::perms(0755));
 }
 
 TEST(PreferenceStoreTest, AFailedWriteIsReportedOnceLeavesTheOldFileAndGoesOnInMemory) {
