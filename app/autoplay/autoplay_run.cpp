@@ -94,10 +94,10 @@ std::string AutoplayRun::MomentOf(const json& state) {
   if (phase == "store" && !state["board"]["store"].is_null()) return "store";
   if (phase == "won" && shown("win")) return "win";
   if (phase == "lost" && shown("lose")) return "lose";
-  if (phase == "wave" && state["waveIndex"].get<int>() >= 2 && state["weapons"]["inFlight"].get<int>() >= 2) {
+  if (phase == "wave" && state["waveIndex"].get<int>() >= 2 && state["weapons"]["inFlight"].get<int>() >= 1) {
     int walking = 0;
     for (const json& enemy : state["enemies"]) walking += enemy["state"] != "dying" ? 1 : 0;
-    if (walking >= 4) return "busy_wave";
+    if (walking >= 3) return "busy_wave";
   }
   return "";
 }
