@@ -110,10 +110,16 @@ EnemyRow ReadEnemy(const json& row, const std::string& file) {
   if (e.health < 1) Fail(where + ".health", "an enemy needs health");
   const json& figure = Entry(row, "figure", where);
   e.picture = Text(figure, "picture", where + ".figure");
-  e.look.height = Number<float>(Entry(figure, "height", where + ".figure"), where + ".figure.height");
-  e.look.body = Colour(figure, "body", where + ".figure");
-  e.look.head = Colour(figure, "head", where + ".figure");
-  e.look.trim = Colour(figure, "trim", where + ".figure");
+  auto size = [&](const char* key) {
+    const float v = Number<float>(Entry(figure, key, where + ".figure"), where + ".figure." + key);
+    if (!(v > 0.0f)) Fail(where + ".figure." + key, "not above 0");
+    return v;
+  };
+  e.look.height = size("height");
+  e.look.headScale = size("headScale");
+  e.look.chestScale = size("chestScale");
+  e.look.torsoScale = size("torsoScale");
+  e.look.limbScale = size("limbScale");
   e.look.facesLeft = true;  // enemies walk in from the right
   return e;
 }

@@ -28,8 +28,8 @@ struct EnemyRow {
   int32_t goldValue = 0;
   float moveSpeed = 0.0f;
   float attackInterval = 0.0f;
-  std::string picture;  // how its figure is drawn
-  SoldierLook look;
+  std::string picture;  // the art of its figure: figure_<picture>_head and so on
+  SoldierLook look;     // its figure's size and build (the art's name is `picture`)
 };
 
 struct EnemyAgentValues {

@@ -4,6 +4,7 @@
 #include "engine/core.hpp"
 #include "engine/navigation.hpp"
 #include "engine/physics2d.hpp"
+#include "level/collision_layers.hpp"
 #include "level/templates/enemy_templates.hpp"
 #include "level/templates/soldier_figure.hpp"
 
@@ -11,11 +12,11 @@ namespace content {
 
 namespace {
 
-// The figure an enemy's row names.
+// The jointed figure of the art its row names (content/art/figure_<picture>_*.svg).
 SoldierParts BuildFigure(engine::SceneObject& root, const EnemyRow& row) {
-  if (row.picture == "soldier") return BuildSoldierFigure(root, row.look);
-  throw std::runtime_error("enemies.json " + row.name + ".figure.picture: \"" + row.picture +
-                           "\" is no figure (there is \"soldier\")");
+  SoldierLook look = row.look;
+  look.figure = row.picture.c_str();
+  return BuildSoldierFigure(root, look);
 }
 
 void BuildEnemy(engine::SceneObject& root, const EnemyRow& row) {
@@ -23,7 +24,7 @@ void BuildEnemy(engine::SceneObject& root, const EnemyRow& row) {
   root.SetTag("Enemy");
   SoldierParts parts = BuildFigure(root, row);
   // The enemy's trigger is what meets the player character and the weapons.
-  AddSoldierBody(root, parts, row.look.height, agentValues.bodyRadius, true);
+  AddSoldierBody(root, parts, row.look.height, agentValues.bodyRadius, true, collision_layers::kEnemy);
   auto& agent = *root.AddComponent<engine::NavigationAgent>();
   agent.SetStoppingDistance(agentValues.stoppingDistance);
   agent.SetRadius(agentValues.radius);
