@@ -24,7 +24,8 @@ run_packages=(
 test_packages=(libgtest-dev libgmock-dev)
 # Benchmark-only: Google Benchmark and the peers the benchmarks compare against.
 # xvfb and xauth: a display with no screen, for timing the window path (make bench-window).
-bench_packages=(libbenchmark-dev libtweeny-dev libbullet-dev libbox2d-dev xvfb xauth)
+# sox: measuring the synthesised sounds by hand (levels, spectra) beside the loudness test.
+bench_packages=(libbenchmark-dev libtweeny-dev libbullet-dev libbox2d-dev xvfb xauth sox)
 fuzz_packages=(clang)
 
 packages=("${run_packages[@]}")

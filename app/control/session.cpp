@@ -215,7 +215,10 @@ json Session::Pointer(const json& request) {
   const double y = Coordinate(request, "y", options_.height);
   const json& down = Field(request, "down");
   if (!down.is_boolean()) throw BadRequest("\"down\" must be true or false");
-  SetPointer({static_cast<float>(x), static_cast<float>(y)}, down.get<bool>());
+  // The request speaks of the window, as a finger would; the game's area may
+  // stand between bars in it.
+  const engine::Vector2 window{static_cast<float>(x), static_cast<float>(y)};
+  SetPointer(engine::Screen::Of(engine_).WindowToScreenPoint(window), down.get<bool>());
   return json::object();
 }
 

@@ -48,8 +48,13 @@ TEST(SavedFlagsTest, ADamagedFlagKeepsItsStartValueAloneAndIsNotSavedOverUntilIt
     const json state = play.State();
     EXPECT_EQ(state["tutorial"], c.tutorial);
     EXPECT_EQ(state["audio"], c.audio);
-    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
-    EXPECT_TRUE(log.Contains(std::string(c.owner) + ": saved value \"" + c.damaged + "\" is damaged"));
+    // Said by the manager that read it (the loading screen's sound manager reads the switches too).
+    const std::string said = std::string(c.owner) + ": saved value \"" + c.damaged + "\" is damaged";
+    EXPECT_GE(log.Count(engine::LogLevel::Error), 1u);
+    for (const engine::LogLine& line : log.Lines())
+      if (line.level == engine::LogLevel::Error) {
+        EXPECT_TRUE(line.text.starts_with(said)) << line.text;
+      }
 
     if (std::string(c.owner) == "AudioManager") play.Tap("pause");
     c.save(play);
