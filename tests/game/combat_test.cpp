@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,12 +29,15 @@ namespace {
 using testing_support::LevelFixture;
 namespace layout = content::level_layout;
 
-constexpr int kWeak = 0;
-constexpr int kWeakHealth = 30;
-constexpr int kAxeDamage = 10;
-constexpr int kBombDamage = 12;
-constexpr int kWeakStrike = 5;
-constexpr float kWeakInterval = 1.2f;
+// The templates' values as the content tables set them (content/data/*.json).
+const content::ContentTables& kData = content::Tables();
+constexpr int kWeak = 0;  // the first enemy row, a weak one
+const int kWeakHealth = kData.enemies[kWeak].health;
+const int kAxeDamage = content::Weapon(WeaponType::Axe).damage;
+const int kBombDamage = content::Weapon(WeaponType::Bomb).damage;
+const int kWeakStrike = kData.enemies[kWeak].damage;
+const float kWeakInterval = kData.enemies[kWeak].attackInterval;
+const int kPlayerHealth = kData.player.health;
 // Above the walkable band: an enemy placed there stands still.
 constexpr float kOffTheBand = layout::kGroundY + 1.0f;
 
@@ -195,13 +199,31 @@ TEST_F(CombatTest, ArmourReducesTheStrikesOnThePlayerInSinglePrecision) {
 }
 
 TEST_F(CombatTest, HealsAndMaximumHealthFollowTheUpgrades) {
-  ASSERT_EQ(Player().MaxHealth(), 100);
+  ASSERT_EQ(Player().MaxHealth(), kPlayerHealth);
   Player().TakeDamage(20, false);
   Player().HealPlayer(0.5f);
-  EXPECT_EQ(Player().Health(), 100);  // capped, not 130
+  EXPECT_EQ(Player().Health(), kPlayerHealth);  // capped, not 1.3 times
   Game().IncreaseMaxHealth(0.25f);
-  EXPECT_EQ(Player().MaxHealth(), 125);
-  EXPECT_EQ(Player().Health(), 100);  // raising the maximum heals nothing
+  EXPECT_EQ(Player().MaxHealth(), static_cast<int>(std::ceil(1.25f * static_cast<float>(kPlayerHealth))));
+  EXPECT_EQ(Player().Health(), kPlayerHealth);  // raising the maximum heals nothing
+}
+
+// The killing blow ends the fight for a soldier: a lifesteal that lands in its
+// dying moments does not bring it back to be struck again, nor does any heal.
+TEST_F(CombatTest, ADyingPlayerIsNeitherHealedByLifestealNorStruckAgain) {
+  SetChances(-1, -1, -1);
+  Game().IncreaseLifestealAmount(0.3f);
+  Player().TakeDamage(Player().Health() - 3, false);
+  ASSERT_EQ(Player().Health(), 3);
+  Player().TakeDamage(kWeakStrike, false);
+  ASSERT_TRUE(Player().IsDead());
+  EnemyController& enemy = AddEnemy(kWeak, 1.0f, kOffTheBand, 1000);
+  enemy.TakeDamage(20, false);  // would heal 6
+  Player().HealPlayer(0.5f);
+  EXPECT_EQ(Player().Health(), 0);
+  Player().TakeDamage(kWeakStrike, false);
+  EXPECT_EQ(Player().Health(), 0);
+  EXPECT_TRUE(Player().IsDead());
 }
 
 TEST_F(CombatTest, AWeaponHitDealsTheMultipliedAndCriticalDamageAndVanishes) {
