@@ -84,7 +84,7 @@ int Run(const RunArguments& args) {
     if (!engine::SdlDisplayAvailable(&why)) {
       std::cerr << "gearsiege: no display to open a window on (" << why
                 << "); the autoplayer plays one level headless instead (--headless runs without one)\n";
-      return PlayOneLevelHeadless(std::cout);
+      return PlayOneLevelHeadless(std::cout, *seed, args.dataDir);
     }
   }
   backendOptions.offscreen = screenshot;
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   app.add_option("--fixed-delta", args.fixedDelta, "Seconds per frame, more than 0 and at most 1 (headless: 1/60)");
   app.add_option("--screenshot", args.screenshot,
                  "Draw offscreen after the given frames and save the frame as a PNG (no display needed)");
-  app.add_option("--size", args.size, "Window size, WIDTHxHEIGHT, each 16 to 16384")->capture_default_str();
+  app.add_option("--size", args.size, "Window size, WIDTHxHEIGHT, each 16 to 8192")->capture_default_str();
   app.add_option("--data-dir", args.dataDir, "Folder of the saved values");
   app.add_option("--scene", args.scene, "What to play: game or demo")->capture_default_str();
   AddSaveCommand(app, args.dataDir);
