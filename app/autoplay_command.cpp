@@ -130,8 +130,10 @@ void Run(const AutoplayArguments& args) {
   if (args.pace == "human") options.bot.pace = autoplay::Pace::Human;
   else if (args.pace != "instant") UsageError("--pace takes instant or human, not '" + args.pace + "'");
   options.recordFile = args.record;
+  options.interruption = SignalSeen;
 
   SendLogToStandardError();
+  StopOnSignals();
 
   auto printWave = [](const autoplay::WaveLine& line) {
     std::cout << autoplay::RunReport::WaveText(line) << "\n" << std::flush;

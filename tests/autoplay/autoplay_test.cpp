@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -200,6 +201,23 @@ TEST(AutoplayCommandTest, RefusesBadOptionsInOneLine) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
   }
+}
+
+TEST(AutoplayCommandTest, AnInterruptedRunSaysSoInItsTableAndExitsAsTheSignalWould) {
+  TempFolder files;
+  const std::string report = (files / "run.json").string();
+  testing_support::RunConditions stop;
+  stop.signalAfterOutput = "level 2  wave 1/8";  // well into the second level
+  stop.signal = SIGTERM;
+  const auto run = RunGameProcess({"autoplay", "--levels", "3", "--report", report}, "", stop);
+  EXPECT_EQ(run.code, 128 + SIGTERM) << run.err;
+  EXPECT_NE(run.out.find("interrupted by signal 15 (SIGTERM)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    2  cut"), std::string::npos) << "the level under way is in the table: " << run.out;
+  const json written = json::parse(testing_support::ReadText(report));
+  EXPECT_EQ(written["runs"][0]["interruptedBy"], SIGTERM);
+  ASSERT_EQ(written["runs"][0]["levels"].size(), 2u);
+  EXPECT_EQ(written["runs"][0]["levels"][1]["interrupted"], true);
+  EXPECT_EQ(written["levels"].size(), 1u) << "a level cut short is neither won nor lost";
 }
 
 TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadlessOnItsSeedAndFolder) {
