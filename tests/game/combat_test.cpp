@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Concretes/UIManager.hpp"
 #include "Concretes/WeaponController.hpp"
 #include "Concretes/WeaponPoolManager.hpp"
+#include "data/content_tables.hpp"
 #include "level/level_layout.hpp"
 #include "engine/log.hpp"
 #include "engine/math.hpp"
@@ -28,12 +30,15 @@ namespace {
 using testing_support::LevelFixture;
 namespace layout = content::level_layout;
 
-constexpr int kWeak = 0;
-constexpr int kWeakHealth = 30;
-constexpr int kAxeDamage = 10;
-constexpr int kBombDamage = 12;
-constexpr int kWeakStrike = 5;
-constexpr float kWeakInterval = 1.2f;
+// The templates' values as the content tables set them (content/data/*.json).
+const content::ContentTables& kData = content::Tables();
+constexpr int kWeak = 0;  // the first enemy row, a weak one
+const int kWeakHealth = kData.enemies[kWeak].health;
+const int kAxeDamage = content::Weapon(WeaponType::Axe).damage;
+const int kBombDamage = content::Weapon(WeaponType::Bomb).damage;
+const int kWeakStrike = kData.enemies[kWeak].damage;
+const float kWeakInterval = kData.enemies[kWeak].attackInterval;
+const int kPlayerHealth = kData.player.health;
 // Above the walkable band: an enemy placed there stands still.
 constexpr float kOffTheBand = layout::kGroundY + 1.0f;
 
@@ -55,7 +60,7 @@ class CombatTest : public ::testing::Test {
   // A real enemy of template `kind` at x on the ground; its first frame has run.
   EnemyController& AddEnemy(int kind, float x, float y = layout::kGroundY, int32_t health = 0) {
     engine::SceneObject& o =
-        *level.Engine().Instantiate(level.Spawner().EnemyPrefabs()[static_cast<size_t>(kind)], {x, y, 0},
+        *level.Engine().Instantiate(level.Spawner().EnemyPrefabs()[static_cast<size_t>(kind)].prefab, {x, y, 0},
                                    engine::math::Identity(), &level.Spawner().transform());
     EnemyController* enemy = o.GetComponent<EnemyController>().Get();
     if (health > 0) enemy->SetHealth(health);
@@ -103,12 +108,13 @@ TEST(EnemyHealthTest, ASpawnedEnemyOfALaterWaveHasItsScaledHealth) {
   ASSERT_GT(level.SpawnedEnemyCount(), before);
   engine::SceneObject& o = level.Spawner().transform().Children().back()->sceneObject();
   level.Step(1);
-  const int base[] = {30, 65, 140};  // the data file's template health, weakest first
-  int kind = 0;
-  for (int k = 0; k < 3; ++k)
-    if (level.Spawner().EnemyPrefabs()[static_cast<size_t>(k)].name == o.Name()) kind = k;
+  // The base health is the row's of the enemy table.
+  const content::EnemyRow* row = nullptr;
+  for (const content::EnemyRow& r : content::Tables().enemies)
+    if (r.name == o.Name()) row = &r;
+  ASSERT_NE(row, nullptr) << o.Name();
   const EnemyController* enemy = o.GetComponent<EnemyController>().Get();
-  EXPECT_EQ(enemy->Health(), EnemyController::ScaledHealth(base[kind], 3, 5));
+  EXPECT_EQ(enemy->Health(), EnemyController::ScaledHealth(row->health, 3, 5));
   EXPECT_EQ(enemy->MaxHealth(), enemy->Health());
 }
 
@@ -194,13 +200,31 @@ TEST_F(CombatTest, ArmourReducesTheStrikesOnThePlayerInSinglePrecision) {
 }
 
 TEST_F(CombatTest, HealsAndMaximumHealthFollowTheUpgrades) {
-  ASSERT_EQ(Player().MaxHealth(), 100);
+  ASSERT_EQ(Player().MaxHealth(), kPlayerHealth);
   Player().TakeDamage(20, false);
   Player().HealPlayer(0.5f);
-  EXPECT_EQ(Player().Health(), 100);  // capped, not 130
+  EXPECT_EQ(Player().Health(), kPlayerHealth);  // capped, not 1.3 times
   Game().IncreaseMaxHealth(0.25f);
-  EXPECT_EQ(Player().MaxHealth(), 125);
-  EXPECT_EQ(Player().Health(), 100);  // raising the maximum heals nothing
+  EXPECT_EQ(Player().MaxHealth(), static_cast<int>(std::ceil(1.25f * static_cast<float>(kPlayerHealth))));
+  EXPECT_EQ(Player().Health(), kPlayerHealth);  // raising the maximum heals nothing
+}
+
+// The killing blow ends the fight for a soldier: a lifesteal that lands in its
+// dying moments does not bring it back to be struck again, nor does any heal.
+TEST_F(CombatTest, ADyingPlayerIsNeitherHealedByLifestealNorStruckAgain) {
+  SetChances(-1, -1, -1);
+  Game().IncreaseLifestealAmount(0.3f);
+  Player().TakeDamage(Player().Health() - 3, false);
+  ASSERT_EQ(Player().Health(), 3);
+  Player().TakeDamage(kWeakStrike, false);
+  ASSERT_TRUE(Player().IsDead());
+  EnemyController& enemy = AddEnemy(kWeak, 1.0f, kOffTheBand, 1000);
+  enemy.TakeDamage(20, false);  // would heal 6
+  Player().HealPlayer(0.5f);
+  EXPECT_EQ(Player().Health(), 0);
+  Player().TakeDamage(kWeakStrike, false);
+  EXPECT_EQ(Player().Health(), 0);
+  EXPECT_TRUE(Player().IsDead());
 }
 
 TEST_F(CombatTest, AWeaponHitDealsTheMultipliedAndCriticalDamageAndVanishes) {
@@ -494,7 +518,7 @@ TEST(CombatLevelTest, ADestroyedPoolLeavesTheRegistryAloneAndTheOthersServe) {
   level.Engine().Destroy(WeaponPoolManager::GetPoolManager(WeaponType::Sword)->sceneObject());
   level.Step(1);
   EXPECT_EQ(WeaponPoolManager::GetPoolManager(WeaponType::Sword), nullptr);
-  EXPECT_EQ(WeaponPoolManager::PoolManagers().size(), static_cast<size_t>(kWeaponTypeCount - 1));
+  EXPECT_EQ(WeaponPoolManager::PoolManagers().size(), content::Tables().weapons.size() - 1);
   WeaponPoolManager* axes = WeaponPoolManager::GetPoolManager(WeaponType::Axe);
   ASSERT_NE(axes, nullptr);
   const size_t idle = axes->IdleCount();
@@ -508,24 +532,25 @@ TEST(CombatLevelTest, PoolsRefillAfterASceneReloadWithNoStaleRegistryEntry) {
   LevelFixture level;
   level.StartAtLevel();
   level.Step(12);
-  ASSERT_EQ(WeaponPoolManager::PoolManagers().size(), static_cast<size_t>(kWeaponTypeCount));
+  ASSERT_EQ(WeaponPoolManager::PoolManagers().size(), content::Tables().weapons.size());
   WeaponPoolManager* before = WeaponPoolManager::GetPoolManager(WeaponType::Hammer);
-  EXPECT_EQ(before->IdleCount(), 10u);
+  const auto firstFill = static_cast<size_t>(content::Tables().poolFirstTimeSpawnCount);
+  EXPECT_EQ(before->IdleCount(), firstFill);
 
   level.Engine().LoadScene(content::kLevelSceneIndex);
   level.Step(1);
   const auto& registry = WeaponPoolManager::PoolManagers();
-  ASSERT_EQ(registry.size(), static_cast<size_t>(kWeaponTypeCount));
-  for (int32_t i = 0; i < kWeaponTypeCount; ++i) {
-    ASSERT_TRUE(registry[static_cast<size_t>(i)]) << "a stale entry";
-    EXPECT_EQ(registry[static_cast<size_t>(i)]->GetWeaponType(), static_cast<WeaponType>(i));
+  ASSERT_EQ(registry.size(), content::Tables().weapons.size());
+  for (size_t i = 0; i < registry.size(); ++i) {
+    ASSERT_TRUE(registry[i]) << "a stale entry";
+    EXPECT_EQ(registry[i]->GetWeaponType(), static_cast<WeaponType>(i));
   }
   level.Step(12);
   WeaponPoolManager* after = WeaponPoolManager::GetPoolManager(WeaponType::Hammer);
-  EXPECT_EQ(after->IdleCount(), 10u);
+  EXPECT_EQ(after->IdleCount(), firstFill);
   PlayerController::Instance()->ThrowWeapon(WeaponType::Hammer);
   level.StepSeconds(0.55);
-  EXPECT_EQ(after->IdleCount(), 9u);
+  EXPECT_EQ(after->IdleCount(), firstFill - 1);
 }
 
 }  // namespace
