@@ -26,7 +26,8 @@ run_packages=(
 # window's pixels from the X server and to click in it.
 test_packages=(libgtest-dev libgmock-dev xvfb xauth libx11-dev libxtst-dev)
 # Benchmark-only: Google Benchmark and the peers the benchmarks compare against.
-bench_packages=(libbenchmark-dev libtweeny-dev libbullet-dev libbox2d-dev)
+# sox: measuring the synthesised sounds by hand (levels, spectra) beside the loudness test.
+bench_packages=(libbenchmark-dev libtweeny-dev libbullet-dev libbox2d-dev sox)
 fuzz_packages=(clang)
 
 packages=("${run_packages[@]}")
