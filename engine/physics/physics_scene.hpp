@@ -37,10 +37,11 @@ inline constexpr uint32_t kNoProxy = 0xffffffffu;
 // Moves whenever a rigid body (3D or 2D) comes or goes.
 inline thread_local uint64_t g_bodyClock = 0;
 
-template <typename ColliderT, typename ShapeT, typename BodyT>
+// ReceiverT: the interface of the components that hear this scene's contacts.
+template <typename ColliderT, typename ShapeT, typename BodyT, typename ReceiverT>
 class Scene {
  public:
-  using ContactCall = void (Component::*)(ColliderT&);
+  using ContactCall = void (ReceiverT::*)(ColliderT&);
 
   Scene(ContactCall enter, ContactCall exit, const char* enterName, const char* exitName)
       : enter_(enter), exit_(exit), enterName_(enterName), exitName_(exitName) {}
@@ -288,7 +289,9 @@ class Scene {
       for (SceneObject* object : objects) {
         if (!object) continue;
         for (const auto& c : object->Components())
-          if (c->IsActiveAndEnabled()) hearers_.push_back({Ref<Component>(c.get()), side});
+          if (c->IsActiveAndEnabled())
+            if (auto* receiver = dynamic_cast<ReceiverT*>(c.get()))
+              hearers_.push_back({Ref<Component>(c.get()), receiver, side});
       }
     }
     for (const Hearer& h : hearers_) {
@@ -296,12 +299,13 @@ class Scene {
       // Gone outright (destroyed, not merely switched off): nothing to call or name.
       ColliderT* other = colliders[1 - h.side].Get();
       if (!c || !other) continue;
-      CallLogged(*c, name, [&](Component& target) { (target.*call)(*other); });
+      CallLogged(*c, name, [&](Component&) { (h.receiver->*call)(*other); });
     }
   }
 
   struct Hearer {
     Ref<Component> component;
+    ReceiverT* receiver;  // the same component, valid while `component` reads alive
     int side;
   };
   std::vector<Hearer> hearers_;

@@ -72,8 +72,8 @@ collision::Shape3D CapsuleCollider::ShapeFrom(const Matrix4& m) const {
 // --- world ----------------------------------------------------------------------
 
 struct PhysicsWorld::Impl {
-  physics_detail::Scene<Collider, collision::Shape3D, RigidBody> scene{
-      &Component::OnTriggerEntered, &Component::OnTriggerExited, "OnTriggerEntered",
+  physics_detail::Scene<Collider, collision::Shape3D, RigidBody, TriggerReceiver> scene{
+      &TriggerReceiver::OnTriggerEntered, &TriggerReceiver::OnTriggerExited, "OnTriggerEntered",
       "OnTriggerExited"};
 };
 

@@ -44,8 +44,8 @@ collision::Shape2D BoxCollider2D::ShapeFrom(const Matrix4& m) const {
 }
 
 struct PhysicsWorld2D::Impl {
-  physics_detail::Scene<Collider2D, collision::Shape2D, RigidBody2D> scene{
-      &Component::OnTriggerEntered2D, &Component::OnTriggerExited2D, "OnTriggerEntered2D",
+  physics_detail::Scene<Collider2D, collision::Shape2D, RigidBody2D, TriggerReceiver2D> scene{
+      &TriggerReceiver2D::OnTriggerEntered2D, &TriggerReceiver2D::OnTriggerExited2D, "OnTriggerEntered2D",
       "OnTriggerExited2D"};
 };
 

@@ -206,11 +206,11 @@ void GameManager::MoveEnvironment(bool spawnEnemiesWithoutControl) {
   }
   _environmentMove.moving = true;
   // The tweens are the manager's own: they end with it, callbacks and all.
-  _environment1Tween = Tweens()
+  _environment1Tween = Tweens(*this)
                            .MoveXTo(*_environment1, _environmentMove._environment1TargetX, _environmentMoveTime)
                            .SetEase(engine::Ease::Linear)
                            .OnComplete([this] { CompleteEnvironment1Move(); });
-  _environment2Tween = Tweens()
+  _environment2Tween = Tweens(*this)
                            .MoveXTo(*_environment2, _environmentMove._environment2TargetX, _environmentMoveTime)
                            .SetEase(engine::Ease::Linear)
                            .OnComplete([this] { CompleteEnvironment2Move(); });

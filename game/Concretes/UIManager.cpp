@@ -58,7 +58,7 @@ void UIManager::UpdateCountText(const engine::Ref<engine::TextLabel>& label, int
   engine::TextLabel* text = label.Get();
   if (!text) return;
   auto shown = std::make_shared<int32_t>(current);
-  Tweens().IntTo(*text, [shown] { return *shown; },
+  Tweens(*this).IntTo(*text, [shown] { return *shown; },
                  [shown, text](int32_t value) {
                    *shown = value;
                    text->SetText(Formatted(value));
@@ -85,7 +85,7 @@ void UIManager::UpdateWaveProgress(int32_t deadEnemyCount, int32_t totalEnemyCou
   engine::Image* bar = _waveProgressImage.Get();
   if (!bar) return;
   const float share = static_cast<float>(deadEnemyCount) / static_cast<float>(totalEnemyCount);
-  Tweens().FillTo(*bar, share, 0.5f).SetEase(engine::Ease::Linear);
+  Tweens(*this).FillTo(*bar, share, 0.5f).SetEase(engine::Ease::Linear);
 }
 
 // --- buy-gear button ---
@@ -103,12 +103,12 @@ void UIManager::ToggleGearBuyButton(bool toggle) {
 void UIManager::BuyGear() {
   if (engine::Button* button = _gearBuyButton.Get()) {
     engine::Ref<engine::Button> pressed = button;
-    Tweens()
+    Tweens(*this)
         .ScaleTo(*button, 1.1f, 0.1f)
         .SetEase(engine::Ease::Linear)
         .SetUnscaled()
         .OnComplete([this, pressed] {
-          if (engine::Button* b = pressed.Get()) Tweens().ScaleTo(*b, 1.0f, 0.1f).SetEase(engine::Ease::Linear).SetUnscaled();
+          if (engine::Button* b = pressed.Get()) Tweens(*this).ScaleTo(*b, 1.0f, 0.1f).SetEase(engine::Ease::Linear).SetUnscaled();
         });
   }
   SlotManager::Instance()->CreateGear();
@@ -135,7 +135,7 @@ engine::Routine UIManager::CoinScaleAnimation(int32_t goldValue) {
   if (_goldScaleTween) _goldScaleTween.Kill();
   if (engine::RectTransform* coin = _coinImage.Get()) {
     coin->transform().SetLocalScale({1, 1, 1});
-    _goldScaleTween = Tweens().ScaleTo(*coin, 1.5f, 0.15f).SetLoops(2, engine::LoopType::Yoyo);
+    _goldScaleTween = Tweens(*this).ScaleTo(*coin, 1.5f, 0.15f).SetLoops(2, engine::LoopType::Yoyo);
   }
   GameManager::Instance()->UpdateCoin(goldValue, false);
 }
@@ -145,7 +145,7 @@ void UIManager::ScaleFightButton() {
   engine::RectTransform* button = _storeFightButton.Get();
   if (!button) return;
   button->transform().SetLocalScale({1, 1, 1});
-  _fightButtonScaleTween = Tweens().ScaleTo(*button, 1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
+  _fightButtonScaleTween = Tweens(*this).ScaleTo(*button, 1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
 }
 
 // --- end of a level ---
@@ -244,9 +244,9 @@ void UIManager::DisableRoguelikeCardPanel(bool isSpeedUp) {
   }
   // Both steps are owned by this manager: they end with it.
   engine::Ref<engine::RectTransform> parent(cards);
-  Tweens().ScaleTo(*cards, 1.1f, 0.25f).OnComplete([this, parent, isSpeedUp] {
+  Tweens(*this).ScaleTo(*cards, 1.1f, 0.25f).OnComplete([this, parent, isSpeedUp] {
     if (!parent) return;
-    Tweens().ScaleTo(*parent, 0.0f, 0.35f).OnComplete([this, isSpeedUp] { FinishRoguelikeCardPanel(isSpeedUp); });
+    Tweens(*this).ScaleTo(*parent, 0.0f, 0.35f).OnComplete([this, isSpeedUp] { FinishRoguelikeCardPanel(isSpeedUp); });
   });
 }
 

@@ -18,7 +18,7 @@ namespace {
 using engine::Vector3;
 
 // Records "enter:<other>" / "exit:<other>" for the contacts its object hears.
-class ContactLog : public engine::Component {
+class ContactLog : public engine::Component, public engine::TriggerReceiver, public engine::TriggerReceiver2D {
  public:
   void OnTriggerEntered(engine::Collider& other) override { events.push_back("enter:" + other.Name()); }
   void OnTriggerExited(engine::Collider& other) override { events.push_back("exit:" + other.Name()); }
@@ -212,7 +212,7 @@ TEST_F(TriggerTest, DisabledOrInactiveCollidersSendNothingAndLeavingEndsContacts
   EXPECT_TRUE(visitorLog->events.empty());
 }
 
-class Throws : public engine::Component {
+class Throws : public engine::Component, public engine::TriggerReceiver {
  public:
   void OnTriggerEntered(engine::Collider&) override { throw std::runtime_error("boom"); }
 };
@@ -234,7 +234,7 @@ TEST_F(TriggerTest, AnExceptionEndsOnlyThatCallAndIsLogged) {
 }
 
 // Counts the enters that reach a gear's body.
-class GearContacts : public engine::Component {
+class GearContacts : public engine::Component, public engine::TriggerReceiver {
  public:
   void OnTriggerEntered(engine::Collider&) override { ++enters; }
   int enters = 0;
@@ -309,7 +309,7 @@ TEST_F(TriggerTest, TwoDimensionalContactsFollowTheSameRule) {
 }
 
 // Deactivates its object on the first 2D contact, as a thrown blade does on a hit.
-class VanishOnHit : public engine::Component {
+class VanishOnHit : public engine::Component, public engine::TriggerReceiver2D {
  public:
   void OnTriggerEntered2D(engine::Collider2D&) override {
     ++hits;
@@ -410,7 +410,7 @@ TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
 
 // Switches its own object off on its first contact, as a thrown weapon does on a hit.
 enum class SwitchOff { Deactivate, DisableCollider, Destroy, DeactivateBody };
-class HideOnHit : public engine::Component {
+class HideOnHit : public engine::Component, public engine::TriggerReceiver, public engine::TriggerReceiver2D {
  public:
   explicit HideOnHit(SwitchOff how) : how_(how) {}
   void OnTriggerEntered(engine::Collider&) override { Hide(); }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/collision_shapes.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
 

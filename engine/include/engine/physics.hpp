@@ -6,7 +6,7 @@
 // Contacts. In the physics stage of every frame, each pair of registered
 // colliders that starts or stops overlapping, at least one of them a trigger,
 // sends OnTriggerEntered / OnTriggerExited (with the other collider) to the
-// active, enabled components of each collider's own object and of the nearest
+// active, enabled TriggerReceiver components of each collider's own object and of the nearest
 // object at or above it that carries a RigidBody, once per object. Colliders
 // under the same body (or on one object, without a body) never pair. Exits of
 // a step are sent before its enters.
@@ -39,6 +39,20 @@
 #include "engine/transform.hpp"
 
 namespace engine {
+
+class Collider;
+
+// A component that hears 3D trigger contacts derives from this as well:
+//
+//   class Gear : public engine::Component, public engine::TriggerReceiver {
+//     void OnTriggerEntered(engine::Collider& other) override;
+//   };
+class TriggerReceiver {
+ public:
+  virtual ~TriggerReceiver() = default;
+  virtual void OnTriggerEntered(Collider& /*other*/) {}
+  virtual void OnTriggerExited(Collider& /*other*/) {}
+};
 
 class Engine;
 class PhysicsWorld;

@@ -4,7 +4,8 @@
 // trigger calls, and the circle overlap query.
 //
 // Contacts follow the same rule as in 3D (see physics.hpp), with
-// OnTriggerEntered2D / OnTriggerExited2D: sent to each collider's own object and
+// OnTriggerEntered2D / OnTriggerExited2D: sent to the TriggerReceiver2D components
+// of each collider's own object and
 // to the nearest object at or above it carrying a RigidBody2D, once per object.
 // A box turns with its object's rotation about z; z positions are ignored.
 // Continuous colliders sweep their path since the last step as in 3D (circles
@@ -24,6 +25,15 @@
 namespace engine {
 
 class PhysicsWorld2D;
+class Collider2D;
+
+// A component that hears 2D trigger contacts derives from this as well.
+class TriggerReceiver2D {
+ public:
+  virtual ~TriggerReceiver2D() = default;
+  virtual void OnTriggerEntered2D(Collider2D& /*other*/) {}
+  virtual void OnTriggerExited2D(Collider2D& /*other*/) {}
+};
 
 // Marks the object that hears the 2D contacts of the colliders at or below it.
 // The body is kinematic: it goes where its transform goes. Its rotation can be
