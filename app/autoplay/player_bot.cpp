@@ -156,7 +156,7 @@ bool PlayerBot::ActOnBoard(const BoardReading& board) {
     std::vector<int> equal;
     for (int cell = 0; cell < static_cast<int>(cells.size()); ++cell) {
       const auto& gear = cells[static_cast<size_t>(cell)].gear;
-      if (gear && gear->IsMovablePlain() && gear->value == bottom.gear->value && gear->value < 10) equal.push_back(cell);
+      if (gear && gear->IsMovablePlain() && gear->value == bottom.gear->value && gear->value < board.MaxGearValue()) equal.push_back(cell);
     }
     std::stable_sort(equal.begin(), equal.end(), [&](int a, int b) {
       return connected[static_cast<size_t>(a)] != connected[static_cast<size_t>(b)] ? connected[static_cast<size_t>(a)]
@@ -170,7 +170,7 @@ bool PlayerBot::ActOnBoard(const BoardReading& board) {
   // Two equal gears on the board: the farther onto the nearer.
   for (int a = 0; a < static_cast<int>(cells.size()); ++a) {
     const auto& ga = cells[static_cast<size_t>(a)].gear;
-    if (!ga || !ga->IsMovablePlain() || ga->value >= 10) continue;
+    if (!ga || !ga->IsMovablePlain() || ga->value >= board.MaxGearValue()) continue;
     for (int b = a + 1; b < static_cast<int>(cells.size()); ++b) {
       const auto& gb = cells[static_cast<size_t>(b)].gear;
       if (!gb || !gb->IsMovablePlain() || gb->value != ga->value) continue;

@@ -74,7 +74,8 @@ void UIManager::UpdateLevelText() {
 void UIManager::UpdateWaveText() {
   const GameManager& game = *GameManager::Instance();
   const int32_t wave = game.WaveIndex();
-  const bool storeAhead = wave >= 2 && wave % 3 == 1;
+  // The wave index has just risen: the reward on the way is that of the wave before.
+  const bool storeAhead = GameManager::GearStoreFollows(wave - 1);
   Show(_storeChestUI, storeAhead);
   Show(_chestUI, !storeAhead);
   SetText(_waveText, "Wave " + std::to_string(wave) + "/" + std::to_string(game.WaveCount()));
@@ -151,9 +152,9 @@ void UIManager::ScaleFightButton() {
 // --- end of a level ---
 
 // The coin line shows what the balance will be once closing the panel has paid
-// its 100 coins; the level's coin earning is not shown.
+// its reward; the level's coin earning is not shown.
 void UIManager::EnableWinPanel(int32_t /*waveCoinEarning*/, int32_t waveGemEarning) {
-  SetText(_winCoinText, Plus(int64_t{GameManager::Instance()->Coin()} + 100));
+  SetText(_winCoinText, Plus(int64_t{GameManager::Instance()->Coin()} + kPanelCloseCoinReward));
   SetText(_winGemText, Plus(waveGemEarning));
   AudioManager::Instance()->PlayPopupStoreOpenSound();
   Show(_winPanel, true);
@@ -161,7 +162,7 @@ void UIManager::EnableWinPanel(int32_t /*waveCoinEarning*/, int32_t waveGemEarni
 
 void UIManager::EnableLosePanel(int32_t /*waveCoinEarning*/, int32_t waveGemEarning) {
   const GameManager& game = *GameManager::Instance();
-  SetText(_loseCoinText, Plus(int64_t{game.Coin()} + 100));
+  SetText(_loseCoinText, Plus(int64_t{game.Coin()} + kPanelCloseCoinReward));
   SetText(_loseGemText, Plus(waveGemEarning));
   SetText(_loseDescriptionText, "You reached\nwave " + std::to_string(game.WaveIndex()) + ".");
   AudioManager::Instance()->PlayPopupStoreOpenSound();
@@ -172,7 +173,7 @@ void UIManager::DisableWinPanel() { ClosePanelAndReload(_winPanel); }
 void UIManager::DisableLosePanel() { ClosePanelAndReload(_losePanel); }
 
 void UIManager::ClosePanelAndReload(const engine::Ref<engine::SceneObject>& panel) {
-  GameManager::Instance()->UpdateCoin(100, false);
+  GameManager::Instance()->UpdateCoin(kPanelCloseCoinReward, false);
   Show(panel, false);
   AudioManager::Instance()->PlayClickSelectSound();
   engine().LoadScene(engine().ActiveSceneIndex());
@@ -258,7 +259,8 @@ void UIManager::FinishRoguelikeCardPanel(bool isSpeedUp) {
   game.DisableChest();
   AudioManager::Instance()->PlayClickSelectSound();
   if (isSpeedUp) GameManager::GearSpeedUpAction.Raise();
-  if (game.WaveIndex() % 3 == 0) {
+  // The wave now starting ends with the gear store.
+  if (GameManager::GearStoreFollows(game.WaveIndex())) {
     Show(_storeChestUI, true);
     Show(_chestUI, false);
   }
