@@ -96,6 +96,9 @@ void PhysicsWorld::Remove(Collider& collider) {
 
 void PhysicsWorld::Step() { impl_->scene.Step(); }
 
+CollisionLayerFilter& PhysicsWorld::Layers() { return impl_->scene.Layers(); }
+
+const PhysicsStepCounts& PhysicsWorld::LastStepCounts() const { return impl_->scene.Counts(); }
 size_t PhysicsWorld::ColliderCount() const { return impl_->scene.Live().size(); }
 size_t PhysicsWorld::ContactCount() const { return impl_->scene.ContactCount(); }
 

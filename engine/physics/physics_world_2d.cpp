@@ -68,6 +68,9 @@ void PhysicsWorld2D::Remove(Collider2D& collider) {
 
 void PhysicsWorld2D::Step() { impl_->scene.Step(); }
 
+CollisionLayerFilter& PhysicsWorld2D::Layers() { return impl_->scene.Layers(); }
+
+const PhysicsStepCounts& PhysicsWorld2D::LastStepCounts() const { return impl_->scene.Counts(); }
 size_t PhysicsWorld2D::ColliderCount() const { return impl_->scene.Live().size(); }
 size_t PhysicsWorld2D::ContactCount() const { return impl_->scene.ContactCount(); }
 

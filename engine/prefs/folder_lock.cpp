@@ -23,7 +23,7 @@ constexpr auto kLockPatience = std::chrono::seconds(3);
 
 }  // namespace
 
-FolderLock::FolderLock(const std::filesystem::path& folder) {
+FolderLock::FolderLock(const std::filesystem::path& folder, Wait wait) {
   const std::filesystem::path path = folder / PreferenceStore::kLockFileName;
   // flock needs no write access, so a lock file that root made stays usable.
   // Not blocking: a FIFO put in its place would otherwise hang the open.
@@ -43,19 +43,23 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
     }
     if (errno != EEXIST) throw PreferencesAccessError("cannot make the lock file: " + ErrnoText(errno));
   }
-  // Not a blocking wait: a writer that hangs while holding the lock must not
-  // hang the game's frame loop with it.
-  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  // Never a blocking wait: a writer that hangs while holding the lock must not
+  // hang anything with it.
+  const auto deadline =
+      std::chrono::steady_clock::now() + (wait == Wait::Patiently ? kLockPatience : std::chrono::seconds(0));
   auto pause = std::chrono::microseconds(100);
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     if (error == EINTR) continue;
-    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+    if (error != EWOULDBLOCK) {
       ::close(fd_);
-      throw PreferencesAccessError(error == EWOULDBLOCK
-                                       ? "another process has held the data folder's lock for over " +
-                                             std::to_string(kLockPatience.count()) + " s"
-                                       : "cannot lock the data folder: " + ErrnoText(error));
+      throw PreferencesAccessError("cannot lock the data folder: " + ErrnoText(error));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd_);
+      throw LockBusyError(wait == Wait::Patiently ? "another process has held the data folder's lock for over " +
+                                                        std::to_string(kLockPatience.count()) + " s"
+                                                  : "another process holds the data folder's lock");
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(4000));

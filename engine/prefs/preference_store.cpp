@@ -17,10 +17,11 @@ PreferenceStore::PreferenceStore(fs::path folder, OpenMode mode)
 // failure that was reported is never followed by a write nobody sees. The game
 // was told only that the write is tried again: it tries once more as it closes,
 // rather than lose the changes made since.
+// Closing is not a frame, so it may wait for another process's lock a little.
 PreferenceStore::~PreferenceStore() {
   if (!dirty_) return;
   if (mode_ == OpenMode::Lenient) retryBlocked_ = false;
-  Flush();
+  FlushNow(true);
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -41,13 +42,27 @@ void PreferenceStore::SetString(std::string_view key, std::string_view value) {
   if (!IsValidUtf8(key)) throw std::invalid_argument("preference key is not UTF-8 text");
   if (!IsValidUtf8(value)) throw std::invalid_argument("preference value is not UTF-8 text");
   const auto it = values_.find(key);
-  if (it != values_.end()) {
-    if (it->second == value) return;
-    it->second = value;
-  } else {
+  if (it == values_.end()) {
     values_.emplace(std::string(key), std::string(value));
+    MarkChanged(key);
+  } else if (it->second != value) {
+    it->second = value;
+    MarkChanged(key);
   }
-  MarkChanged(key);
+  if (storedListeners_.empty()) return;
+  const std::string stored(key);
+  // A copy: a listener may add or remove listeners.
+  const auto listeners = storedListeners_;
+  for (const auto& entry : listeners) entry.second(stored);
+}
+
+int PreferenceStore::AddStoredListener(StoredListener listener) {
+  storedListeners_.emplace_back(nextListenerId_, std::move(listener));
+  return nextListenerId_++;
+}
+
+void PreferenceStore::RemoveStoredListener(int id) {
+  std::erase_if(storedListeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {

@@ -25,6 +25,9 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& folder, O
 
 void PreferenceStore::Load() {
   std::optional<FolderLock> lock;
+  // Set when the folder can be read but not written: what is saved there is
+  // still the player's, so it is read, and changes stay in memory.
+  std::string readOnly;
   if (mode_ == OpenMode::Lenient) {
     std::error_code error;
     fs::create_directories(folder_, error);
@@ -34,16 +37,15 @@ void PreferenceStore::Load() {
       return;
     }
     if (::access(folder_.c_str(), W_OK | X_OK) != 0) {
-      FallBackToMemory("Data folder " + folder_.string() + " cannot be written (" +
-                       ErrnoText(errno) + ")");
-      return;
-    }
-    // Without the lock another writer may be mid-write, so its temporary file
-    // stays; a later start sweeps it.
-    try {
-      lock.emplace(folder_);
-    } catch (const PreferencesAccessError& e) {
-      Log::Warning("Preferences in " + folder_.string() + " are read without the lock (" + e.what() + ")");
+      readOnly = "Data folder " + folder_.string() + " cannot be written (" + ErrnoText(errno) + ")";
+    } else {
+      // Without the lock another writer may be mid-write, so its temporary file
+      // stays; a later start sweeps it.
+      try {
+        lock.emplace(folder_, FolderLock::Wait::Patiently);  // opening is not a frame
+      } catch (const PreferencesAccessError& e) {
+        Log::Warning("Preferences in " + folder_.string() + " are read without the lock (" + e.what() + ")");
+      }
     }
   }
 
@@ -53,25 +55,27 @@ void PreferenceStore::Load() {
     target = prefs::ResolveLinks(file_);
     if (lock) SweepLeftovers(target);
     text = prefs::ReadStoreFile(target, kMaxFileSize);
+    if (text) values_ = ParsePreferencesText(*text);
   } catch (const PreferencesAccessError& e) {
     if (mode_ == OpenMode::Strict)
       throw PreferencesAccessError("cannot read " + file_.string() + ": " + e.what());
-    FallBackToMemory("Preferences file " + file_.string() + " cannot be read (" + e.what() + ")");
+    FallBackToMemory((readOnly.empty() ? "" : readOnly + "; ") + "Preferences file " + file_.string() +
+                     " cannot be read (" + e.what() + ")");
     return;
   } catch (const PreferencesFileError& e) {
     if (mode_ == OpenMode::Strict)
       throw PreferencesFileError(file_.string() + " is damaged: " + e.what());
+    values_.clear();
+    if (!readOnly.empty()) {
+      // Nothing can be set aside in a folder that cannot be written.
+      FallBackToMemory(readOnly + "; its preferences file is damaged (" + std::string(e.what()) +
+                       "), so the game starts with no saved values");
+      return;
+    }
     SetAside(target, e.what(), "starting with no saved values");
     return;
   }
-  if (!text) return;
-  try {
-    values_ = ParsePreferencesText(*text);
-  } catch (const PreferencesFileError& e) {
-    if (mode_ == OpenMode::Strict)
-      throw PreferencesFileError(file_.string() + " is damaged: " + e.what());
-    SetAside(target, e.what(), "starting with no saved values");
-  }
+  if (!readOnly.empty()) FallBackToMemory(readOnly + "; the values saved there are read");
 }
 
 // Under the lock no living writer is between making its temporary file and
@@ -114,7 +118,9 @@ void PreferenceStore::FallBackToMemory(const std::string& why) {
   Log::Warning(why + "; saved values are kept in memory only");
 }
 
-bool PreferenceStore::Flush() {
+bool PreferenceStore::Flush() { return FlushNow(mode_ == OpenMode::Strict); }
+
+bool PreferenceStore::FlushNow(bool patient) {
   if (!dirty_) return true;
   if (!fileBacked_) {
     changed_.clear();
@@ -123,15 +129,24 @@ bool PreferenceStore::Flush() {
   }
   if (retryBlocked_) return false;
   try {
-    WriteMerged();
+    WriteMerged(patient);
+  } catch (const prefs::LockBusyError& e) {
+    if (mode_ == OpenMode::Strict) return WriteFailed(e.what());
+    // Not a failure: the other process's write ends soon, and the next frame tries again.
+    if (!waitingForLock_)
+      Log::Warning("Saves are waiting: " + std::string(e.what()) + " (" + (folder_ / kLockFileName).string() +
+                   "); trying again every frame");
+    waitingForLock_ = true;
+    return false;
   } catch (const std::exception& e) {  // the store's own errors, and memory
     return WriteFailed(e.what());
   }
   changed_.clear();
   dirty_ = false;
-  if (failing_ && fileBacked_)
+  if ((failing_ || waitingForLock_) && fileBacked_)
     Log::Info("Preferences file " + file_.string() + " is written again");
   failing_ = false;
+  waitingForLock_ = false;
   lastWriteError_.clear();
   return true;
 }
@@ -153,11 +168,11 @@ bool PreferenceStore::WriteFailed(const std::string& why) {
   return false;
 }
 
-void PreferenceStore::WriteMerged() {
+void PreferenceStore::WriteMerged(bool patient) {
   std::error_code folderError;
   fs::create_directories(folder_, folderError);
   if (folderError) throw PreferencesAccessError("cannot create the folder: " + folderError.message());
-  const FolderLock lock(folder_);
+  const FolderLock lock(folder_, patient ? FolderLock::Wait::Patiently : FolderLock::Wait::No);
 
   // The file as it is now, under the lock: another process may have written it
   // since this store read it.
@@ -185,7 +200,14 @@ void PreferenceStore::WriteMerged() {
     else merged.erase(key);
   }
   if (exists && merged == onDisk) return;  // another process wrote the same already
-  prefs::ReplaceFile(target, FormatPreferencesText(merged), exists ? &existing : nullptr);
+  // Never a file the next start would call damaged.
+  if (merged.size() > kMaxKeys)
+    throw PreferencesAccessError("the values would make more than " + std::to_string(kMaxKeys) + " keys");
+  const std::string text = FormatPreferencesText(merged);
+  if (text.size() > kMaxFileSize)
+    throw PreferencesAccessError("the values would make a file larger than " + std::to_string(kMaxFileSize >> 20) +
+                                 " MiB");
+  prefs::ReplaceFile(target, text, exists ? &existing : nullptr);
 }
 
 }  // namespace engine

@@ -24,6 +24,8 @@ PreferenceValues ParsePreferencesText(std::string_view text) {
       lastKey = parsed.get<std::string>();
       if (!seen.insert(lastKey).second)
         throw PreferencesFileError("the key \"" + lastKey + "\" appears twice");
+      if (seen.size() > PreferenceStore::kMaxKeys)
+        throw PreferencesFileError("more than " + std::to_string(PreferenceStore::kMaxKeys) + " keys");
     } else if (depth >= 1 && (event == Event::object_start || event == Event::array_start)) {
       throw PreferencesFileError("the value of \"" + lastKey + "\" is not a string");
     }

@@ -17,9 +17,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/collision_layers.hpp"
 #include "engine/collision_shapes.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "engine/physics_counts.hpp"
 #include "engine/transform.hpp"
 
 namespace engine {
@@ -64,6 +66,12 @@ class Collider2D : public Component {
   // Sweeps the shape from its last step's pose to this one (see above).
   bool IsContinuous() const { return continuous_; }
   void SetContinuous(bool continuous) { continuous_ = continuous; }
+  // The collision layer, 0 to 31 (see collision_layers.hpp); 0 unless set.
+  uint8_t Layer() const { return layer_; }
+  void SetLayer(int layer) {
+    layer_ = static_cast<uint8_t>(CollisionLayerFilter::Index(layer));
+    ShapeChanged();
+  }
 
   RigidBody2D* AttachedBody() const;
   collision::Shape2D WorldShape() const;
@@ -83,6 +91,7 @@ class Collider2D : public Component {
   friend class PhysicsWorld2D;
   bool trigger_ = false;
   bool continuous_ = false;
+  uint8_t layer_ = 0;
   Vector2 offset_{0, 0};
   uint32_t proxy_ = 0xffffffffu;
   uint64_t changed_ = 0;
@@ -139,7 +148,12 @@ class PhysicsWorld2D {
 
   void Step();
 
+  // Which collision layers meet which; all of them meet unless set. A change
+  // takes effect at the next step.
+  CollisionLayerFilter& Layers();
+
   size_t ColliderCount() const;
+  const PhysicsStepCounts& LastStepCounts() const;
   size_t ContactCount() const;
   bool AreTouching(const Collider2D& a, const Collider2D& b) const;
 
