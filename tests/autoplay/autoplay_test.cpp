@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -91,7 +92,7 @@ TEST(AutoplayTest, AtAHumanPaceItReactsAfterAPauseAndPlaysTheFirstLevelThrough) 
   }
   control::RecordingReader reader;
   std::string error;
-  ASSERT_TRUE(reader.Open(recording, error)) << error;
+  ASSERT_TRUE(reader.Open(recording, false, error)) << error;
   control::RecordedRequest request;
   std::optional<uint64_t> lastEnd;
   int actions = 0, quick = 0;
@@ -239,8 +240,31 @@ TEST(AutoplayCommandTest, RefusesBadOptionsInOneLine) {
   }
 }
 
-TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadless) {
+TEST(AutoplayCommandTest, AnInterruptedRunSaysSoInItsTableAndExitsAsTheSignalWould) {
   TempFolder files;
+  const std::string report = (files / "run.json").string();
+  testing_support::RunConditions stop;
+  stop.signalAfterOutput = "level 2  wave 1/8";  // well into the second level
+  stop.signal = SIGTERM;
+  const auto run = RunGameProcess({"autoplay", "--levels", "3", "--report", report}, "", stop);
+  EXPECT_EQ(run.code, 128 + SIGTERM) << run.err;
+  EXPECT_NE(run.out.find("interrupted by signal 15 (SIGTERM)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    2  cut"), std::string::npos) << "the level under way is in the table: " << run.out;
+  const json written = json::parse(testing_support::ReadText(report));
+  EXPECT_EQ(written["runs"][0]["interruptedBy"], SIGTERM);
+  ASSERT_EQ(written["runs"][0]["levels"].size(), 2u);
+  EXPECT_EQ(written["runs"][0]["levels"][1]["interrupted"], true);
+  EXPECT_EQ(written["levels"].size(), 1u) << "a level cut short is neither won nor lost";
+}
+
+TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadlessOnItsSeedAndFolder) {
+  TempFolder files, data;
+  // Another user of the machine planted a link where a fixed picture name would be.
+  const std::string victim = (files / "victim.txt").string();
+  testing_support::WriteText(victim, "keep me");
+  std::filesystem::create_symlink(victim, files / "gearsiege-last-frame.png");
+  ASSERT_EQ(RunGameProcess({"save", "--data-dir", data.Path().string(), "set", "LevelIndex", "3"}).code, 0);
+  ASSERT_EQ(RunGameProcess({"save", "--data-dir", data.Path().string(), "set", "IsTutorialFinished", "true"}).code, 0);
   // The child sees no display and keeps its picture in our folder; this process
   // gets its own settings back afterwards.
   struct Saved {
@@ -252,7 +276,7 @@ TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadless) {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
   ::setenv("TMPDIR", files.Path().c_str(), 1);
-  const auto run = RunGameProcess({});
+  const auto run = RunGameProcess({"--seed", "7", "--data-dir", data.Path().string()});
   for (const Saved& s : saved) {
     if (s.value) {
       ::setenv(s.name, s.value->c_str(), 1);
@@ -263,9 +287,16 @@ TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadless) {
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("level  result"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("level 1  wave 1/8"), std::string::npos) << run.out;
-  const std::string picture = (files / "gearsiege-last-frame.png").string();
-  EXPECT_NE(run.out.find("The last frame: " + picture), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("level 3  wave 1/8"), std::string::npos) << "the folder's saves were not used: " << run.out;
+  const std::string said = "The last frame: ";
+  const size_t at = run.out.find(said);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::filesystem::path picture = run.out.substr(at + said.size(), run.out.find('\n', at) - at - said.size());
+  EXPECT_EQ(picture.parent_path().parent_path(), files.Path()) << picture;
+  EXPECT_NE(picture.parent_path(), files.Path()) << "a folder of the run's own";
+  EXPECT_EQ(std::filesystem::status(picture.parent_path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(testing_support::ReadText(victim), "keep me");
   const std::string png = testing_support::ReadText(picture);
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
