@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Concretes/WeaponGear.hpp"
+#include "data/content_tables.hpp"
 #include "engine/core.hpp"
 #include "engine/math.hpp"
 #include "engine/render.hpp"
@@ -16,36 +17,18 @@ namespace content {
 
 namespace {
 
-struct WeaponLook {
-  engine::Color body;
-  engine::Color icon;
-};
-
-WeaponLook LookOf(WeaponType type) {
-  switch (type) {
-    case WeaponType::Axe: return {{0.55f, 0.36f, 0.2f, 1}, {0.85f, 0.85f, 0.9f, 1}};
-    case WeaponType::Sword: return {{0.3f, 0.45f, 0.7f, 1}, {0.9f, 0.92f, 1.0f, 1}};
-    case WeaponType::DoubleAxe: return {{0.5f, 0.25f, 0.45f, 1}, {0.95f, 0.8f, 0.9f, 1}};
-    case WeaponType::Hammer: return {{0.35f, 0.35f, 0.38f, 1}, {0.95f, 0.75f, 0.3f, 1}};
-    case WeaponType::Bomb: return {{0.2f, 0.2f, 0.22f, 1}, {1.0f, 0.45f, 0.2f, 1}};
-    case WeaponType::Sword2: return {{0.2f, 0.5f, 0.45f, 1}, {0.85f, 1.0f, 0.95f, 1}};
-  }
-  return {{0.5f, 0.5f, 0.5f, 1}, {1, 1, 1, 1}};
-}
-
 constexpr int kFillLamps = 16;
 
 // The weapon's picture, as the thrown weapon shows it, sized for a gear's face.
-std::shared_ptr<engine::Sprite> WeaponIcon(WeaponType type) {
+std::shared_ptr<engine::Sprite> WeaponIcon(const WeaponRow& row) {
   static std::shared_ptr<engine::Sprite> icons[kWeaponTypeCount];
-  auto& icon = icons[static_cast<size_t>(type)];
+  auto& icon = icons[static_cast<size_t>(row.type)];
   if (icon) return icon;
-  const std::string name = "weapon_" + std::string(WeaponTypeName(type));
-  if (auto art = ui_kit::Art(name)) {
+  if (auto art = ui_kit::Art(row.picture)) {
     icon = std::make_shared<engine::Sprite>(*art);
     icon->id = engine::Sprite::NextId();
   } else {
-    icon = engine::Sprite::Solid(name, 8, 8, {1, 0, 1, 1});
+    icon = engine::Sprite::Solid(row.picture, 8, 8, {1, 0, 1, 1});
   }
   icon->pixelsPerUnit = static_cast<float>(icon->width) / 0.5f;
   return icon;
@@ -63,19 +46,17 @@ std::shared_ptr<engine::Sprite> LampPicture() {
 
 }  // namespace
 
-bool IsBigWeaponGear(WeaponType weaponType) {
-  return weaponType == WeaponType::DoubleAxe || weaponType == WeaponType::Hammer;
-}
+bool IsBigWeaponGear(WeaponType weaponType) { return Weapon(weaponType).bigGear; }
 
 engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
-  const std::string name = std::string("WeaponGear") + std::string(WeaponTypeName(weaponType)) + (big ? "Big" : "");
-  return {name, [weaponType, big](engine::SceneObject& root) {
+  const WeaponRow& look = Weapon(weaponType);
+  const std::string name = "WeaponGear" + look.name + (big ? "Big" : "");
+  return {name, [weaponType, big, &look](engine::SceneObject& root) {
             engine::Engine& e = root.engine();
-            const WeaponLook look = LookOf(weaponType);
             auto& gear = *root.AddComponent<WeaponGear>();
             gear.SetWeaponType(weaponType);
             gear.SetIsBig(big);
-            auto& body = BuildGearBody(root, std::make_shared<engine::Material>(look.body, "Weapon gear"),
+            auto& body = BuildGearBody(root, std::make_shared<engine::Material>(look.gearBody, "Weapon gear"),
                                        big ? gear_shape::kBigToothReach : gear_shape::kToothReach,
                                        big ? gear_shape::kBigToothRadius : gear_shape::kToothRadius);
             BuildGearRoot(root, gear, body, big ? gear_shape::kBigBodyRadius : gear_shape::kBodyRadius);
@@ -83,12 +64,12 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
             // The weapon's own picture on a light disc, which pulses after each throw.
             auto& weapon = e.CreateObject("Weapon Sprite", &root.transform());
             weapon.transform().SetLocalPosition({0, 0, -0.2f});
-            auto iconSprite = engine::Sprite::Circle("weapon icon", 48, look.icon);
+            auto iconSprite = engine::Sprite::Circle("weapon icon", 48, look.gearIcon);
             iconSprite->pixelsPerUnit = 48.0f / 0.6f;
             weapon.AddComponent<engine::SpriteRenderer>(std::move(iconSprite))->sortingOrder = 8;
             auto& mark = e.CreateObject("Weapon Picture", &weapon.transform());
             mark.transform().SetLocalPosition({0, 0, -0.05f});
-            mark.AddComponent<engine::SpriteRenderer>(WeaponIcon(weaponType))->sortingOrder = 10;
+            mark.AddComponent<engine::SpriteRenderer>(WeaponIcon(look))->sortingOrder = 10;
             gear.SetWeaponSprite(&weapon);
 
             // The fill picture: the interface image the gear fills, drawn as a
@@ -116,9 +97,8 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
 
 std::vector<engine::Template> StoreWeaponGearTemplates() {
   std::vector<engine::Template> templates;
-  for (WeaponType type : {WeaponType::Sword, WeaponType::DoubleAxe, WeaponType::Hammer, WeaponType::Bomb,
-                          WeaponType::Sword2})
-    templates.push_back(WeaponGearTemplate(type, IsBigWeaponGear(type)));
+  for (const WeaponRow& row : Tables().weapons)
+    if (row.inStore) templates.push_back(WeaponGearTemplate(row.type, row.bigGear));
   return templates;
 }
 
