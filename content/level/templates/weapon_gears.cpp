@@ -1,4 +1,5 @@
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +22,8 @@ constexpr int kFillLamps = 16;
 
 // The weapon's picture, as the thrown weapon shows it, sized for a gear's face.
 std::shared_ptr<engine::Sprite> WeaponIcon(const WeaponRow& row) {
-  static std::shared_ptr<engine::Sprite> icons[kWeaponTypeCount];
-  auto& icon = icons[static_cast<size_t>(row.type)];
+  static std::map<std::string, std::shared_ptr<engine::Sprite>> icons;
+  auto& icon = icons[row.picture];
   if (icon) return icon;
   if (auto art = ui_kit::Art(row.picture)) {
     icon = std::make_shared<engine::Sprite>(*art);
