@@ -347,6 +347,7 @@ void Engine::DestroyComponentNow(Component& c) {
   auto& list = c.sceneObject().components_;
   const auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
   if (it != list.end()) list.erase(it);
+  c.sceneObject().ComponentsChanged();
 }
 
 void Engine::DestroyObjectNow(SceneObject& object) {
