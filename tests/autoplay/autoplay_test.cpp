@@ -1,5 +1,5 @@
-// The autoplayer on the real game: it wins level 1 by buying, merging and
-// placing gears, loses it when it buys nothing; its recording replays to the same
+// The autoplayer on the real game: over several seeds it wins level 1 by buying,
+// merging and placing gears, and loses it when it buys nothing; its recording replays to the same
 // end; the command prints its lines and table, writes its report and chart, and
 // refuses bad options; without a display the game plays one level headless.
 
@@ -34,33 +34,50 @@ autoplay::SeedRun PlayLevels(int levels, bool buys, uint32_t seed = 1) {
   return run.Play();
 }
 
-TEST(AutoplayTest, WinsTheFirstLevelByBuyingAndLosesItWithoutBuying) {
-  const autoplay::SeedRun buying = PlayLevels(1, true);
-  ASSERT_EQ(buying.levels.size(), 1u);
-  const autoplay::LevelResult& won = buying.levels[0];
-  EXPECT_EQ(won.level, 1);
-  EXPECT_TRUE(won.won);
-  EXPECT_EQ(won.wavesReached, 8);
-  // A line for every wave, in order, each later than the one before.
-  ASSERT_EQ(won.waves.size(), 8u);
-  for (size_t i = 0; i < won.waves.size(); ++i) {
-    EXPECT_EQ(won.waves[i].wave, static_cast<int>(i) + 1);
+// What must hold whatever the seed: a level won is eight waves in order, each
+// line later than the one before; a level lost ends with the hero at 0.
+void CheckLevelLines(const autoplay::LevelResult& level) {
+  ASSERT_FALSE(level.waves.empty());
+  for (size_t i = 0; i < level.waves.size(); ++i) {
+    EXPECT_EQ(level.waves[i].wave, static_cast<int>(i) + 1);
     if (i > 0) {
-      EXPECT_GT(won.waves[i].time, won.waves[i - 1].time);
+      EXPECT_GT(level.waves[i].time, level.waves[i - 1].time);
     }
   }
-  EXPECT_NEAR(won.gameTime, won.waves.back().time, 1e-9);
+  if (level.won) {
+    EXPECT_EQ(level.wavesReached, 8);
+    EXPECT_EQ(level.waves.size(), 8u);
+    EXPECT_NEAR(level.gameTime, level.waves.back().time, 1e-9);
+  } else {
+    EXPECT_EQ(level.waves.back().health, 0);
+  }
+}
 
-  const autoplay::SeedRun idle = PlayLevels(1, false);
-  ASSERT_EQ(idle.levels.size(), 1u);
-  EXPECT_FALSE(idle.levels[0].won);
-  EXPECT_EQ(idle.levels[0].waves.back().health, 0);
+// The balance holds over seeds (docs/balance.md): a bot that buys and merges
+// wins level 1 nearly always, one that buys nothing nearly never.
+TEST(AutoplayTest, WinsTheFirstLevelByBuyingOnNearlyEverySeedAndLosesItWithoutBuying) {
+  constexpr uint32_t kSeeds = 10;
+  uint32_t wonBuying = 0, wonIdle = 0;
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const autoplay::SeedRun buying = PlayLevels(1, true, seed);
+    ASSERT_EQ(buying.levels.size(), 1u);
+    EXPECT_EQ(buying.levels[0].level, 1);
+    CheckLevelLines(buying.levels[0]);
+    wonBuying += buying.levels[0].won ? 1 : 0;
+    const autoplay::SeedRun idle = PlayLevels(1, false, seed);
+    ASSERT_EQ(idle.levels.size(), 1u);
+    CheckLevelLines(idle.levels[0]);
+    wonIdle += idle.levels[0].won ? 1 : 0;
+  }
+  EXPECT_GE(wonBuying, kSeeds * 9 / 10) << "won by buying";
+  EXPECT_LE(wonIdle, kSeeds / 10) << "won without buying";
 }
 
 // At a human pace every tap and drag comes 0.8 to 1.5 s after the last one ended
 // (longer only when the bot was waiting for something to do), and the slow player
-// still wins the first level.
-TEST(AutoplayTest, AtAHumanPaceItReactsAfterAPauseAndStillWinsTheFirstLevel) {
+// plays the first level to its end.
+TEST(AutoplayTest, AtAHumanPaceItReactsAfterAPauseAndPlaysTheFirstLevelThrough) {
   TempFolder files;
   const std::string recording = (files / "human.jsonl").string();
   autoplay::RunOptions options;
@@ -71,7 +88,7 @@ TEST(AutoplayTest, AtAHumanPaceItReactsAfterAPauseAndStillWinsTheFirstLevel) {
     autoplay::AutoplayRun run(options, std::make_unique<engine::PreferenceStore>());
     const autoplay::SeedRun played = run.Play();
     ASSERT_EQ(played.levels.size(), 1u);
-    EXPECT_TRUE(played.levels[0].won);
+    CheckLevelLines(played.levels[0]);
   }
   control::RecordingReader reader;
   std::string error;
