@@ -229,18 +229,20 @@ TEST(GearStoreTest, AnOfferIsPaidOnceWhenItLeavesItsSlotAndTheFightButtonPulsesW
 // Store offers are drawn large (scale 2, a dragged weapon 3.25), so their volume
 // reaches the trash from the bottom row and the store panel lies within reach of
 // the top row: where an offer is let go decides, never its size. An offer is
-// bought only by landing on the board, and put back, unpaid, on or near the store.
+// bought only by landing on the board, and put back, unpaid, on or near the store;
+// a big weapon gear, which has no place in the bottom row, goes back too.
 TEST(GearStoreTest, AnOfferGoesWhereThePointerLetsGoAndIsNeverThrownAwayOrBoughtByPuttingItBack) {
   struct Case {
     const char* from;
     const char* to;
     const char* landsOn;  // nullptr: back in its store slot, unpaid
   };
+  // store:1 holds the weapon gear, big or small as the draw of the store made it.
   const Case cases[] = {
       {"store:0", "bottom:0", "bottom:0"}, {"store:0", "bottom:1", "bottom:1"},
       {"store:2", "bottom:0", "bottom:0"},  // the free gift of the first store
-      {"store:1", "bottom:0", nullptr},     {"store:1", "bottom:1", nullptr},
-      {"store:1", "bottom:2", nullptr},     {"store:1", "cell:24", "cell:24"},
+      {"store:1", "bottom:0", "bottom:0"},  {"store:1", "bottom:1", "bottom:1"},
+      {"store:1", "bottom:2", "bottom:2"},  {"store:1", "cell:24", "cell:24"},
       {"store:0", "store:0", nullptr},      {"store:2", "store:2", nullptr},
       {"store:1", "store:1", nullptr},      {"store:0", "store:1", nullptr},
       {"store:0", "trash", nullptr},        {"store:1", "trash", nullptr},
@@ -260,7 +262,8 @@ TEST(GearStoreTest, AnOfferGoesWhereThePointerLetsGoAndIsNeverThrownAwayOrBought
     play.Step(10);
     const json state = play.State();
     EXPECT_FALSE(log.Contains("Trash!"));
-    if (!c.landsOn) {
+    const bool bigToBottom = offer["gear"]["big"] == true && std::string(c.to).rfind("bottom:", 0) == 0;
+    if (!c.landsOn || bigToBottom) {
       EXPECT_EQ(state["board"]["store"][from]["gear"], offer["gear"]);
       EXPECT_EQ(play.Game().Coin(), coins);
       EXPECT_TRUE(play.Events({"store_taken"}).empty());
