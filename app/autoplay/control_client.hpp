@@ -16,12 +16,13 @@ namespace autoplay {
 class ControlClient {
  public:
   explicit ControlClient(control::Session& session) : session_(session) {}
+  virtual ~ControlClient() = default;
 
   // Records every request from now on; `start` is the recording's first line.
   bool Record(const std::string& path, const control::RecordingStart& start);
 
   // Sends one request and returns the whole answer ({"ok":...}).
-  nlohmann::json Ask(const nlohmann::json& request);
+  virtual nlohmann::json Ask(const nlohmann::json& request);
   // Sends one request that must succeed; throws std::runtime_error with the
   // answer's error otherwise.
   nlohmann::json Require(const nlohmann::json& request);
@@ -42,6 +43,9 @@ class ControlClient {
   void DropEvents();
 
   uint64_t Frame() const { return session_.Frame(); }
+
+ protected:
+  control::Session& GetSession() { return session_; }
   uint64_t RequestCount() const { return requests_; }
 
  private:
