@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 CRASH_ROUNDS ?= 200
 FUZZ_TARGETS := decrypt preferences_file saved_value_json preferences_load
 
-.PHONY: setup build run test test-default test-asan soak bench bench-window fuzz clean
+.PHONY: setup build run test test-default test-asan test-web soak bench bench-window bench-web fuzz clean web serve-web
 
 setup:
 	@bash scripts/setup.sh
@@ -81,5 +81,19 @@ fuzz:
 	@echo "== crash test: $(CRASH_ROUNDS) kills =="
 	GEARSIEGE_CRASH_ROUNDS=$(CRASH_ROUNDS) build/bin/gearsiege_tests --gtest_filter='PreferenceCrashTest.*'
 
+# The browser build into build-web/ (emscripten from Debian; nothing is downloaded).
+# emscripten's tools find Debian's acorn through NODE_PATH.
+WEB_JOBS ?= $(JOBS)
+web:
+	@bash scripts/setup.sh web
+	@NODE_PATH=/usr/share/nodejs cmake --preset web $(CONFIGURE_FLAGS) >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(WEB_JOBS)
+	@echo "build-web/ is the site: index.html, gearsiege.js, gearsiege.wasm, gearsiege.data, fonts/, crypto-js.js"
+
+# Serves build-web/ on 127.0.0.1 (SERVE_PORT, 8026 by default) and prints the address.
+SERVE_PORT ?= 8026
+serve-web: web
+	@node web/serve.mjs --port $(SERVE_PORT) build-web
+
 clean:
-	rm -rf build build-debug build-asan build-fuzz
+	rm -rf build build-debug build-asan build-fuzz build-web

@@ -18,6 +18,14 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${WEB_H
 # What emscripten's libc++ lacks (<coroutine>, floating-point to_chars and
 # from_chars) comes from engine/web/compat, found before the library's own headers.
 add_compile_options(-isystem ${PROJECT_SOURCE_DIR}/engine/web/compat)
+# Its coroutines are still std::experimental's underneath (clang 14 warns so), and
+# emscripten's inline JavaScript names its arguments $0, $1, ...
+target_compile_options(gearsiege_warnings INTERFACE -Wno-deprecated-experimental-coroutine
+  -Wno-dollar-in-identifier-extension)
+# Routines hand over to one another by symmetric transfer, a guaranteed tail call:
+# WebAssembly's tail calls (every current browser has them).
+add_compile_options(-mtail-call)
+add_link_options(-mtail-call)
 # The engine catches exceptions that escape components.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
