@@ -27,7 +27,8 @@ run: build
 
 test:
 	@bash scripts/setup.sh test
-	@$(MAKE) --no-print-directory test-default test-asan
+	@bash scripts/setup.sh web
+	@$(MAKE) --no-print-directory test-default test-asan test-web
 
 test-default:
 	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_TESTS=ON -DGEARSIEGE_BENCH=ON >/dev/null
@@ -40,6 +41,14 @@ test-asan:
 	@cmake --build --preset asan -j $(JOBS)
 	@echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer build =="
 	ctest --preset asan -j $(JOBS)
+
+# The browser build in headless chromium (tests/web): the tutorial played by touch
+# and by mouse, saves across a reload, the cipher's shared vectors, and one frame
+# against the native build's (which test-default builds).
+test-web: web
+	@test -x build/bin/gearsiege || cmake --build --preset default -j $(JOBS) --target gearsiege
+	@echo "== tests: browser build in headless chromium =="
+	node --test --test-reporter=spec tests/web/browser_test.mjs
 
 # The game under load: the autoplayer plays 50 levels (release build); memory,
 # objects per reload and saved values must hold steady. Not part of `make test`.
