@@ -30,6 +30,7 @@ struct AutoplayArguments {
   std::string record;
   bool watch = false;
   bool noBuy = false;
+  std::string pace = "instant";
 };
 
 // The game's warnings and errors, to standard error; its chatter (a line for
@@ -102,6 +103,8 @@ void Run(const AutoplayArguments& args) {
   }
   options.window = args.watch;
   options.bot.buys = !args.noBuy;
+  if (args.pace == "human") options.bot.pace = autoplay::Pace::Human;
+  else if (args.pace != "instant") UsageError("--pace takes instant or human, not '" + args.pace + "'");
   options.recordFile = args.record;
 
   SendLogToStandardError();
@@ -166,6 +169,10 @@ void AddAutoplayCommand(CLI::App& app) {
   command->add_option("--chart", args->chart, "Draw the levels' outcome and game time as an SVG chart in FILE");
   command->add_option("--record", args->record, "Record every request, for gearsiege control --replay");
   command->add_flag("--watch", args->watch, "Play in a window at real speed");
+  command->add_option("--pace", args->pace,
+                      "instant: act at once; human: react after 0.8 to 1.5 s, one thing at a time, not always the best "
+                      "choice")
+      ->capture_default_str();
   command->add_flag("--no-buy", args->noBuy, "Buy nothing but the tutorial's gears: no gears, store offers or cards");
   command->callback([args] { Run(*args); });
 }

@@ -28,6 +28,7 @@ namespace {
 // so that every usage error is one line naming the option and what it accepts.
 struct RunArguments {
   bool headless = false;
+  bool offscreen = false;
   std::string frames;
   std::string seed = "1";
   std::string fixedDelta;
@@ -78,7 +79,8 @@ int Run(const RunArguments& args) {
   if (screenshot && !command_line::CheckScreenshotFile(args.screenshot, error))
     return UsageError("--screenshot " + error);
 
-  const bool windowed = !args.headless && !screenshot;
+  if (args.offscreen && args.headless) return UsageError("--offscreen draws, --headless does not: choose one");
+  const bool windowed = !args.headless && !screenshot && !args.offscreen;
   if (windowed) {
     std::string why;
     if (!engine::SdlDisplayAvailable(&why)) {
@@ -87,7 +89,7 @@ int Run(const RunArguments& args) {
       return PlayOneLevelHeadless(std::cout);
     }
   }
-  backendOptions.offscreen = screenshot;
+  backendOptions.offscreen = screenshot || args.offscreen;
 
   engine::Engine engine(*seed);
   engine.SetPreferences(OpenGamePreferences(args.dataDir));
@@ -155,6 +157,8 @@ int main(int argc, char** argv) {
   app.add_option("--fixed-delta", args.fixedDelta, "Seconds per frame, more than 0 and at most 1 (headless: 1/60)");
   app.add_option("--screenshot", args.screenshot,
                  "Draw offscreen after the given frames and save the frame as a PNG (no display needed)");
+  app.add_flag("--offscreen", args.offscreen,
+               "Draw offscreen without a window or a picture (no display needed): start-up and drawing timings");
   app.add_option("--size", args.size, "Window size, WIDTHxHEIGHT, each 16 to 16384")->capture_default_str();
   app.add_option("--data-dir", args.dataDir, "Folder of the saved values");
   app.add_option("--scene", args.scene, "What to play: game or demo")->capture_default_str();

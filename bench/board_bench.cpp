@@ -97,6 +97,7 @@ void BM_FullBoardSpinningThroughAWave(benchmark::State& state) {
   state.counters["p99_us"] = p99;
   state.counters["p99_of_frame"] = p99 / (kDelta * 1e6);
   state.counters["p99_of_goal"] = p99 / 150.0;
+  state.SetLabel("goal: p99 <= 150 us, 0 allocations per frame");
 }
 
 BENCHMARK(BM_FullBoardSpinningThroughAWave)->Iterations(kWaveFrames)->Unit(benchmark::kMicrosecond);

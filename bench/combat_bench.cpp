@@ -16,88 +16,14 @@
 #include <chrono>
 #include <vector>
 
-#include "Concretes/EnemyController.hpp"
-#include "Concretes/EnemySpawner.hpp"
-#include "Concretes/GameManager.hpp"
-#include "Concretes/PlayerController.hpp"
-#include "Concretes/WeaponPoolManager.hpp"
 #include "alloc_counter.hpp"
+#include "busy_battle.hpp"
 #include "engine/core.hpp"
-#include "engine/math.hpp"
-#include "game_scenes.hpp"
-#include "level/level_layout.hpp"
 
 namespace {
 
-constexpr double kDelta = 1.0 / 60.0;
 constexpr double kFrameMs = 1000.0 / 60.0;
-constexpr int kEnemies = 60;
-constexpr size_t kWeaponsInFlight = 150;
-constexpr int kBulletsPerThrow = 5;
-
-size_t WeaponsInFlight() {
-  size_t inFlight = 0;
-  for (const auto& pool : WeaponPoolManager::PoolManagers())
-    if (pool) inFlight += pool->transform().ChildCount() - pool->IdleCount();
-  return inFlight;
-}
-
-// Keeps about kWeaponsInFlight weapons in the air. A request leaves half a
-// second after it is made and its weapons fly for a few tenths, so requests go
-// out at a steady rate, nudged up or down by how far the count is from the aim.
-class Thrower {
- public:
-  void Frame(PlayerController& player) {
-    const double error = static_cast<double>(kWeaponsInFlight) - static_cast<double>(WeaponsInFlight());
-    weaponsPerFrame_ = std::clamp(weaponsPerFrame_ + kGain * error, 0.0, 60.0);
-    owed_ += weaponsPerFrame_;
-    while (owed_ >= kBulletsPerThrow) {
-      player.ThrowWeapon(static_cast<WeaponType>(next_++ % kWeaponTypeCount));
-      owed_ -= kBulletsPerThrow;
-    }
-  }
-
- private:
-  static constexpr double kGain = 0.002;
-  double weaponsPerFrame_ = 25.0;
-  double owed_ = 0.0;
-  int next_ = 0;
-};
-
-struct Battle {
-  engine::Engine engine{11};
-  Thrower thrower;
-
-  Battle() {
-    engine.SetBuildList(content::GameBuildList());
-    engine.LoadSceneImmediately(content::kLevelSceneIndex);
-    engine.RunFrames(12, kDelta);  // the first pool fill
-    EnemySpawner& spawner = *EnemySpawner::Instance();
-    spawner.StopAllRoutines();
-    GameManager& game = *GameManager::Instance();
-    game.IncreaseBonusBullets(kBulletsPerThrow - 1);
-    game.IncreaseMaxHealth(1e6f);
-    PlayerController& player = *PlayerController::Instance();
-    player.HealPlayer(1.0f);
-    player.ToggleWalking(false);  // takes up the bonus bullets
-    namespace layout = content::level_layout;
-    for (int i = 0; i < kEnemies; ++i) {
-      const float x = layout::kPlayerX + 1.0f + 7.0f * static_cast<float>(i) / kEnemies;
-      const float y = layout::kGroundY - 0.5f + static_cast<float>(i % 5) * 0.25f;
-      engine::SceneObject& o = *engine.Instantiate(spawner.EnemyPrefabs()[static_cast<size_t>(i % 3)], {x, y, 0},
-                                                   engine::math::Identity(), &spawner.transform());
-      o.GetComponent<EnemyController>()->SetHealth(1'000'000'000);
-    }
-    // Long enough for the pools to grow to the battle's size and the front
-    // enemies to reach the character.
-    for (int i = 0; i < 60 * 8; ++i) Frame();
-  }
-
-  void Frame() {
-    thrower.Frame(*PlayerController::Instance());
-    engine.Step(kDelta);
-  }
-};
+constexpr double kGoalP99Ms = 0.35;
 
 double Percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
@@ -106,7 +32,9 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 void BM_CombatFrame(benchmark::State& state) {
-  Battle battle;
+  engine::Engine engine{11};
+  bench::BusyBattle battle(engine);
+  battle.WarmUp();
   std::vector<double> frameMs;
   std::vector<double> inFlight;
   frameMs.reserve(static_cast<size_t>(state.max_iterations));
@@ -119,7 +47,7 @@ void BM_CombatFrame(benchmark::State& state) {
     const auto end = std::chrono::steady_clock::now();
     allocations += bench::AllocationCount() - before;
     frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    inFlight.push_back(static_cast<double>(WeaponsInFlight()));
+    inFlight.push_back(static_cast<double>(bench::WeaponsInFlight()));
   }
   const double median = Percentile(frameMs, 0.5);
   const double p99 = Percentile(frameMs, 0.99);
@@ -128,10 +56,9 @@ void BM_CombatFrame(benchmark::State& state) {
   state.counters["p99_share_of_frame_%"] = 100.0 * p99 / kFrameMs;
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frameMs.size());
   state.counters["weapons_in_flight"] = Percentile(inFlight, 0.5);
-  size_t enemies = 0;
-  for (engine::Transform* child : EnemySpawner::Instance()->transform().Children())
-    if (child->sceneObject().ActiveInHierarchy()) ++enemies;
-  state.counters["enemies"] = static_cast<double>(enemies);
+  state.counters["enemies"] = static_cast<double>(bench::ActiveEnemies());
+  state.counters["p99_of_goal"] = p99 / kGoalP99Ms;
+  state.SetLabel("goal: p99 <= 0.35 ms, 0 allocations per frame");
 }
 BENCHMARK(BM_CombatFrame)->Iterations(1800)->Unit(benchmark::kMicrosecond);
 

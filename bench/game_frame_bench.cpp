@@ -1,15 +1,26 @@
-// A frame of the full game scene (board, battlefield, head-up display and the
-// interface's canvases) drawn by the SDL back end's software path offscreen at
-// 540 x 960, during a wave; against the same frames headless. Reports the
-// median and the 99th percentile of single frames.
+// Drawn frames of the real level, the figures the phone-class frame goals are
+// set for: the level during the first wave (the loading bar, then seven
+// seconds of the wave) and during a busy battle (60 enemies, 150 weapons in
+// flight; see busy_battle.hpp), each drawn offscreen by the GL renderer at
+// 540 x 960 and 1080 x 1920, and the same frames headless beside them.
+// Reported per frame: median and 99th percentile in milliseconds, draw calls,
+// and each figure over its goal.
+//
+// Goals on Mesa's CPU driver with its default threads: the wave at most 3 ms
+// (540 x 960) and 6 ms (1080 x 1920), the busy battle at most 6 ms and 12 ms.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Quenvale/Concretes/Managers/SaveLoadManager.hpp"
+#include "busy_battle.hpp"
 #include "engine/backend.hpp"
 #include "engine/core.hpp"
 #include "engine/sdl_backend.hpp"
@@ -17,43 +28,100 @@
 
 namespace {
 
-void RunGameFrames(benchmark::State& state, bool draw) {
-  engine::Engine engine(1);
+enum class Scene { Wave, Battle };
+
+struct Figures {
+  double medianMs = 0, p99Ms = 0, goalMs = 0;
+  int drawCalls = 0;
+};
+std::map<std::string, Figures> g_figures;
+
+double GoalMs(Scene scene, int width) {
+  const bool large = width > 540;
+  return scene == Scene::Wave ? (large ? 6.0 : 3.0) : (large ? 12.0 : 6.0);
+}
+
+void RunLevelFrames(benchmark::State& state, Scene scene, bool draw) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  engine::Engine engine(scene == Scene::Wave ? 1 : 11);
   auto backend = draw ? engine::MakeSdlBackend() : engine::MakeNullBackend();
   engine::BackendOptions options;
-  options.width = 540;
-  options.height = 960;
+  options.width = width;
+  options.height = height;
   options.offscreen = true;
   options.audio = false;
   if (!backend->Start(engine, options)) {
     state.SkipWithError("no offscreen drawing here");
     return;
   }
-  engine.SetBuildList(content::GameBuildList());
-  // A player past the tutorial, so that the first wave runs on its own.
-  Quenvale::Managers::SaveLoadManager::CreateInstance(Quenvale::Enums::SaveLoadType::LocalPrefs)
-      ->SaveDataProcess("IsTutorialFinished", true);
-  engine.LoadSceneImmediately(content::kLoadingSceneIndex);
-  engine.RunFrames(60 * 12);  // the loading bar, then seven seconds of the first wave
+  std::unique_ptr<bench::BusyBattle> battle;
+  if (scene == Scene::Wave) {
+    engine.SetBuildList(content::GameBuildList());
+    // A player past the tutorial, so that the first wave runs on its own.
+    Quenvale::Managers::SaveLoadManager::CreateInstance(Quenvale::Enums::SaveLoadType::LocalPrefs)
+        ->SaveDataProcess("IsTutorialFinished", true);
+    engine.LoadSceneImmediately(content::kLoadingSceneIndex);
+    engine.RunFrames(60 * 12);  // the loading bar, then seven seconds of the first wave
+  } else {
+    battle = std::make_unique<bench::BusyBattle>(engine);
+    battle->WarmUp();
+  }
   std::vector<double> frames;
   frames.reserve(1 << 16);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     backend->PollEvents();
-    engine.Step(1.0 / 60.0);
+    if (battle) {
+      battle->Frame();
+    } else {
+      engine.Step(1.0 / 60.0);
+    }
     frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   if (frames.empty()) return;
   std::sort(frames.begin(), frames.end());
-  state.counters["median_ms"] = frames[frames.size() / 2];
-  state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+  Figures f;
+  f.medianMs = frames[frames.size() / 2];
+  f.p99Ms = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+  f.goalMs = GoalMs(scene, width);
+  f.drawCalls = backend->DrawCallsLastFrame();
+  state.counters["median_ms"] = f.medianMs;
+  state.counters["p99_ms"] = f.p99Ms;
+  if (draw) {
+    state.counters["draw_calls"] = f.drawCalls;
+    state.counters["median_of_goal"] = f.medianMs / f.goalMs;
+    char label[64];
+    std::snprintf(label, sizeof label, "goal: <= %.0f ms", f.goalMs);
+    state.SetLabel(label);
+    g_figures[std::string(scene == Scene::Wave ? "wave" : "busy battle") + " " + std::to_string(width) + "x" +
+              std::to_string(height)] = f;
+  }
 }
 
-void BM_GameFrameDrawnOffscreen540x960(benchmark::State& state) { RunGameFrames(state, true); }
-void BM_GameFrameHeadless(benchmark::State& state) { RunGameFrames(state, false); }
-BENCHMARK(BM_GameFrameDrawnOffscreen540x960)->Unit(benchmark::kMillisecond)->Iterations(600);
-BENCHMARK(BM_GameFrameHeadless)->Unit(benchmark::kMillisecond)->Iterations(600);
+void BM_LevelWaveDrawn(benchmark::State& state) { RunLevelFrames(state, Scene::Wave, true); }
+void BM_LevelWaveHeadless(benchmark::State& state) { RunLevelFrames(state, Scene::Wave, false); }
+void BM_LevelBusyBattleDrawn(benchmark::State& state) { RunLevelFrames(state, Scene::Battle, true); }
+void BM_LevelBusyBattleHeadless(benchmark::State& state) { RunLevelFrames(state, Scene::Battle, false); }
+BENCHMARK(BM_LevelWaveDrawn)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_LevelWaveHeadless)->Args({540, 960})->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_LevelBusyBattleDrawn)
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
+BENCHMARK(BM_LevelBusyBattleHeadless)->Args({540, 960})->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  if (!g_figures.empty()) {
+    std::printf("\nDrawn level frames, this run (median / p99, goal for the median):\n");
+    for (const auto& [name, f] : g_figures)
+      std::printf("  %-22s %6.2f / %6.2f ms  goal <= %4.1f ms  %s  %d draw calls\n", name.c_str(), f.medianMs,
+                  f.p99Ms, f.goalMs, f.medianMs <= f.goalMs ? "met" : "not met", f.drawCalls);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -28,7 +28,7 @@ constexpr float kEnemyRadius = 0.25f;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr float kHitchFrames = 4.0f;
 
-class HitLog : public engine::Component {
+class HitLog : public engine::Component, public engine::TriggerReceiver2D {
  public:
   HitLog() { receivesFrameCalls_ = false; }
   void OnTriggerEntered2D(engine::Collider2D&) override { ++enters; }

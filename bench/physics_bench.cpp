@@ -113,7 +113,7 @@ struct Tally {
 Tally g_tally;
 
 // Hears the contacts of one shape; each pair reaches both of its shapes.
-class ContactCounter : public engine::Component {
+class ContactCounter : public engine::Component, public engine::TriggerReceiver, public engine::TriggerReceiver2D {
  public:
   ContactCounter() { receivesFrameCalls_ = false; }
   void OnTriggerEntered(engine::Collider&) override { ++g_tally.enters; }

@@ -244,14 +244,14 @@ struct Churn : engine::Component {
     for (int i = 0; i < perFrame; ++i) {
       Flash& flash = *flashes[next++ % flashes.size()];
       // A count-up of the score, half a second.
-      Tweens()
+      Tweens(*this)
           .IntTo(*this, [this] { return shown; }, [this](int32_t v) { shown = v; }, shown + 100, 0.5f)
           .SetEase(engine::Ease::Linear)
           .OnComplete([this] { ++ended; });
       // A hit flash, a tenth of a second.
-      Tweens().ColorTo(flash, engine::Color(1, 0.2f, 0.2f, 1), 0.1f).OnComplete([this] { ++ended; });
+      Tweens(*this).ColorTo(flash, engine::Color(1, 0.2f, 0.2f, 1), 0.1f).OnComplete([this] { ++ended; });
       // A merge pulse: up and back, a fifth of a second.
-      Tweens().ScaleTo(flash.sceneObject(), 1.2f, 0.1f).SetLoops(2, engine::LoopType::Yoyo);
+      Tweens(*this).ScaleTo(flash.sceneObject(), 1.2f, 0.1f).SetLoops(2, engine::LoopType::Yoyo);
     }
   }
 };

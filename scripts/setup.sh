@@ -26,7 +26,8 @@ run_packages=(
 test_packages=(libgtest-dev libgmock-dev)
 # Benchmark-only: Google Benchmark and the peers the benchmarks compare against.
 # xvfb and xauth: a display with no screen, for timing the window path (make bench-window).
-bench_packages=(libbenchmark-dev libtweeny-dev libbullet-dev libbox2d-dev xvfb xauth)
+# sox: measuring the synthesised sounds by hand (levels, spectra) beside the loudness test.
+bench_packages=(libbenchmark-dev libtweeny-dev libbullet-dev libbox2d-dev xvfb xauth sox)
 fuzz_packages=(clang)
 # The browser build: Debian's emscripten (offline: none of its downloading ports are used) and
 # chromium headless for the browser test. Node comes with emscripten; npm only where the Node

@@ -32,6 +32,13 @@ engine::PreferenceStore& PrepareStart(const RunOptions& options, engine::Prefere
   return preferences;
 }
 
+BotOptions BotOptionsOf(const RunOptions& options) {
+  BotOptions bot = options.bot;
+  bot.seed = options.seed;
+  bot.frameSeconds = GameOptions(options).fixedDelta;
+  return bot;
+}
+
 control::RecordingStart StartOf(const RunOptions& options, const engine::PreferenceStore& preferences) {
   const control::PlayedGameOptions game = GameOptions(options);
   return {game.seed, game.fixedDelta, game.width, game.height, control::SavedValues(preferences)};
@@ -69,7 +76,7 @@ AutoplayRun::AutoplayRun(const RunOptions& options, std::unique_ptr<engine::Pref
       start_(StartOf(options, PrepareStart(options, *preferences))),
       game_(GameOptions(options), std::move(preferences)),
       client_(game_.GetSession()),
-      bot_(client_, options.bot) {
+      bot_(client_, BotOptionsOf(options)) {
   if (!options.recordFile.empty() && !client_.Record(options.recordFile, start_))
     throw std::runtime_error("cannot write the recording '" + options.recordFile + "'");
 }

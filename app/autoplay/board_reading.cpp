@@ -40,6 +40,7 @@ BoardReading::BoardReading(const json& board, int levelIndex) {
   rows_ = board["rows"].get<int>();
   columns_ = board["columns"].get<int>();
   gearPrice_ = board["gearPrice"].get<int>();
+  maxGearValue_ = board["maxGearValue"].get<int>();
   activeGearCount_ = board["activeGearCount"].get<int>();
   buyEnabled_ = board["buyEnabled"].is_boolean() && board["buyEnabled"].get<bool>();
   cells_ = ReadSlots(board["cells"]);

@@ -47,6 +47,8 @@ class BoardReading {
   const std::vector<SlotReading>& Store() const { return store_; }
   bool StoreOpen() const { return storeOpen_; }
   bool BuyEnabled() const { return buyEnabled_; }
+  // Gears of this value merge no further.
+  int MaxGearValue() const { return maxGearValue_; }
   int GearPrice() const { return gearPrice_; }
   int ActiveGearCount() const { return activeGearCount_; }
 
@@ -73,6 +75,7 @@ class BoardReading {
   int rows_ = 0;
   int columns_ = 0;
   int gearPrice_ = 0;
+  int maxGearValue_ = 0;
   int activeGearCount_ = 0;
   bool buyEnabled_ = false;
   bool storeOpen_ = false;

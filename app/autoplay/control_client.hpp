@@ -35,9 +35,12 @@ class ControlClient {
   }
   // True when the control was there to tap.
   bool Tap(const std::string& target) { return Ask({{"cmd", "tap"}, {"target", target}})["ok"].get<bool>(); }
-  // True when the drag was accepted (the gear was picked up and let go at `to`).
-  bool Drag(const std::string& from, const std::string& to) {
-    return Ask({{"cmd", "drag"}, {"from", from}, {"to", to}})["ok"].get<bool>();
+  // True when the drag was accepted (the gear was picked up and let go at `to`);
+  // `frames` above 0 sets how long the drag takes.
+  bool Drag(const std::string& from, const std::string& to, int frames = 0) {
+    nlohmann::json request = {{"cmd", "drag"}, {"from", from}, {"to", to}};
+    if (frames > 0) request["frames"] = frames;
+    return Ask(request)["ok"].get<bool>();
   }
   // Forgets what happened since the last call, unread.
   void DropEvents();

@@ -92,6 +92,14 @@ bool PlayerBot::ActOnCards(const json& state) {
     if (best < 0 || rank(card["type"].get<std::string>()) < rank(cards[static_cast<size_t>(best)]["type"].get<std::string>()))
       best = static_cast<int>(i);
   }
+  if (best >= 0 && Human() && Slips()) {
+    // Taken by its picture rather than weighed: any other card it can pay for.
+    std::vector<int> others;
+    for (size_t i = 0; i < cards.size(); ++i)
+      if (static_cast<int>(i) != best && cards[i]["interactable"].get<bool>() && cards[i]["price"].get<int>() <= gem)
+        others.push_back(static_cast<int>(i));
+    if (!others.empty()) best = others[std::uniform_int_distribution<size_t>(0, others.size() - 1)(draws_)];
+  }
   if (best >= 0 && TryTap("card:" + std::to_string(best))) return true;
   return TryTap("chest_close");
 }
@@ -113,7 +121,8 @@ bool PlayerBot::ActOnStore(const json& /*state*/, const BoardReading& board) {
   });
   for (size_t i : offers) {
     const SlotReading& slot = board.Store()[i];
-    const std::vector<int> targets = slot.gear->big ? board.FreeBlocksByPreference() : board.FreeCellsByPreference();
+    const std::vector<int> targets =
+        Choose(slot.gear->big ? board.FreeBlocksByPreference() : board.FreeCellsByPreference());
     for (int cell : targets)
       if (TryDrag(slot.place, CellPlace(cell))) return true;
   }
@@ -147,7 +156,7 @@ bool PlayerBot::ActOnBoard(const BoardReading& board) {
     std::vector<int> equal;
     for (int cell = 0; cell < static_cast<int>(cells.size()); ++cell) {
       const auto& gear = cells[static_cast<size_t>(cell)].gear;
-      if (gear && gear->IsMovablePlain() && gear->value == bottom.gear->value && gear->value < 10) equal.push_back(cell);
+      if (gear && gear->IsMovablePlain() && gear->value == bottom.gear->value && gear->value < board.MaxGearValue()) equal.push_back(cell);
     }
     std::stable_sort(equal.begin(), equal.end(), [&](int a, int b) {
       return connected[static_cast<size_t>(a)] != connected[static_cast<size_t>(b)] ? connected[static_cast<size_t>(a)]
@@ -155,13 +164,13 @@ bool PlayerBot::ActOnBoard(const BoardReading& board) {
     });
     for (int cell : equal)
       if (TryDrag(bottom.place, CellPlace(cell))) return true;
-    for (int cell : board.FreeCellsByPreference())
+    for (int cell : Choose(board.FreeCellsByPreference()))
       if (TryDrag(bottom.place, CellPlace(cell))) return true;
   }
   // Two equal gears on the board: the farther onto the nearer.
   for (int a = 0; a < static_cast<int>(cells.size()); ++a) {
     const auto& ga = cells[static_cast<size_t>(a)].gear;
-    if (!ga || !ga->IsMovablePlain() || ga->value >= 10) continue;
+    if (!ga || !ga->IsMovablePlain() || ga->value >= board.MaxGearValue()) continue;
     for (int b = a + 1; b < static_cast<int>(cells.size()); ++b) {
       const auto& gb = cells[static_cast<size_t>(b)].gear;
       if (!gb || !gb->IsMovablePlain() || gb->value != ga->value) continue;
@@ -199,7 +208,8 @@ bool PlayerBot::Buy(const json& state, const BoardReading& board) {
 bool PlayerBot::TryDrag(const std::string& from, const std::string& to) {
   const std::string key = "drag:" + from + ">" + to;
   if (failed_.count(key)) return false;
-  if (!client_.Drag(from, to)) {
+  React();
+  if (!client_.Drag(from, to, Human() ? options_.humanDragFrames : 0)) {
     failed_.insert(key);
     return false;
   }
@@ -210,6 +220,7 @@ bool PlayerBot::TryDrag(const std::string& from, const std::string& to) {
 
 bool PlayerBot::TryTap(const std::string& target) {
   const std::string key = "tap:" + target;
+  React();
   if (!client_.Tap(target)) return false;
   if (target == "buy") lastAction_ = key;
   Wait(options_.settleFrames);
@@ -218,6 +229,22 @@ bool PlayerBot::TryTap(const std::string& target) {
 
 void PlayerBot::Wait(int frames) {
   if (frames > 0) client_.Step(frames);
+}
+
+void PlayerBot::React() {
+  if (!Human()) return;
+  const double seconds = std::uniform_real_distribution<double>(options_.reactionMin, options_.reactionMax)(draws_);
+  Wait(std::max(1, static_cast<int>(seconds / options_.frameSeconds + 0.5)));
+}
+
+bool PlayerBot::Slips() { return std::uniform_real_distribution<double>(0.0, 1.0)(draws_) < options_.slipChance; }
+
+std::vector<int> PlayerBot::Choose(std::vector<int> places) {
+  if (!Human() || places.size() < 2 || !Slips()) return places;
+  const size_t reach = std::min<size_t>(places.size(), 3);
+  const size_t pick = std::uniform_int_distribution<size_t>(1, reach - 1)(draws_);
+  std::rotate(places.begin(), places.begin() + static_cast<long>(pick), places.begin() + static_cast<long>(pick) + 1);
+  return places;
 }
 
 }  // namespace autoplay

@@ -19,8 +19,13 @@
 //   5. Otherwise it lets time pass: in a wave until coins come in (at most 1.5 s),
 //      else half a second.
 // An action that left the board as it was is not tried again until the board changes.
+//
+// At a human pace it plays as a slow newcomer does: before each tap or drag it
+// takes 0.8 to 1.5 s to react, it drags at a hand's speed, and now and then it
+// takes a card other than the best or drops a gear on the second or third best cell.
 
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,7 +35,19 @@
 
 namespace autoplay {
 
+enum class Pace { Instant, Human };
+
 struct BotOptions {
+  Pace pace = Pace::Instant;
+  // The bot's own draws (reaction times, slips), apart from the game's random source.
+  uint32_t seed = 1;
+  double frameSeconds = 1.0 / 60.0;
+  // At a human pace: the time to react before each action, drawn in [min, max] seconds.
+  double reactionMin = 0.8;
+  double reactionMax = 1.5;
+  // At a human pace: how long a drag takes, and the chance of a choice that is not the best.
+  int humanDragFrames = 30;
+  double slipChance = 0.3;
   // False: the bot buys only the gears the tutorial asks for: no more gears, no
   // store offers, no cards.
   bool buys = true;
@@ -47,7 +64,8 @@ class PlayerBot {
   // The cards in the order the bot prefers them.
   static const std::vector<std::string>& CardPriority();
 
-  PlayerBot(ControlClient& client, const BotOptions& options) : client_(client), options_(options) {}
+  PlayerBot(ControlClient& client, const BotOptions& options)
+      : client_(client), options_(options), draws_(options.seed) {}
 
   // Does one thing, then returns; the frames it ran are in the client's frame count.
   void Act(const nlohmann::json& state);
@@ -64,12 +82,19 @@ class PlayerBot {
   bool TryDrag(const std::string& from, const std::string& to);
   bool TryTap(const std::string& target);
   void Wait(int frames);
+  // At a human pace, the time it takes to see what to do next; nothing at once.
+  void React();
+  bool Human() const { return options_.pace == Pace::Human; }
+  bool Slips();
+  // The places to try, best first; at a human pace sometimes one of the next two first.
+  std::vector<int> Choose(std::vector<int> places);
 
   ControlClient& client_;
   BotOptions options_;
   std::string signature_;          // the board when the last action was made
   std::string lastAction_;         // what that action was
   std::set<std::string> failed_;   // actions that changed nothing on this board
+  std::mt19937 draws_;
 };
 
 }  // namespace autoplay

@@ -88,6 +88,7 @@ class BoardPart : public ObserverPart {
         {"columns", board->Columns()},
         {"activeGearCount", board->ActiveGearCount()},
         {"gearPrice", board->GearPrice()},
+        {"maxGearValue", GearBase::MaxGearValue()},  // gears of this value merge no further
         // The buy button belongs to the interface; until it is in the scene there is no state to read.
         {"buyEnabled", nullptr},
         {"cells", SlotList(*board, board->GridSlots(), false)},

@@ -87,6 +87,11 @@ std::optional<engine::Vector2> PlaceScreenPoint(engine::Engine& engine, const Pl
     world = needGear ? gear->transform().Position() : slot->transform().Position();
   }
   const engine::Vector3 screen = camera->WorldToScreenPoint(world);
+  // A finger reaches only what the screen shows.
+  if (!engine::Screen::Of(engine).Contains({screen.x, screen.y})) {
+    error = "place '" + place.text + "' is off the screen";
+    return std::nullopt;
+  }
   return engine::Vector2{screen.x, screen.y};
 }
 

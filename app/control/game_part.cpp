@@ -9,32 +9,12 @@
 #include "Concretes/GameManager.hpp"
 #include "Concretes/TutorialManager.hpp"
 #include "control/observer.hpp"
-#include "engine/log.hpp"
+#include "engine/preferences.hpp"
 #include "game_scenes.hpp"
 
 namespace control {
 
 namespace {
-
-// Turns the persistence facade's "<key> <value> data saved" log lines into events.
-class SavedValueSink : public engine::LogSink {
- public:
-  explicit SavedValueSink(EventLog& events) : events_(events) {}
-  void Write(const engine::LogLine& line) override {
-    static const std::string kOpen = "<color=red>";
-    static const std::string kClose = "</color>";
-    static const std::string kSaved = " data saved";
-    const std::string& t = line.text;
-    if (t.size() < kSaved.size() || t.compare(t.size() - kSaved.size(), kSaved.size(), kSaved) != 0) return;
-    if (t.rfind(kOpen, 0) != 0) return;
-    const size_t close = t.find(kClose, kOpen.size());
-    if (close == std::string::npos) return;
-    events_.Add("saved", {{"key", t.substr(kOpen.size(), close - kOpen.size())}});
-  }
-
- private:
-  EventLog& events_;
-};
 
 class GamePart : public ObserverPart {
  public:
@@ -51,14 +31,16 @@ class GamePart : public ObserverPart {
     GameManager::PlayerDieAction.Remove(this, &GamePart::PlayerDied);
     GameManager::GearSpeedUpAction.Remove(this, &GamePart::GearsSpedUp);
     GameManager::CoinUpdateAction.Remove(this, &GamePart::CoinUpdated);
-    if (sink_) engine::Log::RemoveSink(sink_);
+    if (store_) store_->RemoveStoredListener(listener_);
   }
 
-  void SceneLoaded(engine::Engine& /*engine*/, Observer& observer) override {
+  void SceneLoaded(engine::Engine& engine, Observer& observer) override {
     events_ = &observer.Events();
-    if (!sink_) {
-      sink_ = std::make_shared<SavedValueSink>(observer.Events());
-      engine::Log::AddSink(sink_);
+    // The store says when a value is saved: what the facade logs is for people.
+    if (!store_) {
+      store_ = &engine.preferences();
+      EventLog* events = &observer.Events();
+      listener_ = store_->AddStoredListener([events](const std::string& key) { events->Add("saved", {{"key", key}}); });
     }
     // The initial gears turn from their own first frame on.
     gearsTurning_ = true;
@@ -175,7 +157,8 @@ class GamePart : public ObserverPart {
   }
 
   EventLog* events_ = nullptr;
-  std::shared_ptr<SavedValueSink> sink_;
+  engine::PreferenceStore* store_ = nullptr;
+  int listener_ = 0;
   bool gearsTurning_ = true;
   bool playerDied_ = false;
   bool levelReported_ = false;

@@ -85,6 +85,11 @@ std::optional<engine::Vector2> TapTargetScreenPoint(engine::Engine& engine, cons
   ui.Layout(screen.Width(), screen.Height());
   auto rect = button->GetComponent<engine::RectTransform>();
   const engine::Vector2 centre = rect->ScreenRect().Center();
+  // A finger reaches only what the screen shows.
+  if (!screen.Contains(centre)) {
+    error = "target '" + target + "' is off the screen";
+    return std::nullopt;
+  }
   // The press goes to whatever is on top there; a covered control cannot be tapped.
   engine::Image* hit = ui.HitTest(centre);
   if (!hit || hit->GetComponentInParent<engine::Button>() != button) {

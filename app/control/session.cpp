@@ -6,6 +6,7 @@
 
 #include "control/command_line_values.hpp"
 #include "control/targets.hpp"
+#include "engine/camera.hpp"
 #include "engine/pointer.hpp"
 
 namespace control {
@@ -207,7 +208,10 @@ json Session::Pointer(const json& request) {
   const double y = Coordinate(request, "y", options_.height);
   const json& down = Field(request, "down");
   if (!down.is_boolean()) throw BadRequest("\"down\" must be true or false");
-  SetPointer({static_cast<float>(x), static_cast<float>(y)}, down.get<bool>());
+  // The request speaks of the window, as a finger would; the game's area may
+  // stand between bars in it.
+  const engine::Vector2 window{static_cast<float>(x), static_cast<float>(y)};
+  SetPointer(engine::Screen::Of(engine_).WindowToScreenPoint(window), down.get<bool>());
   return json::object();
 }
 

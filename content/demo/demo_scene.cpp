@@ -109,12 +109,12 @@ class GearSpin : public engine::Component {
 };
 
 // Turns one 45-degree step each time a tooth of a turning gear touches it.
-class TurnByContact : public engine::Component {
+class TurnByContact : public engine::Component, public engine::TriggerReceiver {
  public:
   void OnTriggerEntered(engine::Collider& other) override {
     if (!other.sceneObject().CompareTag("Tooth") || other.transform().IsChildOf(transform())) return;
     ++g_tally.contactSteps;
-    Tweens()
+    Tweens(*this)
         .LocalRotateTo(transform().LocalRotation() * engine::math::Euler(0, -45, 0), 0.25f)
         .SetEase(engine::Ease::Linear);
   }

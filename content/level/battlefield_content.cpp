@@ -2,6 +2,7 @@
 // spawn point and the enemy templates the spawner picks from, the weapon pools,
 // and the point that weapons fly to when no enemy is in range.
 
+#include "level/collision_layers.hpp"
 #include "Concretes/EnemySpawner.hpp"
 #include "Concretes/PlayerController.hpp"
 #include "engine/core.hpp"
@@ -17,6 +18,7 @@ namespace content {
 void BuildBattlefield(LevelParts& parts) {
   namespace layout = level_layout;
   engine::Engine& e = parts.engine;
+  collision_layers::SetUp(e);
   engine::Transform& battlefield = parts.battlefield->transform();
 
   // The ground band the enemies walk on, from just behind the character to past

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "level/collision_layers.hpp"
 #include "Concretes/GearRotater.hpp"
 #include "Concretes/Slot.hpp"
 #include "Concretes/SlotManager.hpp"
@@ -79,6 +80,7 @@ Slot& StoreSlot(engine::Engine& e, engine::Transform& store, int index) {
 
 void BuildBoard(LevelParts& parts) {
   engine::Engine& e = parts.engine;
+  collision_layers::SetUp(e);
   auto& cameraObject = e.CreateObject("Main Camera");
   cameraObject.SetTag(engine::Camera::kMainCameraTag);
   cameraObject.transform().SetPosition({0, layout::kCameraY, layout::kCameraZ});
@@ -89,7 +91,7 @@ void BuildBoard(LevelParts& parts) {
   // What the drag ray meets behind everything: only the x and y of its hit are used.
   auto& backdrop = e.CreateObject("Drag Backdrop");
   backdrop.transform().SetPosition({0, layout::kCameraY, 5.0f});
-  backdrop.AddComponent<engine::BoxCollider>(engine::Vector3(60.0f, 60.0f, 0.1f));
+  backdrop.AddComponent<engine::BoxCollider>(engine::Vector3(60.0f, 60.0f, 0.1f))->SetLayer(collision_layers::kBackdrop);
 
   // The board: its first frame lays out the grid around its origin and tilts it.
   auto& boardObject = e.CreateObject("Board");
@@ -107,6 +109,7 @@ void BuildBoard(LevelParts& parts) {
   trash.transform().SetLocalPosition({-2.3f, -7.75f, 0});
   auto& trashVolume = *trash.AddComponent<engine::BoxCollider>(engine::Vector3(2.6f, 1.0f, 1.6f));
   trashVolume.SetTrigger(true);
+  trashVolume.SetLayer(collision_layers::kTrash);
   trashVolume.SetRaycastTarget(false);
   trash.AddComponent<engine::SpriteRenderer>(Block("trash", 2.6f, 1.0f, {0.55f, 0.18f, 0.16f, 1}))->sortingOrder = -4;
   auto& trashLabel = e.CreateObject("Trash Label", &trash.transform());

@@ -76,7 +76,7 @@ class Bob : public engine::Component {
     started_ = true;
     rect->SetAnchoredPosition(base_);
     tween_.Kill();
-    tween_ = Tweens()
+    tween_ = Tweens(*this)
                  .FloatTo(*rect, [this] { return offset_; },
                           [this, rect](float v) {
                             offset_ = v;
@@ -121,7 +121,7 @@ class GlideBetweenSlots : public engine::Component {
     to_ = {b.x, b.y};
     progress_ = 0.0f;
     Place(rect, 0.0f);
-    tween_ = Tweens()
+    tween_ = Tweens(*this)
                  .FloatTo(*rect, [this] { return progress_; },
                           [this, rect](float t) {
                             progress_ = t;

@@ -4,6 +4,7 @@
 #include "engine/camera.hpp"
 #include "engine/core.hpp"
 #include "game_scenes.hpp"
+#include "interface/sound_bank.hpp"
 #include "interface/ui_kit.hpp"
 
 namespace content {
@@ -31,6 +32,7 @@ engine::SceneDefinition LoadingScene() {
             auto loading = canvas.AddComponent<LoadingBar>();
             loading->_loadingBar = fill;
             loading->_loadingBarText = percent;
+            BuildLoadingMusic(e);
           }};
 }
 

@@ -106,6 +106,15 @@ bool AudioClip::SaveWav(const std::string& path) const {
 }
 
 void AudioSource::Play() {
+  if (takes.size() > 1) {
+    // Any take but the one just heard.
+    takeDraw_ = takeDraw_ * 1664525u + 1013904223u;
+    const size_t next = (lastTake_ + 1 + (takeDraw_ >> 16) % (takes.size() - 1)) % takes.size();
+    lastTake_ = next;
+    clip = takes[next];
+  } else if (takes.size() == 1) {
+    clip = takes[0];
+  }
   if (!clip) return;
   playing_ = true;
   position_ = 0.0;

@@ -208,29 +208,11 @@ void DrawList::Build(Engine& engine, int width, int height, const CameraView& ca
         const Vector2 size = r.Size();
         auto uvOf = [&](const Vector2& p) { return Vector2((p.x - r.min.x) / size.x, (p.y - r.min.y) / size.y); };
         if (image->fillMethod == FillMethod::Radial360 && fill < 1.0f) {
-          // A fan from the centre, clockwise from the top, with the corners it passes.
           const Vector2 centre = r.Center();
-          const Vector2 half = size * 0.5f;
-          auto boundary = [&](float angle) {
-            const Vector2 d{std::cos(angle), std::sin(angle)};
-            const float tx = std::abs(d.x) > 1e-6f ? half.x / std::abs(d.x) : 1e30f;
-            const float ty = std::abs(d.y) > 1e-6f ? half.y / std::abs(d.y) : 1e30f;
-            return centre + d * std::min(tx, ty);
-          };
-          const float start = -kPi / 2, end = start + 2 * kPi * fill;
-          std::vector<float> angles{start};
-          for (int k = 0; k < 8; ++k) {
-            const Vector2 corner = centre + Vector2(k % 4 == 0 || k % 4 == 3 ? half.x : -half.x,
-                                                    k % 4 < 2 ? half.y : -half.y);
-            float a = std::atan2(corner.y - centre.y, corner.x - centre.x);
-            while (a <= start) a += 2 * kPi;
-            if (a < end) angles.push_back(a);
-          }
-          angles.push_back(end);
-          std::sort(angles.begin(), angles.end());
-          angles.erase(std::unique(angles.begin(), angles.end()), angles.end());
-          for (size_t k = 0; k + 1 < angles.size(); ++k) {
-            const Vector2 a = boundary(angles[k]), b = boundary(angles[k + 1]);
+          Vector2 outline[Image::kMaxRadialPoints];
+          const int n = image->RadialFillOutline(r, outline);
+          for (int k = 0; k + 1 < n; ++k) {
+            const Vector2 a = outline[k], b = outline[k + 1];
             flat.push_back({0, tex, {{centre, c, uvOf(centre)}, {a, c, uvOf(a)}, {b, c, uvOf(b)}}});
           }
           continue;

@@ -19,8 +19,10 @@ class NullBackend : public Backend {
     width_ = options.width;
     height_ = options.height;
     Screen::Of(engine).SetSize(width_, height_);
-    hook_ = engine.AddStageHook(FrameStage::Render,
-                                [this] { engine_->Service<UISystem>().Layout(width_, height_); });
+    hook_ = engine.AddStageHook(FrameStage::Render, [this] {
+      const Screen& screen = Screen::Of(*engine_);
+      engine_->Service<UISystem>().Layout(screen.Width(), screen.Height());
+    });
     return true;
   }
   bool PollEvents() override { return true; }

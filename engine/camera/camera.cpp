@@ -8,8 +8,33 @@
 namespace engine {
 
 void Screen::SetSize(int width, int height) {
-  width_ = std::max(width, 1);
-  height_ = std::max(height, 1);
+  windowWidth_ = std::max(width, 1);
+  windowHeight_ = std::max(height, 1);
+  Fit();
+}
+
+void Screen::SetLayoutAspect(float aspect) {
+  layoutAspect_ = std::isfinite(aspect) && aspect > 0.0f ? aspect : 0.0f;
+  Fit();
+}
+
+void Screen::Fit() {
+  width_ = windowWidth_;
+  height_ = windowHeight_;
+  if (layoutAspect_ > 0.0f) {
+    const float window = static_cast<float>(windowWidth_) / static_cast<float>(windowHeight_);
+    // Within a pixel of the shape the whole window is used: no one-pixel bars.
+    if (window > layoutAspect_)
+      width_ = std::clamp(static_cast<int>(std::lround(static_cast<float>(windowHeight_) * layoutAspect_)), 1,
+                          windowWidth_);
+    else
+      height_ = std::clamp(static_cast<int>(std::lround(static_cast<float>(windowWidth_) / layoutAspect_)), 1,
+                           windowHeight_);
+    if (windowWidth_ - width_ < 2) width_ = windowWidth_;
+    if (windowHeight_ - height_ < 2) height_ = windowHeight_;
+  }
+  offsetX_ = (windowWidth_ - width_) / 2;
+  offsetY_ = (windowHeight_ - height_) / 2;
 }
 
 Screen& Screen::Of(Engine& engine) { return engine.Service<Screen>(); }

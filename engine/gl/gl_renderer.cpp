@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/log.hpp"
@@ -151,6 +152,10 @@ struct GlRenderer::State {
   int atlasLayers = 0;
   GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0;
   int width = 0, height = 0;
+  // The whole window, bars included, for reading back a frame that has bars.
+  GLuint windowFbo = 0, windowColor = 0;
+  int windowWidth = 0, windowHeight = 0;
+  bool readWindow = false;
   bool drawn = false;
   std::vector<uint32_t> readBuffer;
 };
@@ -172,6 +177,8 @@ GlRenderer::~GlRenderer() {
   if (s.msColor) glDeleteRenderbuffers(1, &s.msColor);
   if (s.msDepth) glDeleteRenderbuffers(1, &s.msDepth);
   if (s.resolveColor) glDeleteRenderbuffers(1, &s.resolveColor);
+  if (s.windowFbo) glDeleteFramebuffers(1, &s.windowFbo);
+  if (s.windowColor) glDeleteRenderbuffers(1, &s.windowColor);
 }
 
 std::string GlRenderer::Description() const { return state_->version; }
@@ -273,13 +280,17 @@ void Upload(GLuint vbo, const void* data, size_t bytes, size_t& capacity) {
 }
 }  // namespace
 
-void GlRenderer::Render(const RenderFrame& frame, TextureAtlas& atlas) { Draw(frame, atlas, true, 0); }
-
-void GlRenderer::RenderOnto(unsigned framebuffer, const RenderFrame& frame, TextureAtlas& atlas) {
-  Draw(frame, atlas, false, framebuffer);
+void GlRenderer::Render(const RenderFrame& frame, TextureAtlas& atlas, const WindowPlacement& placement) {
+  Draw(frame, atlas, true, 0, placement);
 }
 
-void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer) {
+void GlRenderer::RenderOnto(unsigned framebuffer, const RenderFrame& frame, TextureAtlas& atlas,
+                            const WindowPlacement& placement) {
+  Draw(frame, atlas, false, framebuffer, placement);
+}
+
+void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
+                      const WindowPlacement& placement) {
   State& s = *state_;
   drawCalls_ = 0;
   if (!s.ready || frame.width <= 0 || frame.height <= 0) return;
@@ -385,12 +396,67 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   }
   glBindVertexArray(0);
 
-  // Resolve the samples into the single-sampled frame.
+  // Resolve the samples into the single-sampled frame. A multisampled blit
+  // needs the same format on both sides, which a window's framebuffer (often
+  // without alpha) does not have, and OpenGL ES then draws nothing; so the
+  // samples always go into our own RGBA8 frame first.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, own ? s.resolveFbo : framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
   glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  s.drawn = true;
+  const bool bars = placement.width > 0 && placement.height > 0 &&
+                    (placement.width != s.width || placement.height != s.height || placement.x != 0 ||
+                     placement.y != 0);
+  s.readWindow = own && bars;
+  if (own && !bars) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
+  GLuint target = framebuffer;
+  if (own) {
+    if (placement.width != s.windowWidth || placement.height != s.windowHeight) {
+      s.windowWidth = placement.width;
+      s.windowHeight = placement.height;
+      Resize(s.windowFbo, s.windowColor, nullptr, 0, s.windowWidth, s.windowHeight);
+    }
+    target = s.windowFbo;
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+  if (bars) {
+    // The bars beside the game take the game's background, not black.
+    glViewport(0, 0, placement.width, placement.height);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // A single-sampled copy converts between formats where it must. GL counts
+  // rows from the bottom.
+  const int x = bars ? placement.x : 0;
+  const int y = bars ? placement.height - placement.y - s.height : 0;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
+  glBlitFramebuffer(0, 0, s.width, s.height, x, y, x + s.width, y + s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  s.drawn = s.drawn || own;
+}
+
+std::string GlRenderer::TakeError() {
+  if (!state_->ready) return {};
+  std::string errors;
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(e));
+    if (!errors.empty()) errors += ", ";
+    switch (e) {
+      case GL_INVALID_ENUM: errors += "GL_INVALID_ENUM"; break;
+      case GL_INVALID_VALUE: errors += "GL_INVALID_VALUE"; break;
+      case GL_INVALID_OPERATION: errors += "GL_INVALID_OPERATION"; break;
+      case GL_INVALID_FRAMEBUFFER_OPERATION: errors += "GL_INVALID_FRAMEBUFFER_OPERATION"; break;
+      case GL_OUT_OF_MEMORY: errors += "GL_OUT_OF_MEMORY"; break;
+      default: errors += code; break;
+    }
+    if (errors.size() > 200) break;  // a context that lost itself repeats forever
+  }
+  return errors;
 }
 
 void GlRenderer::Finish() {
@@ -400,11 +466,11 @@ void GlRenderer::Finish() {
 bool GlRenderer::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
   State& s = *state_;
   if (!s.drawn) return false;
-  width = s.width;
-  height = s.height;
+  width = s.readWindow ? s.windowWidth : s.width;
+  height = s.readWindow ? s.windowHeight : s.height;
   const size_t row = static_cast<size_t>(width);
   s.readBuffer.resize(row * static_cast<size_t>(height));
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.readWindow ? s.windowFbo : s.resolveFbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, s.readBuffer.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -10,25 +10,33 @@
 // registered only while it is enabled on an active object; leaving ends its
 // contacts without any call, on both sides.
 //
+// Colliders on layers that do not meet (see collision_layers.hpp) never pair
+// either; like the trigger rule, the filter is checked before any shape test.
+//
 // Caches. Each proxy keeps its world shape and the stamp of the transforms it
 // was made from (see Transform::WorldChangeStamp); a step remakes only the
 // shapes whose stamp moved. The body above each collider is kept too, and
 // looked up again when a body comes or goes, or, for the colliders whose stamp
-// moved, when a parent has changed anywhere. Queries read
-// the grid of the last step and test anything moved or added since at its
-// current placement: they write nothing.
+// moved, when a parent has changed anywhere. The broad phase (bounds_tree.hpp)
+// keeps each proxy in a fattened box and refiles it only when its shape leaves
+// that box; the pairs it finds are kept with their contact state
+// (pair_cache.hpp), and a step tests again only the pairs with a side that
+// changed. Queries read the tree of the last step and test anything moved or
+// added since at its current placement: they write nothing.
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "broad_phase.hpp"
-#include "contact_tracker.hpp"
+#include "bounds_tree.hpp"
+#include "engine/collision_layers.hpp"
 #include "engine/component.hpp"
 #include "engine/component_calls.hpp"
+#include "engine/physics_counts.hpp"
 #include "engine/ref.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/transform.hpp"
+#include "pair_cache.hpp"
 
 namespace engine::physics_detail {
 
@@ -37,10 +45,11 @@ inline constexpr uint32_t kNoProxy = 0xffffffffu;
 // Moves whenever a rigid body (3D or 2D) comes or goes.
 inline thread_local uint64_t g_bodyClock = 0;
 
-template <typename ColliderT, typename ShapeT, typename BodyT>
+// ReceiverT: the interface of the components that hear this scene's contacts.
+template <typename ColliderT, typename ShapeT, typename BodyT, typename ReceiverT>
 class Scene {
  public:
-  using ContactCall = void (Component::*)(ColliderT&);
+  using ContactCall = void (ReceiverT::*)(ColliderT&);
 
   Scene(ContactCall enter, ContactCall exit, const char* enterName, const char* exitName)
       : enter_(enter), exit_(exit), enterName_(enterName), exitName_(exitName) {}
@@ -57,12 +66,15 @@ class Scene {
       previous_.emplace_back();
       bounds_.emplace_back();
       flags_.push_back(0);
+      dirty_.push_back(0);
+      leaf_.push_back(BoundsTree::kNone);
       livePosition_.push_back(kNoProxy);
     }
     Proxy& p = proxies_[id];
     p.collider = &collider;
     ++p.generation;
     p.sequence = nextSequence_++;
+    p.layer = collider.Layer();
     FindBody(id);
     Refresh(id);
     flags_[id] = 0;  // no earlier pose to sweep from
@@ -77,6 +89,7 @@ class Scene {
     proxies_[id].collider = nullptr;
     proxies_[id].body = nullptr;
     ++proxies_[id].generation;
+    Unfile(id);
     const uint32_t pos = livePosition_[id];
     const uint32_t moved = live_.back();
     live_[pos] = moved;
@@ -92,46 +105,119 @@ class Scene {
     // moves the stamps of every collider below it, so only those look again.
     const bool bodiesChanged = g_bodyClock != bodiesSeen_;
     const bool parentsChanged = Transform::HierarchyClock() != hierarchySeen_;
+    const bool filterChanged = layers_.Changes() != layersSeen_;
     bodiesSeen_ = g_bodyClock;
     hierarchySeen_ = Transform::HierarchyClock();
-    if (bodiesChanged)
-      for (uint32_t id : live_) FindBody(id);
+    layersSeen_ = layers_.Changes();
+    requery_.clear();
+    counts_ = {};
     for (uint32_t id : live_) {
-      const ColliderT& c = *proxies_[id].collider;
+      Proxy& p = proxies_[id];
+      const ColliderT& c = *p.collider;
+      const BodyT* bodyBefore = p.body.Get();
+      if (bodiesChanged) FindBody(id);
       uint8_t flags = flags_[id] & kHasPrevious;
-      if (StampOf(id) != proxies_[id].stamp) {
+      bool refreshed = false;
+      if (StampOf(id) != p.stamp) {
         if (parentsChanged && !bodiesChanged) FindBody(id);
         Refresh(id);
+        refreshed = true;
         // Only a continuous collider that was here last step and has moved sweeps.
         if (c.IsContinuous() && (flags & kHasPrevious)) flags |= kSweeping;
       }
       if (c.IsTrigger()) flags |= kTrigger;
-      bounds_[id] = (flags & kSweeping) ? collision::SweptBounds(previous_[id], shapes_[id])
-                                        : collision::BoundsOf(shapes_[id]);
+      const uint8_t layer = c.Layer();
+      // What decides which pairs it may make: those it has not made yet are
+      // looked for again when that changes.
+      const bool filterMoved = filterChanged || p.body.Get() != bodyBefore || layer != p.layer ||
+                               ((flags ^ flags_[id]) & kTrigger);
+      const bool dirty = refreshed || filterMoved || ((flags ^ flags_[id]) & kSweeping) || leaf_[id] == BoundsTree::kNone;
+      p.layer = layer;
       flags_[id] = flags;
+      dirty_[id] = dirty ? kDirty : 0;
+      if (!dirty) continue;
+      const collision::Bounds b = (flags & kSweeping) ? collision::SweptBounds(previous_[id], shapes_[id])
+                                                      : collision::BoundsOf(shapes_[id]);
+      bounds_[id] = b;
+      if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) {
+        // Meets nothing: out of the tree, and its pairs end below.
+        Unfile(id);
+        dirty_[id] |= kRefiled;
+        continue;
+      }
+      if (leaf_[id] == BoundsTree::kNone || !Inside(tree_.BoxOf(leaf_[id]), b)) {
+        const collision::Bounds fat = Fatten(b, leaf_[id] == BoundsTree::kNone ? nullptr : &tree_.BoxOf(leaf_[id]));
+        Unfile(id);
+        leaf_[id] = tree_.Insert(fat, id);
+        dirty_[id] |= kRefiled;
+        ++counts_.refiled;
+        requery_.push_back(id);
+      } else if (filterMoved) {
+        requery_.push_back(id);
+      }
     }
-    broad_.Build(bounds_, live_);
     builtClock_ = Transform::ChangeClock();
     addedSinceBuild_ = 0;
 
-    contacts_.BeginStep();
+    // New pairs: each refiled proxy against the boxes its own box overlaps.
+    for (uint32_t id : requery_) {
+      tree_.Query(tree_.BoxOf(leaf_[id]), [&](uint32_t other) {
+        if (other == id) return;
+        const uint32_t a = std::min(id, other), b = std::max(id, other);
+        if (MayMeet(a, b) && !SharesBody(a, b)) pairs_.Add(a, b);
+      });
+    }
+
     enters_.clear();
     exits_.clear();
-    broad_.FindPairs(bounds_, [this](uint32_t a, uint32_t b) {
-      if (!((flags_[a] | flags_[b]) & kTrigger)) return;
+    std::vector<ProxyPair>& pairs = pairs_.Pairs();
+    for (uint32_t i = 0; i < pairs.size();) {
+      ProxyPair& q = pairs[i];
+      const uint32_t a = q.a, b = q.b;
+      if (!proxies_[a].collider || !proxies_[b].collider) {
+        // A side has left: its contacts end without a call.
+        if (q.touching) --touching_;
+        pairs_.RemoveAt(i);
+        continue;
+      }
+      const uint8_t changed = dirty_[a] | dirty_[b];
+      if (q.tested && !changed) {
+        ++i;  // neither side has changed: touching or not, as it was
+        continue;
+      }
+      const bool parted = (changed & kRefiled) &&
+                          (leaf_[a] == BoundsTree::kNone || leaf_[b] == BoundsTree::kNone ||
+                           !collision::BoundsOverlap(tree_.BoxOf(leaf_[a]), tree_.BoxOf(leaf_[b])));
+      if (parted || !MayMeet(a, b)) {
+        if (q.touching) End(a, b);
+        pairs_.RemoveAt(i);
+        continue;
+      }
       float time = 1.0f;
-      if (Meet(a, b, time)) contacts_.Found(a, b, time);
-    });
-    contacts_.EndStep([this](uint32_t id) { return proxies_[id].collider != nullptr; },
-                      [this](uint32_t a, uint32_t b, float time) {
-                        // A pair already touching goes on even if the two now share a body.
-                        if (SharesBody(a, b)) return false;
-                        enters_.push_back(EventFor(a, b, time));
-                        return true;
-                      },
-                      [this](uint32_t a, uint32_t b, bool bothLive) {
-                        if (bothLive) exits_.push_back(EventFor(a, b, 1.0f));
-                      });
+      // The boxes of the shapes themselves (swept ones included) first: most
+      // pairs of fattened boxes are nowhere near touching.
+      const bool meet = collision::BoundsOverlap(bounds_[a], bounds_[b]) && Meet(a, b, time);
+      q.tested = true;
+      ++counts_.pairTests;
+      if (meet && !q.touching) {
+        // A pair already touching goes on even if the two now share a body;
+        // a new one under one body is no pair at all.
+        if (SharesBody(a, b)) {
+          pairs_.RemoveAt(i);
+          continue;
+        }
+        q.touching = true;
+        ++touching_;
+        enters_.push_back(EventFor(a, b, time));
+      } else if (!meet && q.touching) {
+        q.touching = false;
+        End(a, b);
+      }
+      ++i;
+    }
+    counts_.pairs = pairs.size();
+    counts_.enters = enters_.size();
+    counts_.exits = exits_.size();
     free_.insert(free_.end(), pendingFree_.begin(), pendingFree_.end());
     pendingFree_.clear();
     // This step's poses are where the next sweeps start.
@@ -140,10 +226,10 @@ class Scene {
         flags_[id] &= static_cast<uint8_t>(~kHasPrevious);
         continue;
       }
-      previous_[id] = shapes_[id];
+      if (dirty_[id]) previous_[id] = shapes_[id];
       flags_[id] |= kHasPrevious;
     }
-    // Whatever the grid's order: the first touch along a sweep first, then by
+    // Whatever the tree's order: the first touch along a sweep first, then by
     // the order the colliders were enabled in.
     std::sort(enters_.begin(), enters_.end());
     std::sort(exits_.begin(), exits_.end());
@@ -158,7 +244,7 @@ class Scene {
   template <typename Visit>
   void Query(const collision::Bounds& box, Visit&& visit) const {
     const bool changed = Transform::ChangeClock() != builtClock_;
-    broad_.Query(bounds_, box, [&](uint32_t id) {
+    tree_.Query(box, [&](uint32_t id) {
       if (!proxies_[id].collider || (changed && StampOf(id) != proxies_[id].stamp)) return;
       visit(id, shapes_[id]);
     });
@@ -173,7 +259,7 @@ class Scene {
   void QueryRay(const Ray& ray, float maxDistance, Visit&& visit) const {
     const bool changed = Transform::ChangeClock() != builtClock_;
     float reach = maxDistance;
-    broad_.QueryRay(ray, maxDistance, [&](uint32_t id) {
+    tree_.QueryRay(ray, maxDistance, [&](uint32_t id) {
       if (!proxies_[id].collider || (changed && StampOf(id) != proxies_[id].stamp)) return reach;
       reach = visit(id, shapes_[id]);
       return reach;
@@ -181,19 +267,35 @@ class Scene {
     ForEachChanged(changed, [&](uint32_t id, const ShapeT& shape) { reach = visit(id, shape); });
   }
 
+  CollisionLayerFilter& Layers() { return layers_; }
+  const CollisionLayerFilter& Layers() const { return layers_; }
+
   const std::vector<uint32_t>& Live() const { return live_; }
   ColliderT* ColliderOf(uint32_t id) const { return proxies_[id].collider; }
   uint64_t SequenceOf(uint32_t id) const { return proxies_[id].sequence; }
-  size_t ContactCount() const { return contacts_.Count(); }
+  size_t ContactCount() const { return touching_; }
+  const PhysicsStepCounts& Counts() const { return counts_; }
   bool Touching(uint32_t a, uint32_t b) const {
     if (a == kNoProxy || b == kNoProxy || a == b) return false;
-    return contacts_.Contains(std::min(a, b), std::max(a, b));
+    const uint32_t index = pairs_.Find(std::min(a, b), std::max(a, b));
+    return index != PairCache::kMissing && pairs_.Pairs()[index].touching;
   }
 
  private:
   static constexpr uint8_t kTrigger = 1;
   static constexpr uint8_t kHasPrevious = 2;  // previous_ holds the last step's pose
   static constexpr uint8_t kSweeping = 4;     // this step tests the path since then
+  // dirty_: what a step found changed in a proxy.
+  static constexpr uint8_t kDirty = 1;    // its shape, flags or filter: its pairs are tested again
+  static constexpr uint8_t kRefiled = 2;  // left its box: pairs whose boxes part end
+  // A box is fattened on every side by a share of its longest side: a little
+  // at first, so that shapes that never move pair only with their real
+  // neighbours, and after each move out of it by a few times the distance
+  // moved, up to the longest side, so that a moving shape stays filed for a
+  // while.
+  static constexpr float kFirstFattening = 0.05f;
+  static constexpr float kMostFattening = 1.0f;
+  static constexpr float kMoveFattening = 4.0f;
 
   struct Proxy {
     ColliderT* collider = nullptr;
@@ -201,6 +303,7 @@ class Scene {
     uint32_t generation = 0;
     uint64_t sequence = 0;
     uint64_t stamp = 0;  // of the transforms and settings shapes_ was made from
+    uint8_t layer = 0;   // as of the last step
   };
   struct Event {
     float time;
@@ -219,6 +322,36 @@ class Scene {
     return std::max(c.ChangeStamp(), c.transform().WorldChangeStamp());
   }
 
+  static bool Inside(const collision::Bounds& outer, const collision::Bounds& inner) {
+    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
+           inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
+  }
+  // `before` is the box it leaves, if it had one.
+  static collision::Bounds Fatten(const collision::Bounds& b, const collision::Bounds* before) {
+    const Vector3 size = b.max - b.min;
+    const float extent = std::max({size.x, size.y, size.z});
+    float margin = extent * kFirstFattening;
+    if (before) {
+      const float moved = glm::length((b.min + b.max) - (before->min + before->max)) * 0.5f;
+      margin = std::clamp(moved * kMoveFattening, margin, extent * kMostFattening);
+    }
+    return {b.min - Vector3(margin), b.max + Vector3(margin)};
+  }
+  void Unfile(uint32_t id) {
+    if (leaf_[id] == BoundsTree::kNone) return;
+    tree_.Remove(leaf_[id]);
+    leaf_[id] = BoundsTree::kNone;
+  }
+  // The filter on a pair before any shape test: one of the two a trigger, on
+  // layers that meet.
+  bool MayMeet(uint32_t a, uint32_t b) const {
+    return ((flags_[a] | flags_[b]) & kTrigger) && ((layers_.MaskOf(proxies_[a].layer) >> proxies_[b].layer) & 1u);
+  }
+  void End(uint32_t a, uint32_t b) {
+    --touching_;
+    exits_.push_back(EventFor(a, b, 1.0f));
+  }
+
   void FindBody(uint32_t id) {
     proxies_[id].body = proxies_[id].collider->sceneObject().template GetComponentInParent<BodyT>();
   }
@@ -235,7 +368,7 @@ class Scene {
     if (!changed && addedSinceBuild_ == 0) return;
     for (uint32_t id : live_) {
       const bool stale = changed && StampOf(id) != proxies_[id].stamp;
-      if (!stale && broad_.Filed(id)) continue;
+      if (!stale && leaf_[id] != BoundsTree::kNone) continue;
       if (!stale) {
         visit(id, shapes_[id]);  // added since, where it was added
         continue;
@@ -288,7 +421,9 @@ class Scene {
       for (SceneObject* object : objects) {
         if (!object) continue;
         for (const auto& c : object->Components())
-          if (c->IsActiveAndEnabled()) hearers_.push_back({Ref<Component>(c.get()), side});
+          if (c->IsActiveAndEnabled())
+            if (auto* receiver = dynamic_cast<ReceiverT*>(c.get()))
+              hearers_.push_back({Ref<Component>(c.get()), receiver, side});
       }
     }
     for (const Hearer& h : hearers_) {
@@ -296,12 +431,13 @@ class Scene {
       // Gone outright (destroyed, not merely switched off): nothing to call or name.
       ColliderT* other = colliders[1 - h.side].Get();
       if (!c || !other) continue;
-      CallLogged(*c, name, [&](Component& target) { (target.*call)(*other); });
+      CallLogged(*c, name, [&](Component&) { (h.receiver->*call)(*other); });
     }
   }
 
   struct Hearer {
     Ref<Component> component;
+    ReceiverT* receiver;  // the same component, valid while `component` reads alive
     int side;
   };
   std::vector<Hearer> hearers_;
@@ -314,8 +450,10 @@ class Scene {
   std::vector<Proxy> proxies_;
   std::vector<ShapeT> shapes_;    // as of the last refresh
   std::vector<ShapeT> previous_;  // as of the last step, for continuous colliders
-  std::vector<collision::Bounds> bounds_;  // as filed in the grid
+  std::vector<collision::Bounds> bounds_;  // as of the step that last changed it
   std::vector<uint8_t> flags_;
+  std::vector<uint8_t> dirty_;
+  std::vector<int32_t> leaf_;  // in tree_, or kNone
   std::vector<uint32_t> livePosition_;
   std::vector<uint32_t> live_;
   std::vector<uint32_t> free_;
@@ -326,8 +464,14 @@ class Scene {
   uint64_t hierarchySeen_ = 0;
   uint64_t bodiesSeen_ = 0;
 
-  BroadPhase broad_;
-  ContactTracker contacts_;
+  uint64_t layersSeen_ = 0;
+
+  CollisionLayerFilter layers_;
+  BoundsTree tree_;
+  PairCache pairs_;
+  size_t touching_ = 0;
+  PhysicsStepCounts counts_;
+  std::vector<uint32_t> requery_;
   std::vector<Event> enters_;
   std::vector<Event> exits_;
 };

@@ -72,8 +72,8 @@ collision::Shape3D CapsuleCollider::ShapeFrom(const Matrix4& m) const {
 // --- world ----------------------------------------------------------------------
 
 struct PhysicsWorld::Impl {
-  physics_detail::Scene<Collider, collision::Shape3D, RigidBody> scene{
-      &Component::OnTriggerEntered, &Component::OnTriggerExited, "OnTriggerEntered",
+  physics_detail::Scene<Collider, collision::Shape3D, RigidBody, TriggerReceiver> scene{
+      &TriggerReceiver::OnTriggerEntered, &TriggerReceiver::OnTriggerExited, "OnTriggerEntered",
       "OnTriggerExited"};
 };
 
@@ -96,6 +96,9 @@ void PhysicsWorld::Remove(Collider& collider) {
 
 void PhysicsWorld::Step() { impl_->scene.Step(); }
 
+CollisionLayerFilter& PhysicsWorld::Layers() { return impl_->scene.Layers(); }
+
+const PhysicsStepCounts& PhysicsWorld::LastStepCounts() const { return impl_->scene.Counts(); }
 size_t PhysicsWorld::ColliderCount() const { return impl_->scene.Live().size(); }
 size_t PhysicsWorld::ContactCount() const { return impl_->scene.ContactCount(); }
 

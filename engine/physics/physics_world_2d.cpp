@@ -44,8 +44,8 @@ collision::Shape2D BoxCollider2D::ShapeFrom(const Matrix4& m) const {
 }
 
 struct PhysicsWorld2D::Impl {
-  physics_detail::Scene<Collider2D, collision::Shape2D, RigidBody2D> scene{
-      &Component::OnTriggerEntered2D, &Component::OnTriggerExited2D, "OnTriggerEntered2D",
+  physics_detail::Scene<Collider2D, collision::Shape2D, RigidBody2D, TriggerReceiver2D> scene{
+      &TriggerReceiver2D::OnTriggerEntered2D, &TriggerReceiver2D::OnTriggerExited2D, "OnTriggerEntered2D",
       "OnTriggerExited2D"};
 };
 
@@ -68,6 +68,9 @@ void PhysicsWorld2D::Remove(Collider2D& collider) {
 
 void PhysicsWorld2D::Step() { impl_->scene.Step(); }
 
+CollisionLayerFilter& PhysicsWorld2D::Layers() { return impl_->scene.Layers(); }
+
+const PhysicsStepCounts& PhysicsWorld2D::LastStepCounts() const { return impl_->scene.Counts(); }
 size_t PhysicsWorld2D::ColliderCount() const { return impl_->scene.Live().size(); }
 size_t PhysicsWorld2D::ContactCount() const { return impl_->scene.ContactCount(); }
 

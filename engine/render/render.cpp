@@ -46,15 +46,17 @@ void Renderer::SetMaterial(std::shared_ptr<Material> material) {
   ownsMaterial_ = false;
 }
 
-void Renderer::OnEnabled() { engine().Service<RenderRegistry>().Add(*this); }
-void Renderer::OnDisabled() { engine().Service<RenderRegistry>().Remove(*this); }
-void TextLabel3D::OnEnabled() { engine().Service<RenderRegistry>().Add(*this); }
-void TextLabel3D::OnDisabled() { engine().Service<RenderRegistry>().Remove(*this); }
-void ParticleEffect::OnEnabled() { engine().Service<RenderRegistry>().Add(*this); }
+void Renderer::OnEnabled() { RenderRegistry::Of(engine()).Add(*this); }
+void Renderer::OnDisabled() { RenderRegistry::Of(engine()).Remove(*this); }
+void TextLabel3D::OnEnabled() { RenderRegistry::Of(engine()).Add(*this); }
+void TextLabel3D::OnDisabled() { RenderRegistry::Of(engine()).Remove(*this); }
+void ParticleEffect::OnEnabled() { RenderRegistry::Of(engine()).Add(*this); }
 void ParticleEffect::OnDisabled() {
   Stop();
-  engine().Service<RenderRegistry>().Remove(*this);
+  RenderRegistry::Of(engine()).Remove(*this);
 }
+
+RenderRegistry& RenderRegistry::Of(Engine& engine) { return engine.Service<RenderRegistry>(); }
 
 void RenderRegistry::Add(Component& drawn) {
   for (const auto& d : drawn_)

@@ -8,21 +8,14 @@
 #include "engine/camera.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene_object.hpp"
-#include "engine/ui.hpp"
 
 namespace engine {
 
 namespace {
 
 uint32_t Pack(const Color& c) { return Sprite::Pack(c); }
-Color Times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 Vector3 Apply(const Matrix4& m, const Vector3& p) { return Vector3(m * Vector4(p, 1.0f)); }
 Vector3 Apply(const Matrix4& m, const Vector2& p) { return Vector3(m * Vector4(p, 0.0f, 1.0f)); }
-
-bool IsAxisAligned(const Matrix4& m) {
-  // No turn and no mirror: the element's x runs along screen x and its y along screen y.
-  return std::abs(m[0][1]) < 1e-5f && std::abs(m[1][0]) < 1e-5f && m[0][0] > 0.0f && m[1][1] > 0.0f;
-}
 
 }  // namespace
 
@@ -114,15 +107,15 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
   frame.quadVertices.clear();
   frame.commands.clear();
   atlas_.BeginFrame();
-  auto& ui = engine.Service<UISystem>();
-  ui.Layout(width, height);
+  CanvasSource* interface = RenderRegistry::Of(engine).Canvases();
+  if (interface) interface->Layout(width, height);
   const CameraView& camera = frame.camera;
 
   // Opaque meshes first, the rest waits to be sorted.
   items_.clear();
   opaque_.clear();
   uint32_t sequence = 0;
-  for (const Ref<Component>& ref : engine.Service<RenderRegistry>().Drawn()) {
+  for (const Ref<Component>& ref : RenderRegistry::Of(engine).Drawn()) {
     Component* c = ref.Get();
     if (!c || !c->IsActiveAndEnabled()) continue;
     const Vector3 at = c->transform().Position();
@@ -130,15 +123,15 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
     if (auto* mesh = dynamic_cast<MeshRenderer*>(c)) {
       if (!mesh->mesh) continue;
       if (mesh->SharedMaterial().GetColor().a < 0.999f)
-        items_.push_back({mesh->sortingLayer, mesh->sortingOrder, distance, sequence++, c});
+        items_.push_back({mesh->sortingLayer, mesh->sortingOrder, distance, sequence++, c, nullptr});
       else
         opaque_.push_back({distance, mesh});
     } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
-      if (sprite->sprite) items_.push_back({sprite->sortingLayer, sprite->sortingOrder, distance, sequence++, c});
+      if (sprite->sprite) items_.push_back({sprite->sortingLayer, sprite->sortingOrder, distance, sequence++, c, nullptr});
     } else if (auto* label = dynamic_cast<TextLabel3D*>(c)) {
-      if (!label->text.empty()) items_.push_back({label->sortingLayer, label->sortingOrder, distance, sequence++, c});
+      if (!label->text.empty()) items_.push_back({label->sortingLayer, label->sortingOrder, distance, sequence++, c, nullptr});
     } else if (auto* fx = dynamic_cast<ParticleEffect*>(c)) {
-      if (fx->IsPlaying()) items_.push_back({fx->sortingLayer, fx->sortingOrder, distance, sequence++, c});
+      if (fx->IsPlaying()) items_.push_back({fx->sortingLayer, fx->sortingOrder, distance, sequence++, c, nullptr});
     }
   }
   // Near to far, so the depth test spares the shading of what is hidden;
@@ -151,11 +144,12 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
     for (const OpaqueItem& item : opaque_)
       if (item.mesh->mesh->closed == closed) AppendMesh(*item.mesh);
   }
-  ui.CollectCanvases(canvases_);
-  for (Canvas* canvas : canvases_) {
-    if (!canvas->IsWorld()) continue;
-    const float distance = glm::dot(canvas->transform().Position() - camera.eye, camera.forward);
-    items_.push_back({canvas->sortingLayer, canvas->sortOrder, distance, sequence++, canvas});
+  canvases_.clear();
+  if (interface) interface->CollectDrawn(canvases_);
+  for (DrawnCanvas* canvas : canvases_) {
+    if (!canvas->InWorld()) continue;
+    const float distance = glm::dot(canvas->DrawPosition() - camera.eye, camera.forward);
+    items_.push_back({canvas->DrawLayer(), canvas->DrawOrder(), distance, sequence++, nullptr, canvas});
   }
 
   // Blended things: by layer, then order, then far to near.
@@ -168,8 +162,11 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
   for (const WorldItem& item : items_) DrawWorldItem(item);
 
   // Screen canvases over everything, in their order.
-  for (Canvas* canvas : canvases_)
-    if (!canvas->IsWorld()) DrawCanvas(*canvas, false);
+  for (DrawnCanvas* canvas : canvases_) {
+    if (canvas->InWorld()) continue;
+    Begin(frame, DrawCommand::Kind::ScreenQuads);
+    canvas->Draw(*this);
+  }
 
   // Batches that stayed empty draw nothing.
   frame.commands.erase(std::remove_if(frame.commands.begin(), frame.commands.end(),
@@ -205,14 +202,15 @@ void RenderFrameBuilder::AppendMesh(MeshRenderer& renderer) {
 void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
   RenderFrame& frame = *frame_;
   const CameraView& camera = frame.camera;
+  if (item.canvas) {
+    Begin(frame, DrawCommand::Kind::WorldQuads);
+    item.canvas->Draw(*this);
+    return;
+  }
   Component* c = item.drawn;
   if (auto* mesh = dynamic_cast<MeshRenderer*>(c)) {
     Begin(frame, DrawCommand::Kind::TransparentMeshes);
     AppendMesh(*mesh);
-    return;
-  }
-  if (auto* canvas = dynamic_cast<Canvas*>(c)) {
-    DrawCanvas(*canvas, true);
     return;
   }
   Begin(frame, DrawCommand::Kind::WorldQuads);
@@ -252,7 +250,7 @@ void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
     m[3] = Vector4(placed, 1.0f);
     TextBox box;
     box.alignment = label->alignment;
-    DrawText(label->text, pixels, true, box, m, false, Pack(label->GetColor()));
+    Text(label->text, pixels, true, box, m, false, Pack(label->GetColor()));
   } else if (auto* fx = dynamic_cast<ParticleEffect*>(c)) {
     for (const auto& p : fx->Particles()) {
       if (p.age >= p.lifetime) continue;
@@ -260,115 +258,22 @@ void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
       color.a *= 1.0f - p.age / p.lifetime;
       const Vector3 rx = camera.right * (fx->size * 0.5f), uy = camera.up * (fx->size * 0.5f);
       const Vector3 corners[4] = {p.position - rx - uy, p.position - rx + uy, p.position + rx + uy, p.position + rx - uy};
-      Quad(corners, atlas_.White(), Pack(color), 0);
+      Quad(corners, atlas_.White(), Pack(color), 0, false);
     }
   }
 }
 
-void RenderFrameBuilder::DrawCanvas(Canvas& canvas, bool world) {
-  // Elements in hierarchy order, each over the ones before it.
-  walk_.clear();
-  auto visit = [this](auto&& self, SceneObject& o) -> void {
-    if (!o.ActiveInHierarchy()) return;
-    walk_.push_back(&o);
-    for (Transform* child : o.transform().Children()) self(self, child->sceneObject());
-  };
-  visit(visit, canvas.sceneObject());
-  Begin(*frame_, world ? DrawCommand::Kind::WorldQuads : DrawCommand::Kind::ScreenQuads);
-  float worldPixelsPerUnit = 1.0f;
-  if (world) {
-    const float distance = glm::dot(canvas.transform().Position() - frame_->camera.eye, frame_->camera.forward);
-    worldPixelsPerUnit = frame_->camera.PixelsPerUnit(distance, height_);
-  }
-  for (SceneObject* o : walk_) {
-    auto* rect = o->GetComponent<RectTransform>().Get();
-    if (!rect) continue;
-    const Matrix4 m = rect->DrawMatrix();
-    // Pixels per element unit along its height: what its text is rasterised for.
-    const float unitScale = glm::length(Vector3(m[1]));
-    DrawElement(*rect, m, unitScale * worldPixelsPerUnit, !world && IsAxisAligned(m));
-  }
+const AtlasRegion* RenderFrameBuilder::Region(const Sprite* sprite) {
+  return sprite ? atlas_.SpriteRegion(*sprite) : &atlas_.White();
 }
 
-void RenderFrameBuilder::DrawElement(RectTransform& rect, const Matrix4& m, float pixelsPerUnit, bool snap) {
-  SceneObject& o = rect.sceneObject();
-  const Rect r = rect.LocalRect();
-  const Vector2 size = r.Size();
-  for (const auto& component : o.Components()) {
-    Component* c = component.get();
-    if (!c->IsActiveAndEnabled()) continue;
-    if (auto* image = dynamic_cast<Image*>(c)) {
-      Color color = image->GetColor();
-      if (Button* button = o.GetComponent<Button>().Get()) color = Times(color, button->CurrentTint());
-      const AtlasRegion* region = image->GetSprite() ? atlas_.SpriteRegion(*image->GetSprite()) : &atlas_.White();
-      if (!region) continue;
-      const float fill = image->fillMethod == FillMethod::None ? 1.0f : image->FillAmount();
-      if (fill <= 0.0f || size.x <= 0.0f || size.y <= 0.0f) continue;
-      const uint32_t packed = Pack(color);
-      auto vertex = [&](const Vector2& p) {
-        const Vector2 t = (p - r.min) / size;
-        return QuadVertex{Apply(m, p), {region->u0 + t.x * (region->u1 - region->u0), region->v0 + t.y * (region->v1 - region->v0)},
-                          packed, static_cast<uint8_t>(region->page), 0, {0, 0}};
-      };
-      if (image->fillMethod == FillMethod::Radial360 && fill < 1.0f) {
-        // A fan from the centre, clockwise from the top (y runs down here), with the corners it passes.
-        const Vector2 centre = r.Center(), half = size * 0.5f;
-        auto boundary = [&](float angle) {
-          const Vector2 d{std::cos(angle), std::sin(angle)};
-          const float tx = std::abs(d.x) > 1e-6f ? half.x / std::abs(d.x) : 1e30f;
-          const float ty = std::abs(d.y) > 1e-6f ? half.y / std::abs(d.y) : 1e30f;
-          return centre + d * std::min(tx, ty);
-        };
-        const float start = -kPi / 2, end = start + 2 * kPi * fill;
-        float angles[10];
-        int n = 0;
-        angles[n++] = start;
-        const Vector2 cornerPoints[4] = {{half.x, half.y}, {-half.x, half.y}, {-half.x, -half.y}, {half.x, -half.y}};
-        for (const Vector2& k : cornerPoints) {
-          float a = std::atan2(k.y, k.x);
-          while (a <= start) a += 2 * kPi;
-          if (a < end) angles[n++] = a;
-        }
-        angles[n++] = end;
-        for (int i = 1; i < n; ++i)  // a handful of angles
-          for (int j = i; j > 0 && angles[j] < angles[j - 1]; --j) std::swap(angles[j], angles[j - 1]);
-        const QuadVertex middle = vertex(centre);
-        for (int k = 0; k + 1 < n; ++k)
-          if (angles[k + 1] > angles[k]) Triangle(middle, vertex(boundary(angles[k])), vertex(boundary(angles[k + 1])));
-        continue;
-      }
-      const Rect shown = image->FilledRect(r);
-      const QuadVertex bl = vertex({shown.min.x, shown.max.y}), tl = vertex(shown.min),
-                       tr = vertex({shown.max.x, shown.min.y}), br = vertex(shown.max);
-      Triangle(bl, tl, tr);
-      Triangle(bl, tr, br);
-    } else if (auto* label = dynamic_cast<TextLabel*>(c)) {
-      if (label->Text().empty()) continue;
-      const int pixels = std::max(1, static_cast<int>(std::lround(label->fontSize * pixelsPerUnit)));
-      TextBox box{size.x * pixelsPerUnit, size.y * pixelsPerUnit, label->alignment, label->wrap};
-      // From the box's pixels to the element's units, then on as the element is drawn.
-      Matrix4 boxToTarget = glm::translate(m, Vector3(r.min, 0.0f));
-      boxToTarget = glm::scale(boxToTarget, Vector3(1.0f / pixelsPerUnit, 1.0f / pixelsPerUnit, 1.0f));
-      DrawText(label->Text(), pixels, label->bold, box, boxToTarget, snap, Pack(label->GetColor()));
-    } else if (auto* emitter = dynamic_cast<UIParticleEmitter*>(c)) {
-      if (frame_->commands.back().kind != DrawCommand::Kind::ScreenQuads) continue;  // bursts fly on the screen only
-      const Canvas* canvas = emitter->GetComponentInParent<Canvas>().Get();
-      const float half = emitter->particleSize * (canvas ? canvas->ScaleFactor() : 1.0f) * 0.5f;
-      const AtlasRegion* region = emitter->sprite ? atlas_.SpriteRegion(*emitter->sprite) : &atlas_.White();
-      if (!region) continue;
-      for (const auto& p : emitter->Particles()) {
-        if (p.age < p.delay) continue;
-        const Vector2 at = emitter->PositionOf(p);
-        const Vector3 corners[4] = {{at.x - half, at.y + half, 0}, {at.x - half, at.y - half, 0},
-                                    {at.x + half, at.y - half, 0}, {at.x + half, at.y + half, 0}};
-        Quad(corners, *region, Pack(emitter->color), 0);
-      }
-    }
-  }
+float RenderFrameBuilder::PixelsPerUnitAt(const Vector3& world) const {
+  const CameraView& camera = frame_->camera;
+  return camera.PixelsPerUnit(glm::dot(world - camera.eye, camera.forward), height_);
 }
 
-void RenderFrameBuilder::DrawText(std::string_view text, int pixelSize, bool bold, const TextBox& box,
-                                  const Matrix4& boxToTarget, bool snap, uint32_t color) {
+void RenderFrameBuilder::Text(std::string_view text, int pixelSize, bool bold, const TextBox& box,
+                              const Matrix4& boxToTarget, bool snap, uint32_t color) {
   glyphQuads_.clear();
   glyphs_.Layout(text, pixelSize, bold, box, atlas_, glyphQuads_);
   if (glyphQuads_.empty()) return;
@@ -391,7 +296,7 @@ void RenderFrameBuilder::DrawText(std::string_view text, int pixelSize, bool bol
       corners[2] = Apply(boxToTarget, Vector2(q.max.x, q.min.y));
       corners[3] = Apply(boxToTarget, q.max);
     }
-    Quad(corners, *q.region, color, 0);
+    Quad(corners, *q.region, color, 0, false);
   }
 }
 

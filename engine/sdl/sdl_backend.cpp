@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -77,8 +78,9 @@ class SdlBackend : public Backend {
       input_.Handle(e, width_, height_, windowWidth_, windowHeight_);
     }
     input_.EndFrame();
-    Screen::Of(*engine_).SetSize(width_, height_);
-    Pointer::Of(*engine_).SetState(input_.Position(), input_.Held());
+    Screen& screen = Screen::Of(*engine_);
+    screen.SetSize(width_, height_);
+    Pointer::Of(*engine_).SetState(screen.WindowToScreenPoint(input_.Position()), input_.Held());
     return true;
   }
 
@@ -130,6 +132,8 @@ class SdlBackend : public Backend {
       // The renderer keeps its own depth and samples; the window needs colour only.
       SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
       SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
       window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                  options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
       if (!window_) break;
@@ -198,20 +202,44 @@ class SdlBackend : public Backend {
 
   void Draw(bool ontoWindow = false) {
     UpdateSize();
-    Screen::Of(*engine_).SetSize(width_, height_);
-    builder_.Build(*engine_, width_, height_, frame_);
-    if (ontoWindow) gl_->RenderOnto(0, frame_, atlas_);
-    else gl_->Render(frame_, atlas_);
+    Screen& screen = Screen::Of(*engine_);
+    screen.SetSize(width_, height_);
+    // The game draws at its own shape; the window around it gets bars.
+    builder_.Build(*engine_, screen.Width(), screen.Height(), frame_);
+    const WindowPlacement placement{width_, height_, screen.OffsetX(), screen.OffsetY()};
+    if (ontoWindow) gl_->RenderOnto(0, frame_, atlas_, placement);
+    else gl_->Render(frame_, atlas_, placement);
   }
 
   void DrawAndPresent() {
     Draw(window_ != nullptr);
     if (window_) {
       SDL_GL_SwapWindow(window_);
+      CheckPresent();
     } else {
       gl_->Finish();  // offscreen, a frame is done when its pixels are
     }
     if (audioStarted_) MixSources();
+  }
+
+  // A frame the driver refused leaves the window black without a word, so
+  // debug builds ask after every present; release builds after the first
+  // frame and after each change of size, where a refusal would start.
+  void CheckPresent() {
+#ifdef NDEBUG
+    const bool check = !presentChecked_ || presentWidth_ != width_ || presentHeight_ != height_;
+#else
+    const bool check = true;
+#endif
+    if (!check) return;
+    presentChecked_ = true;
+    presentWidth_ = width_;
+    presentHeight_ = height_;
+    const std::string error = gl_->TakeError();
+    if (!error.empty() && error != lastPresentError_)
+      Log::Error("The window's frame did not draw: " + error + " after presenting " + std::to_string(width_) + "x" +
+                 std::to_string(height_));
+    lastPresentError_ = error;
   }
 
   Mix_Chunk* ChunkFor(const std::shared_ptr<AudioClip>& clip) {
@@ -270,6 +298,9 @@ class SdlBackend : public Backend {
   RenderFrameBuilder builder_{atlas_, glyphs_};
   RenderFrame frame_;
   int hook_ = 0;
+  bool presentChecked_ = false;
+  int presentWidth_ = 0, presentHeight_ = 0;
+  std::string lastPresentError_;
   int width_ = 0, height_ = 0, windowWidth_ = 0, windowHeight_ = 0;
   Uint64 lastFrame_ = 0;
   SdlPointerInput input_;

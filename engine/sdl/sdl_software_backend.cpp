@@ -143,8 +143,9 @@ class SdlSoftwareBackend : public Backend {
       held_ = true;
       releaseNext_ = true;
     }
-    Screen::Of(*engine_).SetSize(width_, height_);
-    Pointer::Of(*engine_).SetState(pointer_, held_);
+    Screen& screen = Screen::Of(*engine_);
+    screen.SetSize(width_, height_);
+    Pointer::Of(*engine_).SetState(screen.WindowToScreenPoint(pointer_), held_);
     return true;
   }
 
@@ -270,14 +271,20 @@ class SdlSoftwareBackend : public Backend {
   void Draw() {
     UpdateSize();
     ++frame_;
-    Screen::Of(*engine_).SetSize(width_, height_);
-    list_.Build(*engine_, width_, height_, MainCameraView(*engine_, width_, height_),
+    Screen& screen = Screen::Of(*engine_);
+    screen.SetSize(width_, height_);
+    const int w = screen.Width(), h = screen.Height();
+    // A game of another shape than the window draws in its area, offset by the bars.
+    SDL_Rect area{screen.OffsetX(), screen.OffsetY(), w, h};
+    SDL_RenderSetViewport(renderer_, nullptr);
+    list_.Build(*engine_, w, h, MainCameraView(*engine_, w, h),
                 [this](const std::string& text, int px, int wrap, TextAlignment a, bool bold) {
                   return RasteriseText(text, px, wrap, a, bold);
                 });
     const SDL_Color bg = ToSdl(list_.Background());
     SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
     SDL_RenderClear(renderer_);
+    SDL_RenderSetViewport(renderer_, &area);
     std::vector<SDL_Vertex> vertices;
     for (const DrawBatch& batch : list_.Batches()) {
       vertices.clear();

@@ -201,6 +201,32 @@ Rect Image::FilledRect(const Rect& full) const {
   return shown;
 }
 
+int Image::RadialFillOutline(const Rect& full, Vector2 (&points)[kMaxRadialPoints]) const {
+  const Vector2 centre = full.Center(), half = full.Size() * 0.5f;
+  const float start = -kPi / 2, end = start + 2 * kPi * fillAmount_;
+  float angles[kMaxRadialPoints];
+  int n = 0;
+  angles[n++] = start;
+  const Vector2 corners[4] = {{half.x, half.y}, {-half.x, half.y}, {-half.x, -half.y}, {half.x, -half.y}};
+  for (const Vector2& k : corners) {
+    float a = std::atan2(k.y, k.x);
+    while (a <= start) a += 2 * kPi;
+    if (a < end) angles[n++] = a;
+  }
+  angles[n++] = end;
+  for (int i = 1; i < n; ++i)  // a handful of angles
+    for (int j = i; j > 0 && angles[j] < angles[j - 1]; --j) std::swap(angles[j], angles[j - 1]);
+  int written = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && !(angles[i] > angles[i - 1])) continue;  // a corner at the start or the end
+    const Vector2 d{std::cos(angles[i]), std::sin(angles[i])};
+    const float tx = std::abs(d.x) > 1e-6f ? half.x / std::abs(d.x) : 1e30f;
+    const float ty = std::abs(d.y) > 1e-6f ? half.y / std::abs(d.y) : 1e30f;
+    points[written++] = centre + d * std::min(tx, ty);
+  }
+  return written;
+}
+
 Color Button::CurrentTint() const {
   if (!interactable_) return disabledTint;
   return pressedLook_ ? pressedTint : normalTint;
@@ -262,6 +288,8 @@ void UIParticleEmitter::OnFrame() {
 // --- interface system -----------------------------------------------------------------
 
 UISystem::UISystem(Engine& engine) : engine_(engine) {
+  // Made before this service, so torn down after it.
+  RenderRegistry::Of(engine).SetCanvasSource(this);
   Pointer::Of(engine).SetPressClaim([this](const Vector2& screen) {
     Layout(Screen::Of(engine_).Width(), Screen::Of(engine_).Height());
     return PointerDown(screen);
@@ -271,6 +299,7 @@ UISystem::UISystem(Engine& engine) : engine_(engine) {
 }
 
 UISystem::~UISystem() {
+  RenderRegistry::Of(engine_).SetCanvasSource(nullptr);
   engine_.RemoveStageHook(pointerHook_);
   Pointer::Of(engine_).SetPressClaim(nullptr);
 }
@@ -308,6 +337,11 @@ void UISystem::CollectCanvases(std::vector<Canvas*>& out) const {
   // Insertion sort: stable, and no allocation for the few canvases there are.
   for (size_t i = 1; i < out.size(); ++i)
     for (size_t j = i; j > 0 && out[j]->sortOrder < out[j - 1]->sortOrder; --j) std::swap(out[j], out[j - 1]);
+}
+
+void UISystem::CollectDrawn(std::vector<DrawnCanvas*>& out) {
+  CollectCanvases(canvasScratch_);
+  out.assign(canvasScratch_.begin(), canvasScratch_.end());
 }
 
 namespace {

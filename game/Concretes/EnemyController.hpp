@@ -8,12 +8,13 @@
 #include <cstdint>
 
 #include "Concretes/Soldier.hpp"
+#include "engine/physics2d.hpp"
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
 
 class PlayerController;
 
-class EnemyController : public Soldier {
+class EnemyController : public Soldier, public engine::TriggerReceiver2D {
  public:
   EnemyController() { SetIsEnemy(true); }
 

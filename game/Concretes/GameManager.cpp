@@ -97,7 +97,7 @@ void GameManager::SaveData() {
 
 void GameManager::UpdateCoin(int32_t coin, bool fromStart) {
   if (UIManager* ui = UIManager::Instance()) ui->UpdateCoinText(_coin, ClampedSum(_coin, coin, std::numeric_limits<int32_t>::min()), fromStart);
-  ApplyChange(_coin, _waveCoinEarning, coin, _coinMultiplier);
+  ApplyChange(_coin, _waveCoinEarning, coin, _upgrades.coinMultiplier);
   if (SlotManager* board = SlotManager::Instance()) board->StartRoutine(board->WaitBeforeCheckForEmptyBottomSlot());
   CoinUpdateAction.Raise();
   SaveData();
@@ -105,7 +105,7 @@ void GameManager::UpdateCoin(int32_t coin, bool fromStart) {
 
 void GameManager::UpdateGem(int32_t gem, bool fromStart) {
   if (UIManager* ui = UIManager::Instance()) ui->UpdateGemText(_gem, ClampedSum(_gem, gem, std::numeric_limits<int32_t>::min()), fromStart);
-  ApplyChange(_gem, _waveGemEarning, gem, _diamondMultiplier);
+  ApplyChange(_gem, _waveGemEarning, gem, _upgrades.diamondMultiplier);
   SaveData();
 }
 
@@ -118,25 +118,11 @@ void GameManager::ResetCurrencies() {
   }
 }
 
-void GameManager::ResetRoguelikeCards() {
-  _gearEffect = 0;
-  _bonusBullets = 0;
-  _damageMultiplier = 1.0f;
-  _diamondMultiplier = 1.0f;
-  _coinMultiplier = 1.0f;
-  _poisonChance = 0.0f;
-  _instantKillChance = 0.0f;
-  _criticalChance = 0.05f;
-  _slowAmount = 0.0f;
-  _lifestealAmount = 0.0f;
-  _healthMultiplier = 1.0f;
-  _armor = 0.0f;
-  _criticalDamage = 1.25f;
-}
+void GameManager::ResetRoguelikeCards() { _upgrades = RunUpgrades{}; }
 
 void GameManager::IncreaseMaxHealth(float amount) {
-  _healthMultiplier += amount;
-  if (PlayerController* player = PlayerController::Instance()) player->UpdateMaxHealth(_healthMultiplier);
+  _upgrades.healthMultiplier += amount;
+  if (PlayerController* player = PlayerController::Instance()) player->UpdateMaxHealth(_upgrades.healthMultiplier);
 }
 
 // --- level and wave flow ---
@@ -200,17 +186,17 @@ void GameManager::MoveEnvironment(bool spawnEnemiesWithoutControl) {
   _environmentMove._environment1TargetX = environment1.Position().x - _environmentMoveDistance;
   _environmentMove._environment2TargetX = environment2.Position().x - _environmentMoveDistance;
   ToggleWalking(true);
-  if (_waveIndex % 3 == 1) {
+  if (GearStoreFollows(_waveIndex - 1)) {
     ShowStoreChestAhead(_storeChest.Get());
     ShowStoreChestAhead(_storeChest2.Get());
   }
   _environmentMove.moving = true;
   // The tweens are the manager's own: they end with it, callbacks and all.
-  _environment1Tween = Tweens()
+  _environment1Tween = Tweens(*this)
                            .MoveXTo(*_environment1, _environmentMove._environment1TargetX, _environmentMoveTime)
                            .SetEase(engine::Ease::Linear)
                            .OnComplete([this] { CompleteEnvironment1Move(); });
-  _environment2Tween = Tweens()
+  _environment2Tween = Tweens(*this)
                            .MoveXTo(*_environment2, _environmentMove._environment2TargetX, _environmentMoveTime)
                            .SetEase(engine::Ease::Linear)
                            .OnComplete([this] { CompleteEnvironment2Move(); });
@@ -224,7 +210,7 @@ void GameManager::CompleteEnvironment1Move() {
   if (_environmentMove.spawnEnemiesWithoutControl) {
     WaveStartAction.Raise();
     EnemySpawner::Instance()->SpawnEnemies(_totalEnemyCount, true);
-  } else if (_waveIndex % 3 == 1) {
+  } else if (GearStoreFollows(_waveIndex - 1)) {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayChestOpenSound();
     if (UIManager* ui = UIManager::Instance()) ui->OpenStoreChest();
   } else {

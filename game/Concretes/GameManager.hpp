@@ -26,6 +26,7 @@
 #include "engine/scene_object.hpp"
 #include "engine/transform.hpp"
 #include "engine/tween.hpp"
+#include "Concretes/RunUpgrades.hpp"
 
 class GameManager : public Quenvale::Abstracts::Patterns::SceneSingleton<GameManager> {
  public:
@@ -58,22 +59,28 @@ class GameManager : public Quenvale::Abstracts::Patterns::SceneSingleton<GameMan
   // The same for gems, through the gem multiplier; it starts no routine and raises no event.
   void UpdateGem(int32_t gem, bool fromStart);
 
-  void IncreaseDamage(float amount) { _damageMultiplier += amount; }
-  void IncreaseGearEffect(int32_t amount) { _gearEffect += amount; }
-  void IncreaseDiamondMultiplier(float amount) { _diamondMultiplier += amount; }
-  void IncreaseCoinMultiplier(float amount) { _coinMultiplier += amount; }
-  void IncreasePoisonChance(float amount) { _poisonChance += amount; }
-  void IncreaseInstantKillChance(float amount) { _instantKillChance += amount; }
-  void IncreaseCriticalChance(float amount) { _criticalChance += amount; }
-  void IncreaseSlowChance(float amount) { _slowAmount += amount; }
-  void IncreaseLifestealAmount(float amount) { _lifestealAmount += amount; }
-  void IncreaseBonusBullets(int32_t amount) { _bonusBullets += amount; }
+  void IncreaseDamage(float amount) { _upgrades.damageMultiplier += amount; }
+  void IncreaseGearEffect(int32_t amount) { _upgrades.gearEffect += amount; }
+  void IncreaseDiamondMultiplier(float amount) { _upgrades.diamondMultiplier += amount; }
+  void IncreaseCoinMultiplier(float amount) { _upgrades.coinMultiplier += amount; }
+  void IncreasePoisonChance(float amount) { _upgrades.poisonChance += amount; }
+  void IncreaseInstantKillChance(float amount) { _upgrades.instantKillChance += amount; }
+  void IncreaseCriticalChance(float amount) { _upgrades.criticalChance += amount; }
+  void IncreaseSlowChance(float amount) { _upgrades.slowAmount += amount; }
+  void IncreaseLifestealAmount(float amount) { _upgrades.lifestealAmount += amount; }
+  void IncreaseBonusBullets(int32_t amount) { _upgrades.bonusBullets += amount; }
   // Also tells the player character its new maximum health.
   void IncreaseMaxHealth(float amount);
-  void IncreaseArmor(float amount) { _armor += amount; }
-  void IncreaseCriticalDamage(float amount) { _criticalDamage += amount; }
+  void IncreaseArmor(float amount) { _upgrades.armor += amount; }
+  void IncreaseCriticalDamage(float amount) { _upgrades.criticalDamage += amount; }
 
   // --- level and wave flow ---
+  // The reward for clearing `clearedWave` is the gear store rather than the card
+  // chest: after every third wave (3 and 6 in a level of eight).
+  static constexpr int32_t kWavesPerGearStore = 3;
+  static constexpr bool GearStoreFollows(int32_t clearedWave) {
+    return clearedWave >= 1 && clearedWave % kWavesPerGearStore == 0;
+  }
   // Asks the spawner for the current wave: true from the first frame (the first
   // enemy after one interval), false from the end of the tutorial (at once).
   void SpawnEnemies(bool spawnAfterWait);
@@ -95,19 +102,19 @@ class GameManager : public Quenvale::Abstracts::Patterns::SceneSingleton<GameMan
   int32_t WaveCount() const { return _waveCount; }
   int32_t WaveIndex() const { return _waveIndex; }
   int32_t LevelIndex() const { return _levelIndex; }
-  int32_t GearEffect() const { return _gearEffect; }
-  int32_t BonusBullets() const { return _bonusBullets; }
-  float DamageMultiplier() const { return _damageMultiplier; }
-  float DiamondMultiplier() const { return _diamondMultiplier; }
-  float CoinMultiplier() const { return _coinMultiplier; }
-  float PoisonChance() const { return _poisonChance; }
-  float InstantKillChance() const { return _instantKillChance; }
-  float CriticalChance() const { return _criticalChance; }
-  float SlowAmount() const { return _slowAmount; }
-  float LifestealAmount() const { return _lifestealAmount; }
-  float HealthMultiplier() const { return _healthMultiplier; }
-  float Armor() const { return _armor; }
-  float CriticalDamage() const { return _criticalDamage; }
+  int32_t GearEffect() const { return _upgrades.gearEffect; }
+  int32_t BonusBullets() const { return _upgrades.bonusBullets; }
+  float DamageMultiplier() const { return _upgrades.damageMultiplier; }
+  float DiamondMultiplier() const { return _upgrades.diamondMultiplier; }
+  float CoinMultiplier() const { return _upgrades.coinMultiplier; }
+  float PoisonChance() const { return _upgrades.poisonChance; }
+  float InstantKillChance() const { return _upgrades.instantKillChance; }
+  float CriticalChance() const { return _upgrades.criticalChance; }
+  float SlowAmount() const { return _upgrades.slowAmount; }
+  float LifestealAmount() const { return _upgrades.lifestealAmount; }
+  float HealthMultiplier() const { return _upgrades.healthMultiplier; }
+  float Armor() const { return _upgrades.armor; }
+  float CriticalDamage() const { return _upgrades.criticalDamage; }
 
   int32_t DeadEnemyCount() const { return _deadEnemyCount; }
   int32_t TotalEnemyCount() const { return _totalEnemyCount; }
@@ -168,20 +175,8 @@ class GameManager : public Quenvale::Abstracts::Patterns::SceneSingleton<GameMan
   float _environment2StartX = 0.0f;
   float _environmentMoveTime = 2.5f;
 
-  // The run's upgrade values; their start values are also their reset values.
-  int32_t _gearEffect = 0;
-  int32_t _bonusBullets = 0;
-  float _damageMultiplier = 1.0f;
-  float _diamondMultiplier = 1.0f;
-  float _coinMultiplier = 1.0f;
-  float _poisonChance = 0.0f;
-  float _instantKillChance = 0.0f;
-  float _criticalChance = 0.05f;
-  float _slowAmount = 0.0f;
-  float _lifestealAmount = 0.0f;
-  float _healthMultiplier = 1.0f;
-  float _armor = 0.0f;
-  float _criticalDamage = 1.25f;
+  // The run's upgrade values, each starting from the value it has in RunUpgrades.
+  RunUpgrades _upgrades;
 
   EnvironmentMove _environmentMove;
   engine::Tween _environment1Tween;

@@ -150,7 +150,7 @@ void GearBase::MergeWithGear(Gear* otherGear) {
   }
   const float s = transform().LocalScale().x;
   _mergePulseScale = s;
-  _mergePulse = Tweens().ScaleTo(s * 1.2f, 0.2f).OnComplete([this, s] { _mergePulse = Tweens().ScaleTo(s, 0.2f); });
+  _mergePulse = Tweens(*this).ScaleTo(s * 1.2f, 0.2f).OnComplete([this, s] { _mergePulse = Tweens(*this).ScaleTo(s, 0.2f); });
 }
 
 void GearBase::ThrowToTrash() {
@@ -175,7 +175,7 @@ void GearBase::ScaleWeaponSprite() {
     _weaponSprite->transform().SetLocalScale(engine::Vector3(_weaponSpriteScale));
   }
   const float k = _weaponSpriteScale * 1.2f;
-  _weaponSpritePulse = Tweens().ScaleTo(*_weaponSprite, k, 0.12f).SetLoops(2, engine::LoopType::Yoyo);
+  _weaponSpritePulse = Tweens(*this).ScaleTo(*_weaponSprite, k, 0.12f).SetLoops(2, engine::LoopType::Yoyo);
 }
 
 void GearBase::SetStaticGearColor(std::shared_ptr<engine::Material> staticGearMaterial) {

@@ -10,6 +10,7 @@
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "engine/physics.hpp"
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
 #include "engine/scene_object.hpp"
@@ -26,7 +27,7 @@ class Gear;
 class Slot;
 class SlotManager;
 
-class GearBase : public engine::Component {
+class GearBase : public engine::Component, public engine::TriggerReceiver {
  public:
   // Editor values.
   void SetGearTransform(engine::SceneObject* body) { _gearTransform = body; }

@@ -34,7 +34,7 @@ void GearRotater::OnDisabled() {
 }
 
 void GearRotater::StartSpin() {
-  _initialRotateTween = Tweens()
+  _initialRotateTween = Tweens(*this)
                             .LocalRotateTo(_initialGearTargetRotation, _initialGearRotateSpeed)
                             .SetEase(engine::Ease::Linear)
                             .SetLoops(-1, engine::LoopType::Incremental);
@@ -68,7 +68,7 @@ void GearRotater::RotateGear(const engine::Quaternion& targetRotation) {
     return;
   }
   engine::Transform& t = body->transform();
-  Tweens()
+  Tweens(*this)
       .LocalRotateTo(*body, t.LocalRotation() * _targetRotation, _gearRotateSpeed)
       .SetEase(engine::Ease::Linear)
       .OnComplete([this] { StartRoutine(SetIsRotatingFalse()); });

@@ -13,6 +13,7 @@
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "engine/physics.hpp"
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
 #include "engine/scene_object.hpp"
@@ -20,7 +21,7 @@
 
 class GearBase;
 
-class GearRotater : public engine::Component {
+class GearRotater : public engine::Component, public engine::TriggerReceiver {
  public:
   GearRotater() { receivesFrameCalls_ = false; }
 

@@ -15,14 +15,14 @@ void LoadingBar::OnFirstFrame() {
   };
   auto loading = std::make_shared<Loading>(Loading{engine().ActiveSceneIndex() + 1, this});
   if (engine::Image* bar = _loadingBar.Get()) {
-    Tweens().FillTo(*bar, 1.0f, 5.0f).OnComplete([loading] {
+    Tweens(*this).FillTo(*bar, 1.0f, 5.0f).OnComplete([loading] {
       if (LoadingBar* owner = loading->owner.Get()) owner->engine().LoadScene(loading->sceneToLoad);
     });
   }
   engine::TextLabel* text = _loadingBarText.Get();
   if (!text) return;
   auto shown = std::make_shared<float>(0.0f);
-  Tweens().FloatTo(*text, [shown] { return *shown; },
+  Tweens(*this).FloatTo(*text, [shown] { return *shown; },
                    [shown, text](float value) {
                      *shown = value;
                      text->SetText(std::to_string(static_cast<int32_t>(value)) + "%");

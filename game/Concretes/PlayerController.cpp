@@ -89,7 +89,7 @@ bool PlayerController::FireAt(engine::Transform& weaponTransform, engine::Transf
   const float travelTime = distance / _baseSpeed * speedFactor;
   engine::Ref<WeaponController> weapon(weaponController);
   engine::Ref<WeaponPoolManager> pool(weaponPoolManager);
-  Tweens()
+  Tweens(*this)
       .FollowPath(weaponController, {p0, p1, p2}, travelTime, 10)
       .SetEase(engine::Ease::Linear)
       .OnComplete([weapon, pool] {

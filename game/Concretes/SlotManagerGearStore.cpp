@@ -81,7 +81,7 @@ void SlotManager::CreateGearStore() {
   engine::SceneObject* store = _gearStore.Get();
   store->transform().SetLocalScale(engine::Vector3(0.0f));
   store->SetActive(true);
-  Tweens().ScaleTo(*store, kStoreScale, _gearStoreOpenTime).OnComplete([] {
+  Tweens(*this).ScaleTo(*store, kStoreScale, _gearStoreOpenTime).OnComplete([] {
     if (TutorialManager* tutorial = TutorialManager::Instance()) tutorial->EnableGearStoreTutorial();
   });
   AudioManager::Instance()->PlayPopupStoreOpenSound();

@@ -75,7 +75,7 @@ void Soldier::UpdateHealth(int32_t amount) {
   if (_healthBarTween) _healthBarTween.Kill(true);
   if (_healthBar) {
     const float ratio = _maxHealth != 0 ? static_cast<float>(_health) / static_cast<float>(_maxHealth) : 0.0f;
-    _healthBarTween = Tweens().FillTo(*_healthBar, ratio, _healthBarAnimationDuration).SetEase(engine::Ease::Linear);
+    _healthBarTween = Tweens(*this).FillTo(*_healthBar, ratio, _healthBarAnimationDuration).SetEase(engine::Ease::Linear);
   }
   if (_health <= 0 && !_isDead) StartRoutine(Die());
   if (amount == -kInstantKillDamage) EnableInstaKillText();
@@ -118,7 +118,7 @@ engine::Routine Soldier::Die() {
   }
   co_await _deathAnimationTime;
   for (const auto& renderer : _spriteRenderers)
-    if (renderer) Tweens().ColorTo(*renderer, _deathColor, _fadeOutTime.Seconds());
+    if (renderer) Tweens(*this).ColorTo(*renderer, _deathColor, _fadeOutTime.Seconds());
   co_await _fadeOutTime;
   // Deactivating ends this routine once this step is done; the report below still runs.
   sceneObject().SetActive(false);
@@ -135,10 +135,10 @@ void Soldier::HitEffect(engine::SpriteRenderer& spriteRenderer) {
   engine::Ref<engine::SpriteRenderer> renderer(spriteRenderer);
   const float duration = _hitEffectDuration;
   // Both halves belong to this soldier: they end with it.
-  Tweens()
+  Tweens(*this)
       .MaterialFloatTo(spriteRenderer, std::string(engine::kHitEffectBlend), kHitEffectTarget, duration)
       .OnComplete([this, renderer, duration] {
-        if (renderer) Tweens().MaterialFloatTo(*renderer, std::string(engine::kHitEffectBlend), 0.0f, duration);
+        if (renderer) Tweens(*this).MaterialFloatTo(*renderer, std::string(engine::kHitEffectBlend), 0.0f, duration);
       });
 }
 
@@ -155,9 +155,9 @@ void Soldier::ShowEffectText(engine::TextLabel3D* label, engine::Tween& riseTwee
   engine::SceneObject& text = label->sceneObject();
   text.transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
   text.SetActive(true);
-  fadeTween = Tweens().ColorTo(*label, engine::Color{c.r, c.g, c.b, 0.0f}, _effectTextTargetDuration).SetEase(engine::Ease::InExpo);
+  fadeTween = Tweens(*this).ColorTo(*label, engine::Color{c.r, c.g, c.b, 0.0f}, _effectTextTargetDuration).SetEase(engine::Ease::InExpo);
   engine::Ref<engine::SceneObject> textObject(text);
-  riseTween = Tweens().LocalMoveYTo(text, _effectTextTargetY, _effectTextTargetDuration).OnComplete([textObject] {
+  riseTween = Tweens(*this).LocalMoveYTo(text, _effectTextTargetY, _effectTextTargetDuration).OnComplete([textObject] {
     if (textObject) textObject->SetActive(false);
   });
 }

@@ -58,7 +58,7 @@ void UIManager::UpdateCountText(const engine::Ref<engine::TextLabel>& label, int
   engine::TextLabel* text = label.Get();
   if (!text) return;
   auto shown = std::make_shared<int32_t>(current);
-  Tweens().IntTo(*text, [shown] { return *shown; },
+  Tweens(*this).IntTo(*text, [shown] { return *shown; },
                  [shown, text](int32_t value) {
                    *shown = value;
                    text->SetText(Formatted(value));
@@ -74,7 +74,8 @@ void UIManager::UpdateLevelText() {
 void UIManager::UpdateWaveText() {
   const GameManager& game = *GameManager::Instance();
   const int32_t wave = game.WaveIndex();
-  const bool storeAhead = wave >= 2 && wave % 3 == 1;
+  // The wave index has just risen: the reward on the way is that of the wave before.
+  const bool storeAhead = GameManager::GearStoreFollows(wave - 1);
   Show(_storeChestUI, storeAhead);
   Show(_chestUI, !storeAhead);
   SetText(_waveText, "Wave " + std::to_string(wave) + "/" + std::to_string(game.WaveCount()));
@@ -85,7 +86,7 @@ void UIManager::UpdateWaveProgress(int32_t deadEnemyCount, int32_t totalEnemyCou
   engine::Image* bar = _waveProgressImage.Get();
   if (!bar) return;
   const float share = static_cast<float>(deadEnemyCount) / static_cast<float>(totalEnemyCount);
-  Tweens().FillTo(*bar, share, 0.5f).SetEase(engine::Ease::Linear);
+  Tweens(*this).FillTo(*bar, share, 0.5f).SetEase(engine::Ease::Linear);
 }
 
 // --- buy-gear button ---
@@ -103,12 +104,12 @@ void UIManager::ToggleGearBuyButton(bool toggle) {
 void UIManager::BuyGear() {
   if (engine::Button* button = _gearBuyButton.Get()) {
     engine::Ref<engine::Button> pressed = button;
-    Tweens()
+    Tweens(*this)
         .ScaleTo(*button, 1.1f, 0.1f)
         .SetEase(engine::Ease::Linear)
         .SetUnscaled()
         .OnComplete([this, pressed] {
-          if (engine::Button* b = pressed.Get()) Tweens().ScaleTo(*b, 1.0f, 0.1f).SetEase(engine::Ease::Linear).SetUnscaled();
+          if (engine::Button* b = pressed.Get()) Tweens(*this).ScaleTo(*b, 1.0f, 0.1f).SetEase(engine::Ease::Linear).SetUnscaled();
         });
   }
   SlotManager::Instance()->CreateGear();
@@ -135,7 +136,7 @@ engine::Routine UIManager::CoinScaleAnimation(int32_t goldValue) {
   if (_goldScaleTween) _goldScaleTween.Kill();
   if (engine::RectTransform* coin = _coinImage.Get()) {
     coin->transform().SetLocalScale({1, 1, 1});
-    _goldScaleTween = Tweens().ScaleTo(*coin, 1.5f, 0.15f).SetLoops(2, engine::LoopType::Yoyo);
+    _goldScaleTween = Tweens(*this).ScaleTo(*coin, 1.5f, 0.15f).SetLoops(2, engine::LoopType::Yoyo);
   }
   GameManager::Instance()->UpdateCoin(goldValue, false);
 }
@@ -145,15 +146,15 @@ void UIManager::ScaleFightButton() {
   engine::RectTransform* button = _storeFightButton.Get();
   if (!button) return;
   button->transform().SetLocalScale({1, 1, 1});
-  _fightButtonScaleTween = Tweens().ScaleTo(*button, 1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
+  _fightButtonScaleTween = Tweens(*this).ScaleTo(*button, 1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
 }
 
 // --- end of a level ---
 
 // The coin line shows what the balance will be once closing the panel has paid
-// its 100 coins; the level's coin earning is not shown.
+// its reward; the level's coin earning is not shown.
 void UIManager::EnableWinPanel(int32_t /*waveCoinEarning*/, int32_t waveGemEarning) {
-  SetText(_winCoinText, Plus(int64_t{GameManager::Instance()->Coin()} + 100));
+  SetText(_winCoinText, Plus(int64_t{GameManager::Instance()->Coin()} + kPanelCloseCoinReward));
   SetText(_winGemText, Plus(waveGemEarning));
   AudioManager::Instance()->PlayPopupStoreOpenSound();
   Show(_winPanel, true);
@@ -161,7 +162,7 @@ void UIManager::EnableWinPanel(int32_t /*waveCoinEarning*/, int32_t waveGemEarni
 
 void UIManager::EnableLosePanel(int32_t /*waveCoinEarning*/, int32_t waveGemEarning) {
   const GameManager& game = *GameManager::Instance();
-  SetText(_loseCoinText, Plus(int64_t{game.Coin()} + 100));
+  SetText(_loseCoinText, Plus(int64_t{game.Coin()} + kPanelCloseCoinReward));
   SetText(_loseGemText, Plus(waveGemEarning));
   SetText(_loseDescriptionText, "You reached\nwave " + std::to_string(game.WaveIndex()) + ".");
   AudioManager::Instance()->PlayPopupStoreOpenSound();
@@ -172,7 +173,7 @@ void UIManager::DisableWinPanel() { ClosePanelAndReload(_winPanel); }
 void UIManager::DisableLosePanel() { ClosePanelAndReload(_losePanel); }
 
 void UIManager::ClosePanelAndReload(const engine::Ref<engine::SceneObject>& panel) {
-  GameManager::Instance()->UpdateCoin(100, false);
+  GameManager::Instance()->UpdateCoin(kPanelCloseCoinReward, false);
   Show(panel, false);
   AudioManager::Instance()->PlayClickSelectSound();
   engine().LoadScene(engine().ActiveSceneIndex());
@@ -244,9 +245,9 @@ void UIManager::DisableRoguelikeCardPanel(bool isSpeedUp) {
   }
   // Both steps are owned by this manager: they end with it.
   engine::Ref<engine::RectTransform> parent(cards);
-  Tweens().ScaleTo(*cards, 1.1f, 0.25f).OnComplete([this, parent, isSpeedUp] {
+  Tweens(*this).ScaleTo(*cards, 1.1f, 0.25f).OnComplete([this, parent, isSpeedUp] {
     if (!parent) return;
-    Tweens().ScaleTo(*parent, 0.0f, 0.35f).OnComplete([this, isSpeedUp] { FinishRoguelikeCardPanel(isSpeedUp); });
+    Tweens(*this).ScaleTo(*parent, 0.0f, 0.35f).OnComplete([this, isSpeedUp] { FinishRoguelikeCardPanel(isSpeedUp); });
   });
 }
 
@@ -258,7 +259,8 @@ void UIManager::FinishRoguelikeCardPanel(bool isSpeedUp) {
   game.DisableChest();
   AudioManager::Instance()->PlayClickSelectSound();
   if (isSpeedUp) GameManager::GearSpeedUpAction.Raise();
-  if (game.WaveIndex() % 3 == 0) {
+  // The wave now starting ends with the gear store.
+  if (GameManager::GearStoreFollows(game.WaveIndex())) {
     Show(_storeChestUI, true);
     Show(_chestUI, false);
   }

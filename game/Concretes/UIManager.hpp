@@ -25,6 +25,9 @@ class RoguelikeCard;
 
 class UIManager : public Quenvale::Abstracts::Patterns::SceneSingleton<UIManager> {
  public:
+  // Closing the win or the lose panel pays this, and both panels show the balance with it.
+  static constexpr int32_t kPanelCloseCoinReward = 100;
+
   // Editor values.
   engine::Ref<engine::UIParticleEmitter> _coinParticle;
   engine::Ref<engine::Button> _gearBuyButton;

@@ -53,7 +53,7 @@ void WeaponController::CheckForCriticalDamage(EnemyController& enemyController, 
 }
 
 void WeaponController::RotateWeapon() {
-  _rotateTween = Tweens()
+  _rotateTween = Tweens(*this)
                      .LocalRotateTo(_weaponRotateTarget, kRotateDuration)
                      .SetEase(engine::Ease::Linear)
                      .SetLoops(-1, engine::LoopType::Incremental);

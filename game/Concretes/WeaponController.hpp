@@ -19,7 +19,7 @@
 class EnemyController;
 class GameManager;
 
-class WeaponController : public engine::Component {
+class WeaponController : public engine::Component, public engine::TriggerReceiver2D {
  public:
   static constexpr float kRotateDuration = 0.75f;
 

@@ -120,15 +120,15 @@ void WeaponGear::FillWeaponImage() {
     _currentFillAmount = rest;
     return;
   }
-  engine::Sequence sequence = Tweens().NewSequence();
+  engine::Sequence sequence = Tweens(*this).NewSequence();
   for (int i = 0; i < n; ++i)
-    sequence.Append(Tweens().FillTo(*image, 1.0f, kFillStepSeconds).SetEase(engine::Ease::Linear).OnComplete([this] {
+    sequence.Append(Tweens(*this).FillTo(*image, 1.0f, kFillStepSeconds).SetEase(engine::Ease::Linear).OnComplete([this] {
       if (engine::Image* picture = _weaponImage.Get()) picture->SetFillAmount(0.0f);
       _currentFillAmount = 0.0f;
       ThrowOnce();
     }));
   if (rest > 0.0f)
-    sequence.Append(Tweens().FillTo(*image, rest, kFillStepSeconds).SetEase(engine::Ease::Linear).OnComplete([this, rest] {
+    sequence.Append(Tweens(*this).FillTo(*image, rest, kFillStepSeconds).SetEase(engine::Ease::Linear).OnComplete([this, rest] {
       _currentFillAmount = rest;
     }));
 }

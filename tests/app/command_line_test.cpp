@@ -33,6 +33,7 @@ TEST(CommandLineTest, AUsageErrorIsOneLineNamingTheOptionAndWhatItTakes) {
       {{"--size", "wide"}, "--size"},
       {{"--screenshot", "shot.jpg"}, "--screenshot wants a file name ending in .png"},
       {{"--scene", "menu"}, "--scene"},
+      {{"--offscreen"}, "--offscreen draws, --headless does not"},
       {{"--bogus"}, "--bogus"},
   };
   TempFolder data;

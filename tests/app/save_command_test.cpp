@@ -238,12 +238,12 @@ TEST_F(SaveCommandTest, EveryKindOfBadFileIsReportedLeftAloneByTheToolAndSetAsid
       {"link to an endless device",
        [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, "it is a character device"},
       {"folder", [](const fs::path& file) { fs::create_directory(file); }, "it is a folder"},
-      {"over 64 MiB",
+      {"over 1 MiB",
        [](const fs::path& file) {
          WriteText(file, "{}");
-         fs::resize_file(file, (64u << 20) + 1);  // sparse: costs no disk
+         fs::resize_file(file, (1u << 20) + 1);  // sparse: costs no disk
        },
-       "larger than 64 MiB"},
+       "larger than 1 MiB"},
       {"NUL after the text",
        [](const fs::path& file) { WriteText(file, std::string("{\"Coin\": \"UXzBiciAZU8=\"}\0{\"Gem\": \"x\"}", 37)); },
        "a NUL byte at offset 24"},

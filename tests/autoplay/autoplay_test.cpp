@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "autoplay/autoplay_run.hpp"
+#include "control/recording.hpp"
 #include "support/run_game.hpp"
 #include "support/temp_folder.hpp"
 
@@ -52,6 +53,44 @@ TEST(AutoplayTest, WinsTheFirstLevelByBuyingAndLosesItWithoutBuying) {
   ASSERT_EQ(idle.levels.size(), 1u);
   EXPECT_FALSE(idle.levels[0].won);
   EXPECT_EQ(idle.levels[0].waves.back().health, 0);
+}
+
+// At a human pace every tap and drag comes 0.8 to 1.5 s after the last one ended
+// (longer only when the bot was waiting for something to do), and the slow player
+// still wins the first level.
+TEST(AutoplayTest, AtAHumanPaceItReactsAfterAPauseAndStillWinsTheFirstLevel) {
+  TempFolder files;
+  const std::string recording = (files / "human.jsonl").string();
+  autoplay::RunOptions options;
+  options.levels = 1;
+  options.bot.pace = autoplay::Pace::Human;
+  options.recordFile = recording;
+  {
+    autoplay::AutoplayRun run(options, std::make_unique<engine::PreferenceStore>());
+    const autoplay::SeedRun played = run.Play();
+    ASSERT_EQ(played.levels.size(), 1u);
+    EXPECT_TRUE(played.levels[0].won);
+  }
+  control::RecordingReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(recording, error)) << error;
+  control::RecordedRequest request;
+  std::optional<uint64_t> lastEnd;
+  int actions = 0, quick = 0;
+  while (reader.Next(request, error)) {
+    const json line = json::parse(request.line);
+    const std::string cmd = line["cmd"];
+    if (cmd != "tap" && cmd != "drag") continue;
+    ++actions;
+    if (lastEnd) {
+      const uint64_t gap = request.frame - *lastEnd;
+      EXPECT_GE(gap, 48u) << request.line;  // 0.8 s at 60 frames a second
+      if (gap <= 90 + 4) ++quick;           // 1.5 s, and the frames the board settles
+    }
+    lastEnd = request.frame + (cmd == "tap" ? 2u : line.value("frames", 12u));
+  }
+  EXPECT_GT(actions, 20);
+  EXPECT_GT(quick, actions / 2) << "most actions follow the last within the reaction time";
 }
 
 TEST(AutoplayTest, StartsAtTheLevelAskedForAsAPlayerWhoReachedIt) {
@@ -150,6 +189,7 @@ TEST(AutoplayCommandTest, RefusesBadOptionsInOneLine) {
       {{"--report", (data / "no such folder" / "r.json").string()}, "--report cannot be written"},
       {{"--each-level"}, "--each-level wants --levels"},
       {{"--level", "0"}, "--level wants a whole number from 1 to"},
+      {{"--pace", "slow"}, "--pace takes instant or human"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;

@@ -34,7 +34,7 @@ json Board(const std::map<int, std::string>& gears) {
     }
     cells.push_back({{"place", "cell:" + std::to_string(cell)}, {"gear", gear}});
   }
-  return {{"rows", 6}, {"columns", 6}, {"activeGearCount", 1}, {"gearPrice", 10}, {"buyEnabled", true},
+  return {{"rows", 6}, {"columns", 6}, {"activeGearCount", 1}, {"gearPrice", 10}, {"maxGearValue", 10}, {"buyEnabled", true},
           {"cells", cells}, {"bottom", json::array()}, {"store", nullptr}};
 }
 

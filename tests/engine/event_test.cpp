@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core.hpp"
+#include "engine/event.hpp"
 
 namespace {
 

@@ -26,7 +26,8 @@ enum class Writer { Game, Tool };
 
 std::string Name(Writer writer) { return writer == Writer::Game ? "game" : "tool"; }
 
-// Exits 0 when every write reported success.
+// Exits 0 when every write reported success. The game's store does not wait for
+// the other writer's lock: it flushes again on its next frame.
 [[noreturn]] void WriteAll(const std::filesystem::path& folder, Writer writer) {
   engine::Log::SetDefaultSinkEnabled(false);
   const std::string name = Name(writer);
@@ -38,7 +39,10 @@ std::string Name(Writer writer) { return writer == Writer::Game ? "game" : "tool
     PreferenceStore& store = game ? *game : *tool;
     store.SetString(name + "." + std::to_string(i), std::to_string(i));
     store.SetString(name + ".rounds", std::to_string(i));
-    if (!store.Flush()) _exit(10);
+    while (!store.Flush()) {
+      if (!store.WaitingForLock()) _exit(10);
+      ::usleep(1000);  // the next frame
+    }
   }
   _exit(0);
 }

@@ -17,6 +17,7 @@
 
 #include "engine/core.hpp"
 #include "engine/preferences.hpp"
+#include "support/as_other_user.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -81,9 +82,15 @@ TEST(PreferenceStoreTest, ADamagedFileIsSetAsideReportedAndTheStoreStartsEmpty) 
       R"({"Coin": 100})",         // a value that is not a string
       R"({"Coin": "x", "n": [8e988]})",  // a number too large to read
       "",                         // empty
+      [] {  // more keys than a game's settings can ever be
+        std::string many = "{";
+        for (size_t i = 0; i <= PreferenceStore::kMaxKeys; ++i) many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":\"\"";
+        return many + "}";
+      }(),
+      "{\"Coin\": \"" + std::string(PreferenceStore::kMaxFileSize, 'x') + "\"}",  // over 1 MiB
   };
   for (const std::string& text : damaged) {
-    SCOPED_TRACE(text);
+    SCOPED_TRACE(text.substr(0, 80));
     TempFolder folder;
     WriteText(folder / "preferences.json", text);
     engine::LogCapture log;
@@ -131,6 +138,31 @@ TEST(PreferenceStoreTest, AFolderThatCannotBeMadeIsReportedOnceAndTheStoreRunsIn
   ASSERT_EQ(log.Count(engine::LogLevel::Warning), 1u);
   EXPECT_TRUE(log.Contains("cannot be created")) << log.Texts()[0];
   EXPECT_TRUE(log.Contains("kept in memory only"));
+}
+
+TEST(PreferenceStoreTest, AFolderThatCannotBeWrittenIsStillReadAndTheGameGoesOnInMemory) {
+  TempFolder folder;
+  fs::permissions(folder.Path(), fs::perms(0755));
+  fs::create_directories(folder / "data");
+  const std::string saved = R"({"LevelIndex": "level four", "Coin": "coins"})";
+  WriteText(folder / "data" / "preferences.json", saved);
+  fs::permissions(folder / "data", fs::perms(0555));
+  const std::string found = testing_support::AsOtherUser([&]() -> std::string {
+    engine::LogCapture log;
+    auto store = PreferenceStore::Open(folder / "data");
+    if (store->GetString("LevelIndex") != "level four") return "the saved level was not read";
+    if (store->IsFileBacked()) return "the store still writes to the folder";
+    store->SetString("LevelIndex", "level five");
+    if (!store->Flush()) return "a flush in memory failed";
+    if (store->GetString("LevelIndex") != "level five") return "the change was not kept in memory";
+    store.reset();
+    if (log.Count(engine::LogLevel::Warning) != 1) return std::to_string(log.Count(engine::LogLevel::Warning)) + " warnings";
+    if (!log.Contains("cannot be written") || !log.Contains("kept in memory only")) return log.Texts()[0];
+    return "";
+  });
+  EXPECT_EQ(found, "");
+  EXPECT_EQ(ReadText(folder / "data" / "preferences.json"), saved);
+  fs::permissions(folder / "data", fs::perms(0755));
 }
 
 TEST(PreferenceStoreTest, AFailedWriteIsReportedOnceLeavesTheOldFileAndGoesOnInMemory) {
@@ -279,6 +311,57 @@ TEST(PreferenceStoreTest, APassingWriteFailureIsLoggedOnceAndTriedAgainAtTheNext
   store.reset();
   EXPECT_EQ(PreferenceStore::Open(folder / "data", PreferenceStore::OpenMode::Strict)->GetString("Level"), "3")
       << "the game tries once more as it closes";
+}
+
+TEST(PreferenceStoreTest, ALockHeldElsewhereKeepsTheGamesChangesPendingAndNoFrameWaits) {
+  TempFolder folder;
+  engine::Engine engine(1);
+  engine.SetPreferences(PreferenceStore::Open(folder.Path()));
+  // Another process (the save tool, hung) holds the folder's lock.
+  const int lockFd = ::open((folder / PreferenceStore::kLockFileName).c_str(), O_RDONLY | O_CREAT, 0644);
+  ASSERT_GE(lockFd, 0);
+  ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+  engine::LogCapture log;
+  engine.preferences().SetString("LevelIndex", "7");
+  for (int frame = 0; frame < 5; ++frame) engine.Step(1.0 / 60);
+  EXPECT_TRUE(engine.preferences().WaitingForLock());
+  EXPECT_TRUE(engine.preferences().HasUnsavedChanges());
+  EXPECT_FALSE(fs::exists(folder / "preferences.json"));
+  ASSERT_EQ(log.Count(engine::LogLevel::Warning), 1u) << "said once, not every frame";
+  EXPECT_TRUE(log.Contains("Saves are waiting")) << log.Texts()[0];
+
+  ::close(lockFd);  // the other process is done: the next frame writes, with no new change
+  engine.Step(1.0 / 60);
+  EXPECT_FALSE(engine.preferences().WaitingForLock());
+  EXPECT_EQ(PreferenceStore::Open(folder.Path(), PreferenceStore::OpenMode::Strict)->GetString("LevelIndex"), "7");
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
+}
+
+TEST(PreferenceStoreTest, AWriteThatWouldMakeAFileTooLargeToReadIsRefusedAndTheFileKept) {
+  TempFolder folder;
+  auto store = PreferenceStore::Open(folder.Path(), PreferenceStore::OpenMode::Strict);
+  store->SetString("Coin", "1");
+  ASSERT_TRUE(store->Flush());
+  const std::string before = ReadText(folder / "preferences.json");
+  store->SetString("Huge", std::string(PreferenceStore::kMaxFileSize, 'x'));
+  EXPECT_FALSE(store->Flush());
+  EXPECT_TRUE(store->LastWriteError().find("larger than 1 MiB") != std::string::npos) << store->LastWriteError();
+  EXPECT_EQ(ReadText(folder / "preferences.json"), before);
+}
+
+TEST(PreferenceStoreTest, TheStoreSaysWhichKeyItStoredEachTimeAValueIsSet) {
+  PreferenceStore store;
+  std::vector<std::string> stored;
+  const int id = store.AddStoredListener([&](const std::string& key) {
+    stored.push_back(key + "=" + store.GetString(key).value_or("?"));  // the value is there already
+  });
+  store.SetString("Coin", "1");
+  store.SetString("Coin", "1");  // the same value saved again is still a save
+  store.DeleteKey("Coin");
+  EXPECT_THROW(store.SetString("Gem", std::string("\xff", 1)), std::invalid_argument);
+  store.RemoveStoredListener(id);
+  store.SetString("Gem", "2");
+  EXPECT_EQ(stored, (std::vector<std::string>{"Coin=1", "Coin=1"}));
 }
 
 TEST(PreferenceStoreTest, AChangeMadeDuringAFrameIsOnDiskWhenTheFrameEnds) {

@@ -1,6 +1,7 @@
-// The look of the game at its main moments, drawn offscreen at 540 x 960 and
-// compared with the reference pictures in tests/reference/, so that a change to
-// the look is a visible difference in review rather than a silent one.
+// The look of the game at its main moments, drawn offscreen at 540 x 960 (and
+// the first launch at every window shape) and compared with the reference
+// pictures in tests/reference/, so that a change to the look is a visible
+// difference in review rather than a silent one.
 //
 // After a deliberate change of the look, write the new references with
 //   GEARSIEGE_UPDATE_REFERENCES=1 build/bin/gearsiege_tests --gtest_filter='InterfaceScreenshotTest.*'
@@ -11,7 +12,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 
+#include "control/targets.hpp"
+#include "engine/camera.hpp"
 #include "engine/render.hpp"
 #include "support/played_level.hpp"
 #include "support/temp_folder.hpp"
@@ -50,21 +55,24 @@ Difference Compare(const engine::Sprite& a, const engine::Sprite& b) {
 class InterfaceScreenshotTest : public ::testing::Test {
  protected:
   // Draws the frame and holds it against its reference, or writes the reference.
-  void ExpectLooksLikeReference(PlayedLevel& play, const std::string& name) {
+  // Returns the drawn frame.
+  std::shared_ptr<engine::Sprite> ExpectLooksLikeReference(PlayedLevel& play, const std::string& name) {
     const std::filesystem::path reference = std::filesystem::path(GEARSIEGE_REFERENCE_DIR) / (name + ".png");
     const std::filesystem::path drawn = files_ / (name + ".png");
     play.AskOk(R"({"cmd":"screenshot","file":")" + drawn.string() + "\"}");
     if (std::getenv("GEARSIEGE_UPDATE_REFERENCES")) {
       std::filesystem::create_directories(reference.parent_path());
       std::filesystem::copy_file(drawn, reference, std::filesystem::copy_options::overwrite_existing);
-      return;
+      return engine::Sprite::LoadPng(drawn.string());
     }
     const auto expected = engine::Sprite::LoadPng(reference.string());
-    const auto actual = engine::Sprite::LoadPng(drawn.string());
-    ASSERT_TRUE(expected) << "no reference picture " << reference;
-    ASSERT_TRUE(actual);
-    ASSERT_EQ(actual->width, expected->width);
-    ASSERT_EQ(actual->height, expected->height);
+    auto actual = engine::Sprite::LoadPng(drawn.string());
+    EXPECT_TRUE(expected) << "no reference picture " << reference;
+    EXPECT_TRUE(actual);
+    if (!expected || !actual) return actual;
+    EXPECT_EQ(actual->width, expected->width);
+    EXPECT_EQ(actual->height, expected->height);
+    if (actual->width != expected->width || actual->height != expected->height) return actual;
     const Difference d = Compare(*actual, *expected);
     // Small differences of anti-aliasing and font rendering pass; a moved,
     // recoloured or missing element does not.
@@ -75,6 +83,7 @@ class InterfaceScreenshotTest : public ::testing::Test {
       ADD_FAILURE() << name << " differs from its reference: mean channel difference " << d.meanChannel
                     << ", share of strongly differing pixels " << d.strongShare << "; drawn frame kept as " << kept;
     }
+    return actual;
   }
 
   testing_support::TempFolder files_;
@@ -121,6 +130,95 @@ TEST_F(InterfaceScreenshotTest, TheWinAndLosePanels) {
   play.Game().StopLevel();
   play.Step(2);
   ExpectLooksLikeReference(play, "lose_panel");
+}
+
+// Every shape of window plays: the portrait layout shows whole between bars of
+// the scene's background, each control of the first steps lies inside the
+// window, and a press at a control's place in the window lands on it.
+struct WindowShape {
+  const char* name;
+  int width, height;
+};
+
+class WindowShapeTest : public InterfaceScreenshotTest, public ::testing::WithParamInterface<WindowShape> {};
+
+TEST_P(WindowShapeTest, TheFirstLaunchShowsWholeAndPlays) {
+  const WindowShape shape = GetParam();
+  PlayedLevel play(Player::New);
+  play.SetWindowSize(shape.width, shape.height);
+  play.Launch();
+  play.Step(30);
+  const engine::Screen& screen = engine::Screen::Of(play.Engine());
+  // The game keeps its 9:16 and takes all of the window's width or height.
+  EXPECT_NEAR(screen.Aspect(), 9.0 / 16.0, 0.01);
+  EXPECT_TRUE(screen.Width() == shape.width || screen.Height() == shape.height);
+  const auto shot = ExpectLooksLikeReference(play, std::string("shape_") + shape.name);
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, shape.width);
+  ASSERT_EQ(shot->height, shape.height);
+  if (screen.HasBars()) {
+    // The bars are the level's background, the same all along, and not black.
+    const uint32_t bar = shot->pixels[0];
+    const uint32_t farBar = shot->pixels[shot->pixels.size() - 1];
+    EXPECT_EQ(bar, farBar);
+    EXPECT_GT((bar & 0xFFu) + ((bar >> 8) & 0xFFu) + ((bar >> 16) & 0xFFu), 30u) << std::hex << bar;
+  }
+
+  // The buy button, pressed where the window shows it, as a finger would.
+  std::string error;
+  const auto buy = control::TapTargetScreenPoint(play.Engine(), "buy", error);
+  ASSERT_TRUE(buy) << error;
+  const engine::Vector2 at = screen.ScreenToWindowPoint(*buy);
+  EXPECT_TRUE(at.x >= 0 && at.y >= 0 && at.x < shape.width && at.y < shape.height);
+  const std::string press = R"({"cmd":"pointer","x":)" + std::to_string(at.x) + R"(,"y":)" + std::to_string(at.y);
+  play.AskOk(press + R"(,"down":true})");
+  play.Step(2);
+  play.AskOk(press + R"(,"down":false})");
+  play.Step(2);
+  EXPECT_TRUE(play.State()["board"]["bottom"][0]["gear"].is_object()) << "the press at the buy button bought no gear";
+  // The rest of the first tutorial, through the control's own taps and drags.
+  play.Drag("bottom:0", "cell:13");
+  play.Tap("buy");
+  play.Drag("bottom:0", "cell:13");
+  play.Step(10);
+  EXPECT_EQ(play.State()["board"]["cells"][13]["gear"]["value"], 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest,
+                         ::testing::Values(WindowShape{"9x16", 540, 960}, WindowShape{"3x4", 720, 960},
+                                           WindowShape{"1x1", 720, 720}, WindowShape{"4x3", 960, 720},
+                                           WindowShape{"16x9", 1280, 720}, WindowShape{"20x9", 1600, 720},
+                                           WindowShape{"9x20", 432, 960}),
+                         [](const auto& info) { return std::string("Shape") + info.param.name; });
+
+// A window resized in the middle of a level goes on playing at the new shape.
+TEST_F(InterfaceScreenshotTest, AResizedWindowKeepsPlaying) {
+  PlayedLevel play;
+  play.Launch();
+  play.Tap("buy");
+  play.SetWindowSize(1280, 720);
+  play.Step(3);
+  play.Drag("bottom:0", "cell:13");
+  play.Tap("buy");
+  play.SetWindowSize(600, 1400);
+  play.Step(3);
+  play.Drag("bottom:0", "cell:13");
+  play.Step(10);
+  EXPECT_EQ(play.State()["board"]["cells"][13]["gear"]["value"], 2);
+}
+
+// A control whose centre the screen does not show cannot be tapped, as a real
+// finger could not: here the layout is stretched over a landscape window.
+TEST_F(InterfaceScreenshotTest, AControlOffTheScreenIsRefused) {
+  PlayedLevel play;
+  play.SetWindowSize(1280, 720);
+  play.Launch();
+  engine::Screen::Of(play.Engine()).SetLayoutAspect(0.0f);
+  play.Step(2);
+  const nlohmann::json answer = play.TryTap("buy");
+  EXPECT_FALSE(answer["ok"].get<bool>());
+  EXPECT_EQ(answer["error"], "target 'buy' is off the screen");
+  EXPECT_TRUE(play.State()["board"]["bottom"][0]["gear"].is_null());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using engine::Vector2;
 using engine::Vector3;
 
 // Moves itself and asks the worlds on an enter.
-class AskOnEnter : public engine::Component {
+class AskOnEnter : public engine::Component, public engine::TriggerReceiver {
  public:
   void OnTriggerEntered(engine::Collider& other) override {
     ++enters;

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core.hpp"
@@ -18,7 +20,7 @@ namespace {
 using engine::Vector3;
 
 // Records "enter:<other>" / "exit:<other>" for the contacts its object hears.
-class ContactLog : public engine::Component {
+class ContactLog : public engine::Component, public engine::TriggerReceiver, public engine::TriggerReceiver2D {
  public:
   void OnTriggerEntered(engine::Collider& other) override { events.push_back("enter:" + other.Name()); }
   void OnTriggerExited(engine::Collider& other) override { events.push_back("exit:" + other.Name()); }
@@ -212,7 +214,7 @@ TEST_F(TriggerTest, DisabledOrInactiveCollidersSendNothingAndLeavingEndsContacts
   EXPECT_TRUE(visitorLog->events.empty());
 }
 
-class Throws : public engine::Component {
+class Throws : public engine::Component, public engine::TriggerReceiver {
  public:
   void OnTriggerEntered(engine::Collider&) override { throw std::runtime_error("boom"); }
 };
@@ -234,7 +236,7 @@ TEST_F(TriggerTest, AnExceptionEndsOnlyThatCallAndIsLogged) {
 }
 
 // Counts the enters that reach a gear's body.
-class GearContacts : public engine::Component {
+class GearContacts : public engine::Component, public engine::TriggerReceiver {
  public:
   void OnTriggerEntered(engine::Collider&) override { ++enters; }
   int enters = 0;
@@ -309,7 +311,7 @@ TEST_F(TriggerTest, TwoDimensionalContactsFollowTheSameRule) {
 }
 
 // Deactivates its object on the first 2D contact, as a thrown blade does on a hit.
-class VanishOnHit : public engine::Component {
+class VanishOnHit : public engine::Component, public engine::TriggerReceiver2D {
  public:
   void OnTriggerEntered2D(engine::Collider2D&) override {
     ++hits;
@@ -410,7 +412,7 @@ TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
 
 // Switches its own object off on its first contact, as a thrown weapon does on a hit.
 enum class SwitchOff { Deactivate, DisableCollider, Destroy, DeactivateBody };
-class HideOnHit : public engine::Component {
+class HideOnHit : public engine::Component, public engine::TriggerReceiver, public engine::TriggerReceiver2D {
  public:
   explicit HideOnHit(SwitchOff how) : how_(how) {}
   void OnTriggerEntered(engine::Collider&) override { Hide(); }
@@ -639,3 +641,151 @@ TEST_F(TriggerTest, TheBodyThatHearsFollowsReparentingAndBodiesComingAndGoing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two overlapping triggers, one on each layer.
+struct LayerCase {
+  const char* name;
+  int first, second;
+  std::vector<std::pair<int, int>> apart;  // layer pairs set not to meet
+  bool meet;
+};
+
+}  // namespace
+
+TEST_F(TriggerTest, CollidersOnLayersThatDoNotMeetNeverPair) {
+  const LayerCase cases[] = {
+      {"all layers meet unless set", 0, 5, {}, true},
+      {"set apart", 3, 5, {{3, 5}}, false},
+      {"set apart the other way round", 3, 5, {{5, 3}}, false},
+      {"a layer kept from itself", 7, 7, {{7, 7}}, false},
+      {"others set apart do not matter", 3, 5, {{3, 3}, {5, 5}, {3, 4}}, true},
+  };
+  for (const LayerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Engine engine(1);
+    auto& a = engine.CreateObject("a");
+    auto& ca = *a.AddComponent<engine::SphereCollider>(0.5f);
+    ca.SetTrigger(true);
+    ca.SetLayer(c.first);
+    auto log = a.AddComponent<ContactLog>();
+    auto& b = engine.CreateObject("b");
+    b.transform().SetPosition({0.5f, 0, 0});
+    auto& cb = *b.AddComponent<engine::SphereCollider>(0.5f);
+    cb.SetLayer(c.second);
+    auto& a2 = engine.CreateObject("a2");
+    auto& ca2 = *a2.AddComponent<engine::CircleCollider2D>(0.5f);
+    ca2.SetTrigger(true);
+    ca2.SetLayer(c.first);
+    auto log2 = a2.AddComponent<ContactLog>();
+    auto& b2 = engine.CreateObject("b2");
+    b2.transform().SetPosition({0.5f, 0, 0});
+    b2.AddComponent<engine::CircleCollider2D>(0.5f)->SetLayer(c.second);
+    for (const auto& [x, y] : c.apart) {
+      engine::PhysicsWorld::Of(engine).Layers().SetMeet(x, y, false);
+      engine::PhysicsWorld2D::Of(engine).Layers().SetMeet(x, y, false);
+    }
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(log->Count("enter:b"), c.meet ? 1 : 0);
+    EXPECT_EQ(log2->Count("enter2D:b2"), c.meet ? 1 : 0);
+    // Queries see every layer.
+    EXPECT_EQ(engine::PhysicsWorld2D::Of(engine).OverlapCircle({0.25f, 0}, 0.1f).size(), 2u);
+  }
+}
+
+TEST_F(TriggerTest, ChangingALayerOrTheFilterEndsOrStartsTheContactAtTheNextStep) {
+  auto& a = Object("a");
+  auto& ca = WithCollider<engine::SphereCollider>(a, true, 0.5f);
+  auto log = a.AddComponent<ContactLog>();
+  auto& b = Object("b", {0.5f, 0, 0});
+  auto& cb = WithCollider<engine::SphereCollider>(b, false, 0.5f);
+  auto& layers = engine::PhysicsWorld::Of(engine_).Layers();
+  layers.SetMeet(1, 2, false);
+  Step();
+  EXPECT_EQ(log->events, (std::vector<std::string>{"enter:b"}));
+  cb.SetLayer(2);
+  ca.SetLayer(1);
+  Step();
+  EXPECT_EQ(log->events, (std::vector<std::string>{"enter:b", "exit:b"}));
+  layers.SetMeet(1, 2, true);
+  Step();
+  EXPECT_EQ(log->events, (std::vector<std::string>{"enter:b", "exit:b", "enter:b"}));
+  layers.SetMeet(2, 1, false);
+  Step(3);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"enter:b", "exit:b", "enter:b", "exit:b"}));
+  EXPECT_THROW(ca.SetLayer(32), std::out_of_range);
+  EXPECT_THROW(layers.SetMeet(-1, 0, true), std::out_of_range);
+  EXPECT_EQ(ca.Layer(), 1);
+}
+
+// A row of touching spheres that stand still and one that moves: the still
+// ones are filed once, and a step tests only the pairs of the one that moved.
+TEST_F(TriggerTest, StillShapesStayFiledAndOnlyThePairsOfAMovedOneAreTested) {
+  std::vector<engine::SceneObject*> row;
+  for (int i = 0; i < 40; ++i) {
+    row.push_back(&Object("sphere", {0.9f * static_cast<float>(i), 0, 0}));
+    WithCollider<engine::SphereCollider>(*row.back(), true, 0.5f);
+  }
+  const auto& world = engine::PhysicsWorld::Of(engine_);
+  Step();
+  EXPECT_EQ(world.LastStepCounts().refiled, 40u);
+  EXPECT_EQ(world.ContactCount(), 39u);
+  Step();
+  EXPECT_EQ(world.LastStepCounts().refiled, 0u);
+  EXPECT_EQ(world.LastStepCounts().pairTests, 0u);
+  EXPECT_EQ(world.ContactCount(), 39u);
+
+  // A nudge within its box: no refiling, its two pairs tested, contacts as they were.
+  engine::SceneObject& mover = *row[20];
+  mover.transform().Translate({0.01f, 0, 0});
+  Step();
+  EXPECT_EQ(world.LastStepCounts().refiled, 0u);
+  EXPECT_EQ(world.LastStepCounts().pairTests, 2u);
+  EXPECT_EQ(world.ContactCount(), 39u);
+
+  // Away from the row: filed again, its two contacts end, and then nothing more to test.
+  mover.transform().Translate({0, 5, 0});
+  Step();
+  EXPECT_EQ(world.LastStepCounts().refiled, 1u);
+  EXPECT_EQ(world.LastStepCounts().exits, 2u);
+  EXPECT_EQ(world.ContactCount(), 37u);
+  Step();
+  EXPECT_EQ(world.LastStepCounts().pairTests, 0u);
+  // And back where it was: both contacts again.
+  mover.transform().Translate({0, -5, 0});
+  Step();
+  EXPECT_EQ(world.LastStepCounts().enters, 2u);
+  EXPECT_EQ(world.ContactCount(), 39u);
+}
+
+// A gear: the body's own sphere and its teeth, all triggers overlapping one
+// another, never make a pair, however the teeth turn; the neighbour's teeth do.
+TEST_F(TriggerTest, CollidersUnderOneBodyNeverPairEvenAsTheyTurn) {
+  auto build = [&](const char* name, float x) -> engine::SceneObject& {
+    auto& gear = Object(name, {x, 0, 0});
+    gear.AddComponent<engine::RigidBody>();
+    WithCollider<engine::SphereCollider>(gear, true, 0.5f);
+    auto& spinner = Object("body", Vector3(0), &gear);
+    for (int t = 0; t < 8; ++t) {
+      const float angle = 2.0f * engine::kPi * static_cast<float>(t) / 8.0f;
+      auto& tooth = Object("tooth", {0.5f * std::cos(angle), 0.5f * std::sin(angle), 0}, &spinner);
+      WithCollider<engine::SphereCollider>(tooth, true, 0.2f);
+    }
+    return spinner;
+  };
+  engine::SceneObject& spinner = build("one", 0.0f);
+  Step(3);
+  const auto& world = engine::PhysicsWorld::Of(engine_);
+  EXPECT_EQ(world.LastStepCounts().pairs, 0u);
+  EXPECT_EQ(world.ContactCount(), 0u);
+  for (int i = 0; i < 30; ++i) {
+    spinner.transform().SetLocalEulerAngles({0, 0, 3.0f * static_cast<float>(i)});
+    Step();
+    ASSERT_EQ(world.LastStepCounts().pairs, 0u);
+  }
+  build("two", 1.3f);
+  Step();
+  EXPECT_GT(world.ContactCount(), 0u);
+  EXPECT_EQ(world.LastStepCounts().enters, world.ContactCount());
+}

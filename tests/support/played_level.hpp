@@ -24,6 +24,7 @@
 #include "Concretes/TutorialManager.hpp"
 #include "Concretes/UIManager.hpp"
 #include "control/session.hpp"
+#include "engine/camera.hpp"
 #include "support/level_fixture.hpp"
 
 namespace testing_support {
@@ -41,10 +42,19 @@ class PlayedLevel {
         ->SaveDataProcess(key, value);
   }
 
+  // The window's size in pixels (540 x 960 unless set); before Launch, or
+  // later to resize the window mid-game.
+  void SetWindowSize(int width, int height) {
+    sessionOptions_.width = width;
+    sessionOptions_.height = height;
+    engine::Screen::Of(level_.Engine()).SetSize(width, height);
+    if (session_) session_ = std::make_unique<control::Session>(level_.Engine(), sessionOptions_);
+  }
+
   // Launches the game and runs the loading scene; the level's first frame has run.
   void Launch() {
     level_.Engine().LoadSceneImmediately(content::kLoadingSceneIndex);
-    session_ = std::make_unique<control::Session>(level_.Engine(), control::SessionOptions{});
+    session_ = std::make_unique<control::Session>(level_.Engine(), sessionOptions_);
     Step(kLoadingFrames + 1);
   }
 
@@ -106,6 +116,7 @@ class PlayedLevel {
 
  private:
   LevelFixture level_;
+  control::SessionOptions sessionOptions_;
   std::unique_ptr<control::Session> session_;
 };
 

@@ -485,7 +485,7 @@ class ScoreCounter : public engine::Component {
   int completions = 0;
   void CountTo(int score) {
     Label* l = label.Get();
-    Tweens()
+    Tweens(*this)
         .IntTo(*l, [this] { return shown; },
                [this, l](int32_t v) {
                  shown = v;
@@ -532,8 +532,8 @@ TEST_F(TweenTest, AComponentsTweensMoveItsOwnObjectUnlessGivenATarget) {
   auto& o = Object("mover");
   auto mover = o.AddComponent<Mover>();
   auto& other = Object("other");
-  mover->Tweens().MoveXTo(4.0f, 0.5f).SetEase(Ease::Linear);
-  mover->Tweens().ScaleTo(other, 2.0f, 0.5f).SetEase(Ease::Linear);
+  Tweens(*mover).MoveXTo(4.0f, 0.5f).SetEase(Ease::Linear);
+  Tweens(*mover).ScaleTo(other, 2.0f, 0.5f).SetEase(Ease::Linear);
   Run(0.25);
   EXPECT_FLOAT_EQ(o.transform().Position().x, 2.0f);
   EXPECT_FLOAT_EQ(other.transform().LocalScale().x, 1.5f);
@@ -549,7 +549,7 @@ TEST_F(TweenTest, AComponentsTweenExceptionNamesTheComponentAndItsObject) {
   engine::LogCapture capture;
   auto mover = Object("spinner").AddComponent<Mover>();
   auto& wheel = Object("wheel");
-  mover->Tweens().ScaleTo(wheel, 2.0f, 0.25f).OnComplete([] { throw std::runtime_error("no spin"); });
+  Tweens(*mover).ScaleTo(wheel, 2.0f, 0.25f).OnComplete([] { throw std::runtime_error("no spin"); });
   Run(0.25);
   ASSERT_EQ(capture.Count(engine::LogLevel::Error), 1u);
   EXPECT_TRUE(capture.Contains("Mover on 'spinner'"));
@@ -567,7 +567,7 @@ class ClockPair : public engine::Component {
     if (startFrame != 0) return;
     startFrame = engine::Time::FrameCount();
     StartRoutine(Wait());
-    Tweens()
+    Tweens(*this)
         .FloatTo(*this, [this] { return value; }, [this](float v) { value = v; }, 1.0f, 1.0f)
         .OnComplete([this] { tweenEnded = engine::Time::FrameCount(); });
   }
@@ -727,7 +727,7 @@ TEST_F(TweenTest, SequenceStepsJoinWaitAndCallBack) {
 TEST_F(TweenTest, SequenceStepsDieWithTheOwnerOfTheSequence) {
   auto mover = Object("mover").AddComponent<Mover>();
   int fired = 0;
-  mover->Tweens().NewSequence().AppendDelay(0.5f).AppendCallback([&] { ++fired; });
+  Tweens(*mover).NewSequence().AppendDelay(0.5f).AppendCallback([&] { ++fired; });
   Run(0.25);
   engine.Destroy(*mover);
   Run(0.5);

@@ -1,3 +1,4 @@
+#include "level/collision_layers.hpp"
 #include "Concretes/EnemyController.hpp"
 #include "engine/core.hpp"
 #include "engine/navigation.hpp"
@@ -13,7 +14,7 @@ void BuildEnemy(engine::SceneObject& root, size_t kind, const SoldierLook& look)
   root.SetTag("Enemy");
   SoldierParts parts = BuildSoldierFigure(root, look);
   // The enemy's trigger is what meets the player character and the weapons.
-  AddSoldierBody(root, parts, look.height, values.agent.bodyRadius, true);
+  AddSoldierBody(root, parts, look.height, values.agent.bodyRadius, true, collision_layers::kEnemy);
   auto& agent = *root.AddComponent<engine::NavigationAgent>();
   agent.SetStoppingDistance(values.agent.stoppingDistance);
   agent.SetRadius(values.agent.radius);

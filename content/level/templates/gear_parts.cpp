@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "level/collision_layers.hpp"
 #include "Concretes/GearBase.hpp"
 #include "Concretes/GearRotater.hpp"
 #include "engine/core.hpp"
@@ -31,6 +32,7 @@ engine::SceneObject& BuildGearBody(engine::SceneObject& root, const std::shared_
     auto& collider = *tooth.AddComponent<engine::SphereCollider>(toothRadius);
     collider.SetTrigger(true);
     collider.SetRaycastTarget(false);
+    collider.SetLayer(collision_layers::kGearTeeth);
   }
   return body;
 }
@@ -38,7 +40,9 @@ engine::SceneObject& BuildGearBody(engine::SceneObject& root, const std::shared_
 void BuildGearRoot(engine::SceneObject& root, GearBase& gear, engine::SceneObject& body, float bodyRadius) {
   engine::Engine& e = root.engine();
   root.AddComponent<engine::RigidBody>();
-  root.AddComponent<engine::SphereCollider>(bodyRadius)->SetTrigger(true);
+  auto& sphere = *root.AddComponent<engine::SphereCollider>(bodyRadius);
+  sphere.SetTrigger(true);
+  sphere.SetLayer(collision_layers::kGear);
   auto& rotater = *root.AddComponent<GearRotater>();
   rotater.SetBaseGear(&gear);
   rotater.SetGearTransform(&body);

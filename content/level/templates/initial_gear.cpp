@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "level/collision_layers.hpp"
 #include "Concretes/GearRotater.hpp"
 #include "engine/core.hpp"
 #include "engine/physics.hpp"
@@ -31,6 +32,7 @@ engine::Template InitialGearTemplate() {
               auto& collider = *tooth.AddComponent<engine::SphereCollider>(gear_shape::kToothRadius);
               collider.SetTrigger(true);
               collider.SetRaycastTarget(false);
+              collider.SetLayer(collision_layers::kGearTeeth);
             }
           }};
 }

@@ -1,3 +1,4 @@
+#include "level/collision_layers.hpp"
 #include "level/templates/player_template.hpp"
 
 #include "Concretes/PlayerController.hpp"
@@ -18,7 +19,7 @@ void BuildPlayer(engine::SceneObject& root) {
   root.SetTag("Player");
   SoldierParts parts = BuildSoldierFigure(
       root, {.height = kHeight, .body = {0.2f, 0.45f, 0.85f, 1}, .head = {0.98f, 0.8f, 0.62f, 1}, .trim = {0.85f, 0.2f, 0.2f, 1}});
-  AddSoldierBody(root, parts, kHeight, values.bodyRadius, false);
+  AddSoldierBody(root, parts, kHeight, values.bodyRadius, false, collision_layers::kPlayer);
   auto& hand = e.CreateObject("Weapon Spawn Point", &root.transform());
   hand.transform().SetLocalPosition({0.35f, kHeight * 0.75f, 0.0f});
   auto& lifesteal = BuildGlow(root, "Lifesteal Vfx", kHeight, {1.0f, 0.35f, 0.45f, 0.35f});

@@ -156,10 +156,12 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
   return parts;
 }
 
-void AddSoldierBody(engine::SceneObject& root, SoldierParts& parts, float height, float radius, bool trigger) {
+void AddSoldierBody(engine::SceneObject& root, SoldierParts& parts, float height, float radius, bool trigger,
+                    int layer) {
   parts.body = root.AddComponent<engine::RigidBody2D>().Get();
   parts.collider = root.AddComponent<engine::CircleCollider2D>(radius).Get();
   parts.collider->SetTrigger(trigger);
+  parts.collider->SetLayer(layer);
   parts.collider->SetOffset({0.0f, height * 0.45f});
 }
 

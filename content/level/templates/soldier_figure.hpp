@@ -43,7 +43,8 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
 
 // The soldier's body: a rigid body and a circle of `radius` around its middle,
 // a trigger when `trigger` is set.
-void AddSoldierBody(engine::SceneObject& root, SoldierParts& parts, float height, float radius, bool trigger);
+void AddSoldierBody(engine::SceneObject& root, SoldierParts& parts, float height, float radius, bool trigger,
+                    int layer);
 
 // Hands the figure and the body to the soldier component: what the player
 // character and the enemies set alike.

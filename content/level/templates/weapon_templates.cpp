@@ -1,3 +1,4 @@
+#include "level/collision_layers.hpp"
 #include "level/templates/weapon_templates.hpp"
 
 #include <cmath>
@@ -100,6 +101,7 @@ void BuildWeapon(engine::SceneObject& root, WeaponType type) {
   // A weapon covers up to a fifth of a unit per frame at 60 frames a second, and
   // more on a slow frame: it sweeps its path so that it cannot step past an enemy.
   collider.SetContinuous(true);
+  collider.SetLayer(collision_layers::kWeapon);
   auto& weapon = *root.AddComponent<WeaponController>();
   weapon.SetWeaponType(type);
   weapon.SetCollider(&collider);

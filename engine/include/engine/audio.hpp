@@ -37,6 +37,9 @@ class AudioSource : public Component {
   explicit AudioSource(std::shared_ptr<AudioClip> clip) : clip(std::move(clip)) {}
 
   std::shared_ptr<AudioClip> clip;
+  // Takes of the sound at slightly different pitches: each play picks one as the
+  // clip, so a sound heard many times in a row never repeats itself exactly.
+  std::vector<std::shared_ptr<AudioClip>> takes;
   bool loop = false;
   float volume = 1.0f;
 
@@ -55,6 +58,9 @@ class AudioSource : public Component {
   bool playing_ = false;
   double position_ = 0.0;
   uint64_t plays_ = 0;
+  // The source's own generator for picking takes: the game's random draws stay untouched.
+  uint32_t takeDraw_ = 0x2545f491u;
+  size_t lastTake_ = 0;
 };
 
 }  // namespace engine

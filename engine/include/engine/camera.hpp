@@ -11,28 +11,59 @@
 #include <string>
 #include <vector>
 
-#include "engine/collision_shapes.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
 
 namespace engine {
 
-// The size of the screen in pixels. The window back end sets it; headless runs
-// keep the setting (540 x 960 unless changed).
+// The screen the game draws on, in pixels. The back end sets the size of the
+// window (headless runs keep the setting, 540 x 960 unless changed); a game laid
+// out for one shape sets that shape, and the screen is then the largest area of
+// that shape in the middle of the window, with bars beside or above it that the
+// back end fills with the camera's background. Width, height, cameras, canvases
+// and the pointer all work in that area; only the back end sees the window.
 class Screen {
  public:
   // The engine's screen (Screen::Of(engine)).
   static Screen& Of(Engine& engine);
+  // The game's area.
   int Width() const { return width_; }
   int Height() const { return height_; }
-  // Sizes below one pixel become one pixel.
+  // The window's size; sizes below one pixel become one pixel.
   void SetSize(int width, int height);
+  int WindowWidth() const { return windowWidth_; }
+  int WindowHeight() const { return windowHeight_; }
+  // Width over height of the layout the game keeps at any window shape; 0 (the
+  // default) fills the window, whatever its shape.
+  void SetLayoutAspect(float aspect);
+  float LayoutAspect() const { return layoutAspect_; }
+  // Where the game's area starts in the window (the bar to its left and above it).
+  int OffsetX() const { return offsetX_; }
+  int OffsetY() const { return offsetY_; }
+  bool HasBars() const { return width_ != windowWidth_ || height_ != windowHeight_; }
+  // Window pixels to the game's area and back (outside the area on the bars).
+  Vector2 WindowToScreenPoint(const Vector2& window) const {
+    return {window.x - static_cast<float>(offsetX_), window.y - static_cast<float>(offsetY_)};
+  }
+  Vector2 ScreenToWindowPoint(const Vector2& screen) const {
+    return {screen.x + static_cast<float>(offsetX_), screen.y + static_cast<float>(offsetY_)};
+  }
+  bool Contains(const Vector2& screen) const {
+    return screen.x >= 0.0f && screen.y >= 0.0f && screen.x < static_cast<float>(width_) &&
+           screen.y < static_cast<float>(height_);
+  }
   float Aspect() const { return static_cast<float>(width_) / static_cast<float>(height_); }
   Vector2 Center() const { return {0.5f * static_cast<float>(width_), 0.5f * static_cast<float>(height_)}; }
 
  private:
+  void Fit();
+  int windowWidth_ = 540;
+  int windowHeight_ = 960;
+  float layoutAspect_ = 0.0f;
   int width_ = 540;
   int height_ = 960;
+  int offsetX_ = 0;
+  int offsetY_ = 0;
 };
 
 class Camera : public Component {

@@ -9,13 +9,6 @@
 
 namespace engine {
 
-// A half line: origin and a unit direction.
-struct Ray {
-  Vector3 origin{0, 0, 0};
-  Vector3 direction{0, 0, 1};
-  Vector3 PointAt(float distance) const { return origin + direction * distance; }
-};
-
 namespace collision {
 
 struct Bounds {

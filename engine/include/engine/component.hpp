@@ -14,9 +14,6 @@ namespace engine {
 class Engine;
 class SceneObject;
 class Transform;
-class Collider;
-class Collider2D;
-class TweenStarter;
 
 class Component : public Object {
  public:
@@ -32,12 +29,6 @@ class Component : public Object {
   virtual void OnLateFrame() {}
   virtual void OnDisabled() {}
   virtual void OnDestroyed() {}  // only for components that had OnCreated
-
-  // Trigger contacts (3D and 2D), sent by the physics step.
-  virtual void OnTriggerEntered(Collider& /*other*/) {}
-  virtual void OnTriggerExited(Collider& /*other*/) {}
-  virtual void OnTriggerEntered2D(Collider2D& /*other*/) {}
-  virtual void OnTriggerExited2D(Collider2D& /*other*/) {}
 
   // Pointer press, drag (every frame while held) and release, sent to the
   // components of the object whose collider the press began on.
@@ -83,19 +74,6 @@ class Component : public Object {
   template <typename T>
   RoutineHandle CallAfter(float seconds, void (T::*method)()) = delete;
   void CancelDelayedCalls();
-
-  // Tweens owned by this component: each dies quietly, callbacks and all, when
-  // this component or the tween's target is destroyed. With no target given, a
-  // transform tween moves this component's own object (include engine/tween.hpp):
-  //
-  //   Tweens().ScaleTo(1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
-  //   Tweens().MoveTo(enemy, hitPoint, 0.3f).OnComplete([this] { Land(); });
-  //   Tweens().IntTo(*label_, [this] { return shown_; },    // label_: a Ref<TextLabel>
-  //                  [this](int v) { shown_ = v; label_->SetText(std::to_string(v)); }, 500, 0.5f);
-  //
-  // A value tween names the object its setter writes into (here the label):
-  // it dies with that object as well as with this component.
-  TweenStarter Tweens();
 
   // Short description for log lines: "Type on 'object'".
   std::string Describe() const override;

@@ -3,7 +3,6 @@
 
 #include "engine/component.hpp"
 #include "engine/engine.hpp"
-#include "engine/event.hpp"
 #include "engine/log.hpp"
 #include "engine/math.hpp"
 #include "engine/random.hpp"

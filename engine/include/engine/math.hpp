@@ -45,6 +45,13 @@ struct Color {
 
 Color Lerp(const Color& from, const Color& to, float t);
 
+// A half line: origin and a unit direction (a camera's view ray, a ray cast).
+struct Ray {
+  Vector3 origin{0, 0, 0};
+  Vector3 direction{0, 0, 1};
+  Vector3 PointAt(float distance) const { return origin + direction * distance; }
+};
+
 namespace math {
 
 inline Quaternion Identity() { return Quaternion(1.0f, 0.0f, 0.0f, 0.0f); }

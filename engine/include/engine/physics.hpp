@@ -6,7 +6,7 @@
 // Contacts. In the physics stage of every frame, each pair of registered
 // colliders that starts or stops overlapping, at least one of them a trigger,
 // sends OnTriggerEntered / OnTriggerExited (with the other collider) to the
-// active, enabled components of each collider's own object and of the nearest
+// active, enabled TriggerReceiver components of each collider's own object and of the nearest
 // object at or above it that carries a RigidBody, once per object. Colliders
 // under the same body (or on one object, without a body) never pair. Exits of
 // a step are sent before its enters.
@@ -33,12 +33,28 @@
 #include <limits>
 #include <memory>
 
+#include "engine/collision_layers.hpp"
 #include "engine/collision_shapes.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "engine/physics_counts.hpp"
 #include "engine/transform.hpp"
 
 namespace engine {
+
+class Collider;
+
+// A component that hears 3D trigger contacts derives from this as well:
+//
+//   class Gear : public engine::Component, public engine::TriggerReceiver {
+//     void OnTriggerEntered(engine::Collider& other) override;
+//   };
+class TriggerReceiver {
+ public:
+  virtual ~TriggerReceiver() = default;
+  virtual void OnTriggerEntered(Collider& /*other*/) {}
+  virtual void OnTriggerExited(Collider& /*other*/) {}
+};
 
 class Engine;
 class PhysicsWorld;
@@ -69,6 +85,12 @@ class Collider : public Component {
   // Sweeps the shape from its last step's pose to this one (see above).
   bool IsContinuous() const { return continuous_; }
   void SetContinuous(bool continuous) { continuous_ = continuous; }
+  // The collision layer, 0 to 31 (see collision_layers.hpp); 0 unless set.
+  uint8_t Layer() const { return layer_; }
+  void SetLayer(int layer) {
+    layer_ = static_cast<uint8_t>(CollisionLayerFilter::Index(layer));
+    ShapeChanged();
+  }
 
   // The nearest RigidBody at or above this collider's object, if any.
   RigidBody* AttachedBody() const;
@@ -91,6 +113,7 @@ class Collider : public Component {
   bool trigger_ = false;
   bool raycastTarget_ = true;
   bool continuous_ = false;
+  uint8_t layer_ = 0;
   Vector3 center_{0, 0, 0};
   uint32_t proxy_ = 0xffffffffu;
   uint64_t changed_ = 0;
@@ -184,7 +207,12 @@ class PhysicsWorld {
   // Finds the pairs that started and stopped touching and sends the calls.
   void Step();
 
+  // Which collision layers meet which; all of them meet unless set. A change
+  // takes effect at the next step.
+  CollisionLayerFilter& Layers();
+
   size_t ColliderCount() const;
+  const PhysicsStepCounts& LastStepCounts() const;
   size_t ContactCount() const;
   // True while the two colliders are in contact (as of the last step).
   bool AreTouching(const Collider& a, const Collider& b) const;

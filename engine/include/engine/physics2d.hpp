@@ -4,7 +4,8 @@
 // trigger calls, and the circle overlap query.
 //
 // Contacts follow the same rule as in 3D (see physics.hpp), with
-// OnTriggerEntered2D / OnTriggerExited2D: sent to each collider's own object and
+// OnTriggerEntered2D / OnTriggerExited2D: sent to the TriggerReceiver2D components
+// of each collider's own object and
 // to the nearest object at or above it carrying a RigidBody2D, once per object.
 // A box turns with its object's rotation about z; z positions are ignored.
 // Continuous colliders sweep their path since the last step as in 3D (circles
@@ -16,14 +17,25 @@
 #include <memory>
 #include <vector>
 
+#include "engine/collision_layers.hpp"
 #include "engine/collision_shapes.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "engine/physics_counts.hpp"
 #include "engine/transform.hpp"
 
 namespace engine {
 
 class PhysicsWorld2D;
+class Collider2D;
+
+// A component that hears 2D trigger contacts derives from this as well.
+class TriggerReceiver2D {
+ public:
+  virtual ~TriggerReceiver2D() = default;
+  virtual void OnTriggerEntered2D(Collider2D& /*other*/) {}
+  virtual void OnTriggerExited2D(Collider2D& /*other*/) {}
+};
 
 // Marks the object that hears the 2D contacts of the colliders at or below it.
 // The body is kinematic: it goes where its transform goes. Its rotation can be
@@ -54,6 +66,12 @@ class Collider2D : public Component {
   // Sweeps the shape from its last step's pose to this one (see above).
   bool IsContinuous() const { return continuous_; }
   void SetContinuous(bool continuous) { continuous_ = continuous; }
+  // The collision layer, 0 to 31 (see collision_layers.hpp); 0 unless set.
+  uint8_t Layer() const { return layer_; }
+  void SetLayer(int layer) {
+    layer_ = static_cast<uint8_t>(CollisionLayerFilter::Index(layer));
+    ShapeChanged();
+  }
 
   RigidBody2D* AttachedBody() const;
   collision::Shape2D WorldShape() const;
@@ -73,6 +91,7 @@ class Collider2D : public Component {
   friend class PhysicsWorld2D;
   bool trigger_ = false;
   bool continuous_ = false;
+  uint8_t layer_ = 0;
   Vector2 offset_{0, 0};
   uint32_t proxy_ = 0xffffffffu;
   uint64_t changed_ = 0;
@@ -129,7 +148,12 @@ class PhysicsWorld2D {
 
   void Step();
 
+  // Which collision layers meet which; all of them meet unless set. A change
+  // takes effect at the next step.
+  CollisionLayerFilter& Layers();
+
   size_t ColliderCount() const;
+  const PhysicsStepCounts& LastStepCounts() const;
   size_t ContactCount() const;
   bool AreTouching(const Collider2D& a, const Collider2D& b) const;
 

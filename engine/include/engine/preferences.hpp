@@ -10,12 +10,17 @@
 // leaves either the old file or the new one, and two processes that save at the
 // same time (the game and the save tool) keep each other's keys.
 //
-// The file must be a regular file of at most 64 MiB; anything else is damage. A
-// symbolic link is kept: the write replaces its target. A rewrite keeps the
-// file's mode and owner.
+// The game's flush never waits for the lock: when another process holds it, the
+// changes stay pending, the log says once that saves are waiting, and the next
+// frame's flush tries again. Tools wait for it a little (kLockPatience).
+//
+// The file must be a regular file of at most 1 MiB and 10,000 keys (a game's few
+// settings never come near); anything else is damage. A symbolic link is kept:
+// the write replaces its target. A rewrite keeps the file's mode and owner.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,7 +65,8 @@ class PreferenceStore {
   static constexpr const char* kFileName = "preferences.json";
   // Beside the file; it stays, since removing a lock file races with its next taker.
   static constexpr const char* kLockFileName = "preferences.json.lock";
-  static constexpr std::uintmax_t kMaxFileSize = 64u << 20;
+  static constexpr std::uintmax_t kMaxFileSize = 1u << 20;
+  static constexpr size_t kMaxKeys = 10'000;
 
   enum class OpenMode {
     // For the game: a damaged file is set aside with a timestamp and reported, and
@@ -96,8 +102,19 @@ class PreferenceStore {
   // untouched, and later calls return false without writing until the next
   // change. Closing tries once more in Lenient mode, never in Strict mode. Keys
   // another process changed are kept unless this store changed them too.
+  // In Lenient mode a lock held elsewhere is not a failure: Flush returns false
+  // at once, keeps the changes pending and tries again at its next call.
   bool Flush();
   bool HasUnsavedChanges() const { return dirty_; }
+  // True while a Lenient store's changes wait for a lock another process holds.
+  bool WaitingForLock() const { return waitingForLock_; }
+
+  // Called with the key after every SetString that stored its value (an
+  // unchanged value included): the store's own word that a value was saved.
+  using StoredListener = std::function<void(const std::string& key)>;
+  // Returns an id for RemoveStoredListener.
+  int AddStoredListener(StoredListener listener);
+  void RemoveStoredListener(int id);
   // True while changes still go to a file.
   bool IsFileBacked() const { return fileBacked_; }
   const std::filesystem::path& FilePath() const { return file_; }
@@ -109,7 +126,8 @@ class PreferenceStore {
   void SweepLeftovers(const std::filesystem::path& target) const;
   bool SetAside(const std::filesystem::path& target, const std::string& reason, const std::string& then);
   void FallBackToMemory(const std::string& why);
-  void WriteMerged();
+  bool FlushNow(bool patient);
+  void WriteMerged(bool patient);
   bool WriteFailed(const std::string& why);
   void MarkChanged(std::string_view key);
 
@@ -122,6 +140,10 @@ class PreferenceStore {
   bool retryBlocked_ = false;
   // Writes have been failing since the last one that worked (logged once).
   bool failing_ = false;
+  // Changes are pending behind another process's lock (logged once).
+  bool waitingForLock_ = false;
+  std::vector<std::pair<int, StoredListener>> storedListeners_;
+  int nextListenerId_ = 1;
   std::string lastWriteError_;
   PreferenceValues values_;
   // Keys set or deleted here since the last write; only these go into the file.

@@ -9,6 +9,7 @@
 //   builder.Build(engine, 540, 960, frame);   // frame.commands: a few draw calls
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -20,10 +21,8 @@ namespace engine {
 
 class Engine;
 class Component;
-class SceneObject;
-class Canvas;
-class RectTransform;
 class MeshRenderer;
+class Sprite;
 
 // World position, normal and colour (0xAABBGGRR) of a mesh corner.
 struct MeshVertex {
@@ -89,20 +88,72 @@ struct RenderFrame {
   size_t Triangles() const { return (meshVertices.size() + quadVertices.size()) / 3; }
 };
 
+// What a canvas draws with: textured triangles into the frame's current batch
+// (screen pixels for a canvas on the screen, world units for one in the world),
+// pictures and glyphs from the frame's atlas.
+class CanvasPainter {
+ public:
+  // Where a picture sits in the atlas (no sprite: plain white); null when it cannot be placed.
+  virtual const AtlasRegion* Region(const Sprite* sprite) = 0;
+  virtual void Triangle(const QuadVertex& a, const QuadVertex& b, const QuadVertex& c) = 0;
+  // Corners: bottom-left, top-left, top-right, bottom-right.
+  virtual void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color) = 0;
+  // Text laid out in `box` (pixels), carried by `boxToTarget` to where it is drawn;
+  // `snap` puts an unturned, unscaled box on whole pixels.
+  virtual void Text(std::string_view text, int pixelSize, bool bold, const TextBox& box,
+                    const Matrix4& boxToTarget, bool snap, uint32_t color) = 0;
+  // Screen pixels per world unit at a point in the world, through the frame's camera.
+  virtual float PixelsPerUnitAt(const Vector3& world) const = 0;
+
+ protected:
+  ~CanvasPainter() = default;
+};
+
+// A canvas as the frame builder sees it: drawn on the screen over everything,
+// or among the world's blended things by layer, order and distance.
+class DrawnCanvas {
+ public:
+  virtual bool InWorld() const = 0;
+  virtual int DrawLayer() const = 0;
+  virtual int DrawOrder() const = 0;
+  virtual Vector3 DrawPosition() const = 0;
+  virtual void Draw(CanvasPainter& painter) = 0;
+
+ protected:
+  ~DrawnCanvas() = default;
+};
+
+// Whatever keeps the canvases (the interface) lays them out for the screen and
+// lists them in drawing order; it registers itself with the RenderRegistry.
+class CanvasSource {
+ public:
+  virtual void Layout(int screenWidth, int screenHeight) = 0;
+  virtual void CollectDrawn(std::vector<DrawnCanvas*>& out) = 0;
+
+ protected:
+  ~CanvasSource() = default;
+};
+
 // The drawn components of one engine (renderers, 3D text, particle effects),
-// in the order they were enabled. They register themselves while enabled.
+// in the order they were enabled, and the source of its canvases. They
+// register themselves while enabled.
 class RenderRegistry {
  public:
   explicit RenderRegistry(Engine&) {}
+  static RenderRegistry& Of(Engine& engine);
   void Add(Component& drawn);
   void Remove(Component& drawn);
   const std::vector<Ref<Component>>& Drawn() const { return drawn_; }
+  // One source at a time; null takes it away.
+  void SetCanvasSource(CanvasSource* source) { canvasSource_ = source; }
+  CanvasSource* Canvases() const { return canvasSource_; }
 
  private:
   std::vector<Ref<Component>> drawn_;
+  CanvasSource* canvasSource_ = nullptr;
 };
 
-class RenderFrameBuilder {
+class RenderFrameBuilder final : private CanvasPainter {
  public:
   RenderFrameBuilder(TextureAtlas& atlas, GlyphCache& glyphs) : atlas_(atlas), glyphs_(glyphs) {}
   // Lays out the interface for the screen size and fills `frame`, reusing its storage.
@@ -118,17 +169,23 @@ class RenderFrameBuilder {
     int order;
     float distance;
     uint32_t sequence;
-    Component* drawn;
+    Component* drawn;        // a renderer, 3D text or particle effect
+    DrawnCanvas* canvas;     // or a canvas in the world
   };
   void Begin(RenderFrame& frame, DrawCommand::Kind kind);
-  void Triangle(const QuadVertex& a, const QuadVertex& b, const QuadVertex& c);
-  void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX = false);
+  void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX);
   void AppendMesh(MeshRenderer& mesh);
   void DrawWorldItem(const WorldItem& item);
-  void DrawCanvas(Canvas& canvas, bool world);
-  void DrawElement(RectTransform& rect, const Matrix4& toTarget, float pixelsPerUnit, bool snap);
-  void DrawText(std::string_view text, int pixelSize, bool bold, const TextBox& box, const Matrix4& boxToTarget,
-                bool snap, uint32_t color);
+
+  // What canvases draw with.
+  const AtlasRegion* Region(const Sprite* sprite) override;
+  void Triangle(const QuadVertex& a, const QuadVertex& b, const QuadVertex& c) override;
+  void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color) override {
+    Quad(corners, region, color, 0, false);
+  }
+  void Text(std::string_view text, int pixelSize, bool bold, const TextBox& box, const Matrix4& boxToTarget,
+            bool snap, uint32_t color) override;
+  float PixelsPerUnitAt(const Vector3& world) const override;
 
   TextureAtlas& atlas_;
   GlyphCache& glyphs_;
@@ -137,8 +194,7 @@ class RenderFrameBuilder {
   std::vector<OpaqueItem> opaque_;
   std::vector<WorldItem> items_;
   std::vector<GlyphQuad> glyphQuads_;
-  std::vector<SceneObject*> walk_;
-  std::vector<Canvas*> canvases_;
+  std::vector<DrawnCanvas*> canvases_;
 };
 
 }  // namespace engine

@@ -7,9 +7,9 @@
 //
 // Game code starts tweens from its component, which then owns them:
 //
-//   Tweens().MoveXTo(-10.0f, 2.5f).SetEase(Ease::Linear).OnComplete([this] { Arrive(); });
-//   Tweens().ScaleTo(*button, 1.15f, 0.5f).SetLoops(-1, LoopType::Yoyo);
-//   pulse_ = Tweens().FadeTo(*flash, 0.0f, 0.2f);   // an engine::Tween field
+//   Tweens(*this).MoveXTo(-10.0f, 2.5f).SetEase(Ease::Linear).OnComplete([this] { Arrive(); });
+//   Tweens(*this).ScaleTo(*button, 1.15f, 0.5f).SetLoops(-1, LoopType::Yoyo);
+//   pulse_ = Tweens(*this).FadeTo(*flash, 0.0f, 0.2f);   // an engine::Tween field
 //   pulse_.Kill();                                   // and pulse_ is empty again
 //
 // Every tween has a target (what it writes into) and may have an owner (the
@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/component.hpp"
 #include "engine/ease.hpp"
 #include "engine/math.hpp"
 #include "engine/ref.hpp"
@@ -125,12 +126,12 @@ class Tween {
 // targets. A sequence dies quietly, without further callbacks, when its owner
 // or the target or owner of one of its tweens is destroyed.
 //
-//   Tweens().NewSequence()
-//       .Append(Tweens().ScaleTo(1.2f, 0.1f))
-//       .Join(Tweens().FadeTo(*glow, 1.0f, 0.1f))   // alongside the scale
+//   Tweens(*this).NewSequence()
+//       .Append(Tweens(*this).ScaleTo(1.2f, 0.1f))
+//       .Join(Tweens(*this).FadeTo(*glow, 1.0f, 0.1f))   // alongside the scale
 //       .AppendDelay(0.3f)
 //       .AppendCallback([this] { Fire(); })
-//       .Append(Tweens().ScaleTo(1.0f, 0.2f));
+//       .Append(Tweens(*this).ScaleTo(1.0f, 0.2f));
 class Sequence : public Tween {
  public:
   Sequence() = default;
@@ -169,7 +170,7 @@ concept MaterialTarget =
       t.GetMaterial().SetFloat(name, v);
     };
 
-// Starts tweens. From a component, use its Tweens() (a TweenStarter), which
+// Starts tweens. From a component, use Tweens(*this) (a TweenStarter), which
 // makes that component their owner as well; the manager's own calls make
 // tweens owned by their target only.
 class TweenManager : public Object {
@@ -295,7 +296,7 @@ class TweenManager : public Object {
   std::unique_ptr<State> state_;
 };
 
-// Starts tweens owned by one component: what Component::Tweens() returns. The
+// Starts tweens owned by one component: what Tweens(component) returns. The
 // calls are the manager's; a transform call without a target moves the
 // owner's own object. Use it at once; it is not meant to be kept.
 class TweenStarter {
@@ -394,5 +395,18 @@ class TweenStarter {
   TweenManager& manager_;
   Component& owner_;
 };
+
+// Tweens owned by `owner`: each dies quietly, callbacks and all, when the owner
+// or the tween's target is destroyed. With no target given, a transform tween
+// moves the owner's own object. Inside a component (found by argument lookup):
+//
+//   Tweens(*this).ScaleTo(1.15f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
+//   Tweens(*this).MoveTo(enemy, hitPoint, 0.3f).OnComplete([this] { Land(); });
+//   Tweens(*this).IntTo(*label_, [this] { return shown_; },    // label_: a Ref<TextLabel>
+//                       [this](int v) { shown_ = v; label_->SetText(std::to_string(v)); }, 500, 0.5f);
+//
+// A value tween names the object its setter writes into (here the label):
+// it dies with that object as well as with the owner.
+TweenStarter Tweens(Component& owner);
 
 }  // namespace engine

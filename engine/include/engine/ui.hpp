@@ -31,6 +31,7 @@
 #include "engine/math.hpp"
 #include "engine/ref.hpp"
 #include "engine/render.hpp"
+#include "engine/render_frame.hpp"
 
 namespace engine {
 
@@ -107,7 +108,7 @@ enum class CanvasRenderMode { ScreenOverlay, World };
 //   canvas.matchWidthOrHeight = 1;                   // portrait: match the height
 //   bar.renderMode = CanvasRenderMode::World;        // a health bar above a soldier:
 //   barObject.transform().SetLocalScale({0.01f, 0.01f, 0.01f});  // 100 units = 1 world unit
-class Canvas : public Component {
+class Canvas : public Component, public DrawnCanvas {
  public:
   Canvas() { receivesFrameCalls_ = false; }
   CanvasRenderMode renderMode = CanvasRenderMode::ScreenOverlay;
@@ -131,6 +132,14 @@ class Canvas : public Component {
 
   void OnEnabled() override;
   void OnDisabled() override;
+
+  // As the frame builder draws it: its elements in hierarchy order, each over
+  // the ones before it.
+  bool InWorld() const override { return IsWorld(); }
+  int DrawLayer() const override { return sortingLayer; }
+  int DrawOrder() const override { return sortOrder; }
+  Vector3 DrawPosition() const override;
+  void Draw(CanvasPainter& painter) override;
 
  private:
   float scale_ = 1.0f;
@@ -157,6 +166,11 @@ class Image : public Component {
   // The part of `full` (an element's rectangle, y down) that a horizontal or
   // vertical fill shows; the whole of it for the other methods.
   Rect FilledRect(const Rect& full) const;
+  // The part of `full` a radial fill below 1 shows, as a fan around the
+  // rectangle's centre: the points on its edge, clockwise from the top (y down),
+  // with the corners passed. Returns how many points it wrote (at most 6).
+  static constexpr int kMaxRadialPoints = 6;
+  int RadialFillOutline(const Rect& full, Vector2 (&points)[kMaxRadialPoints]) const;
 
   FillMethod fillMethod = FillMethod::None;
   // Horizontal: 0 fills from the left, 1 from the right. Vertical: 0 from the
@@ -261,7 +275,7 @@ class UIParticleEmitter : public Component {
 // It claims presses through the engine's pointer, so a press that starts on an
 // element that takes presses goes to the interface only, and follows the held
 // pointer and its release in the pointer stage.
-class UISystem {
+class UISystem final : public CanvasSource {
  public:
   explicit UISystem(Engine& engine);
   ~UISystem();
@@ -274,7 +288,8 @@ class UISystem {
   void CollectCanvases(std::vector<Canvas*>& out) const;  // the same, into reused storage
 
   // Fits every canvas to the screen and brings its elements' transforms up to date.
-  void Layout(int screenWidth, int screenHeight);
+  void Layout(int screenWidth, int screenHeight) override;
+  void CollectDrawn(std::vector<DrawnCanvas*>& out) override;
 
   // The top element under a screen point that takes presses, or null: screen
   // canvases first (the top one first), then world canvases.

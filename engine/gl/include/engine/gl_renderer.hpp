@@ -18,6 +18,14 @@
 
 namespace engine {
 
+// Where a frame stands in a window of another shape: at (x, y) from the
+// window's top-left, the rest of the window filled with the frame's background.
+// A width of 0 means the frame fills the window.
+struct WindowPlacement {
+  int width = 0, height = 0;
+  int x = 0, y = 0;
+};
+
 class GlRenderer {
  public:
   GlRenderer();
@@ -29,10 +37,15 @@ class GlRenderer {
   bool Init(std::string* why = nullptr);
   // Draws the frame (at its size) into the multisampled target and resolves it
   // into the renderer's own frame, which ReadPixels reads.
-  void Render(const RenderFrame& frame, TextureAtlas& atlas);
-  // Draws the frame and resolves it straight onto a framebuffer of the frame's
-  // size (0: the window's), sparing a copy; ReadPixels then has nothing new.
-  void RenderOnto(unsigned framebuffer, const RenderFrame& frame, TextureAtlas& atlas);
+  // With a placement, the read frame is the whole window, bars included.
+  void Render(const RenderFrame& frame, TextureAtlas& atlas, const WindowPlacement& placement = {});
+  // Draws the frame, resolves it into the renderer's own frame (which
+  // ReadPixels then reads) and copies that onto a framebuffer of the frame's
+  // size (0: the window's), whatever that framebuffer's format.
+  void RenderOnto(unsigned framebuffer, const RenderFrame& frame, TextureAtlas& atlas,
+                  const WindowPlacement& placement = {});
+  // The GL errors raised since the last call, by name ("" when none).
+  std::string TakeError();
   // Waits until the GPU has drawn everything asked of it.
   void Finish();
   // The last resolved frame, RGBA (0xAABBGGRR), rows top first.
@@ -44,7 +57,8 @@ class GlRenderer {
 
  private:
   struct State;
-  void Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer);
+  void Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
+            const WindowPlacement& placement);
   std::unique_ptr<State> state_;
   int drawCalls_ = 0;
   int samples_ = 0;
