@@ -91,11 +91,13 @@ fuzz:
 	GEARSIEGE_CRASH_ROUNDS=$(CRASH_ROUNDS) build/bin/gearsiege_tests --gtest_filter='PreferenceCrashTest.*'
 
 # The browser build into build-web/ (emscripten from Debian; nothing is downloaded).
-# emscripten's tools find Debian's acorn through NODE_PATH.
+# emscripten's tools find Debian's acorn through NODE_PATH. Its warnings do not
+# stop it: the native builds hold the same code to warnings as errors, and clang
+# warns of things g++ does not.
 WEB_JOBS ?= $(JOBS)
 web:
 	@bash scripts/setup.sh web
-	@NODE_PATH=/usr/share/nodejs cmake --preset web $(CONFIGURE_FLAGS) >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --preset web -DGEARSIEGE_WERROR=OFF >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(WEB_JOBS)
 	@echo "build-web/ is the site: index.html, gearsiege.js, gearsiege.wasm, gearsiege.data, fonts/, crypto-js.js"
 

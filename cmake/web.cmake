@@ -20,8 +20,9 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${WEB_H
 add_compile_options(-isystem ${PROJECT_SOURCE_DIR}/engine/web/compat)
 # Its coroutines are still std::experimental's underneath (clang 14 warns so), and
 # emscripten's inline JavaScript names its arguments $0, $1, ...
+# A forward `class` for a `struct` is fine under this ABI.
 target_compile_options(gearsiege_warnings INTERFACE -Wno-deprecated-experimental-coroutine
-  -Wno-dollar-in-identifier-extension)
+  -Wno-dollar-in-identifier-extension -Wno-mismatched-tags)
 # Routines hand over to one another by symmetric transfer, a guaranteed tail call:
 # WebAssembly's tail calls (every current browser has them).
 add_compile_options(-mtail-call)

@@ -46,10 +46,10 @@ class ControlClient {
   void DropEvents();
 
   uint64_t Frame() const { return session_.Frame(); }
+  uint64_t RequestCount() const { return requests_; }
 
  protected:
   control::Session& GetSession() { return session_; }
-  uint64_t RequestCount() const { return requests_; }
 
  private:
   control::Session& session_;

@@ -1,5 +1,7 @@
 #include "paced_control_client.hpp"
 
+#include <algorithm>
+
 #include "control/session.hpp"
 #include "control/targets.hpp"
 
@@ -46,7 +48,9 @@ json PacedControlClient::Ask(const json& request) {
     const auto start = control::PlaceScreenPoint(engine_, *from, true, error);
     const auto end = start ? control::DropScreenPoint(engine_, *from, *to, error) : std::nullopt;
     if (!start || !end) return Refused(error);
-    QueuePointerFrames(*start, *end, control::Session::kDefaultDragFrames);
+    const int frames = std::clamp(request.value("frames", control::Session::kDefaultDragFrames),
+                                  control::Session::kMinDragFrames, control::Session::kMaxDragFrames);
+    QueuePointerFrames(*start, *end, frames);
     return {{"ok", true}};
   }
   // state, events: answered by the session as they are now.

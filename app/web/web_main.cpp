@@ -25,6 +25,7 @@
 #include "control/session.hpp"
 #include "control/targets.hpp"
 #include "engine/browser_preference_storage.hpp"
+#include "engine/camera.hpp"
 #include "engine/core.hpp"
 #include "engine/log.hpp"
 #include "engine/preferences.hpp"
@@ -137,8 +138,14 @@ class WebGame {
       error = "\"" + name + "\" is neither a tap target nor a place";
     }
     if (!point) return json{{"ok", false}, {"error", error}}.dump();
+    // The game's area may stand between bars in the canvas.
+    const engine::Screen& screen = engine::Screen::Of(engine_);
     const double ratio = backend_->PixelRatio();
-    return json{{"ok", true}, {"x", point->x}, {"y", point->y}, {"cssX", point->x / ratio}, {"cssY", point->y / ratio}}
+    return json{{"ok", true},
+                {"x", point->x},
+                {"y", point->y},
+                {"cssX", (point->x + static_cast<float>(screen.OffsetX())) / ratio},
+                {"cssY", (point->y + static_cast<float>(screen.OffsetY())) / ratio}}
         .dump();
   }
 

@@ -154,7 +154,8 @@ class WebBackendImpl : public WebBackend {
     hook_ = engine.AddStageHook(FrameStage::Render, [this] {
       // Drawing waits for Present: many frames may be stepped between two
       // animation frames (the control bridge), and only the last is shown.
-      engine_->Service<UISystem>().Layout(width_, height_);
+      const Screen& screen = Screen::Of(*engine_);
+      engine_->Service<UISystem>().Layout(screen.Width(), screen.Height());
       stepped_ = true;
       if (audio_) MixSources();
     });
@@ -163,11 +164,12 @@ class WebBackendImpl : public WebBackend {
 
   bool PollEvents() override {
     UpdateSize();
-    Screen::Of(*engine_).SetSize(width_, height_);
+    Screen& screen = Screen::Of(*engine_);
+    screen.SetSize(width_, height_);
     Vector2 position;
     bool held = false;
     input_.TakeFrame(position, held);
-    Pointer::Of(*engine_).SetState(position, held);
+    Pointer::Of(*engine_).SetState(screen.WindowToScreenPoint(position), held);
     return true;
   }
 
@@ -177,8 +179,15 @@ class WebBackendImpl : public WebBackend {
     if (!stepped_) return;
     stepped_ = false;
     emscripten_webgl_make_context_current(context_);
-    builder_.Build(*engine_, width_, height_, frame_);
-    gl_->RenderOnto(0, frame_, atlas_);
+    gl_->RenderOnto(0, BuildFrame(), atlas_, Placement());
+    // A frame the browser refused leaves the page black without a word.
+    if (!checkedSize_ || width_ != checkedWidth_ || height_ != checkedHeight_) {
+      checkedSize_ = true;
+      checkedWidth_ = width_;
+      checkedHeight_ = height_;
+      const std::string error = gl_->TakeError();
+      if (!error.empty()) Log::Error("WebGL refused the frame: " + error);
+    }
   }
 
   double PixelRatio() const override { return ratio_; }
@@ -186,8 +195,7 @@ class WebBackendImpl : public WebBackend {
   bool SaveScreenshot(const std::string& path) override {
     // The current state drawn again, into the renderer's own frame.
     emscripten_webgl_make_context_current(context_);
-    builder_.Build(*engine_, width_, height_, frame_);
-    gl_->Render(frame_, atlas_);
+    gl_->Render(BuildFrame(), atlas_, Placement());
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     if (!gl_->ReadPixels(pixels, w, h)) {
@@ -207,6 +215,19 @@ class WebBackendImpl : public WebBackend {
     int voice = 0;
     uint64_t plays = 0;
   };
+
+  // The game draws at its own shape; the canvas around it gets bars.
+  const RenderFrame& BuildFrame() {
+    Screen& screen = Screen::Of(*engine_);
+    screen.SetSize(width_, height_);
+    builder_.Build(*engine_, screen.Width(), screen.Height(), frame_);
+    return frame_;
+  }
+
+  WindowPlacement Placement() const {
+    const Screen& screen = Screen::Of(*engine_);
+    return {width_, height_, screen.OffsetX(), screen.OffsetY()};
+  }
 
   // The canvas fills its place on the page; its pixels follow the device's up to the cap.
   void UpdateSize() {
@@ -366,6 +387,8 @@ class WebBackendImpl : public WebBackend {
   int width_ = 0, height_ = 0;
   double cssWidth_ = 1, cssHeight_ = 1, ratio_ = 1;
   bool stepped_ = false;
+  bool checkedSize_ = false;
+  int checkedWidth_ = 0, checkedHeight_ = 0;
   bool escapePressed_ = false;
   bool audio_ = true;
   bool audioReady_ = false;
