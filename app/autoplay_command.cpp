@@ -31,6 +31,8 @@ struct AutoplayArguments {
   bool watch = false;
   bool noBuy = false;
   std::string pace = "instant";
+  std::string size = "540x960";
+  std::string pictures;
 };
 
 // The game's warnings and errors, to standard error; its chatter (a line for
@@ -100,6 +102,16 @@ void Run(const AutoplayArguments& args) {
       std::cerr << "gearsiege autoplay: no display to watch on (" << why << ")\n";
       Finish(1);
     }
+  }
+  const auto size = command_line::ReadSize(args.size, error);
+  if (!size) UsageError(error);
+  options.width = size->width;
+  options.height = size->height;
+  if (!args.pictures.empty()) {
+    std::error_code made;
+    std::filesystem::create_directories(args.pictures, made);
+    if (!std::filesystem::is_directory(args.pictures)) UsageError("--pictures cannot make the folder '" + args.pictures + "'");
+    options.picturesDir = args.pictures;
   }
   options.window = args.watch;
   options.bot.buys = !args.noBuy;
@@ -173,6 +185,10 @@ void AddAutoplayCommand(CLI::App& app) {
                       "instant: act at once; human: react after 0.8 to 1.5 s, one thing at a time, not always the best "
                       "choice")
       ->capture_default_str();
+  command->add_option("--size", args->size, "Screen size, WIDTHxHEIGHT")->capture_default_str();
+  command->add_option("--pictures", args->pictures,
+                      "Save a picture of each key moment (tutorial, busy_wave, chest, store, win, lose) the first "
+                      "time it comes, as NAME.png in this folder, keeping any already there");
   command->add_flag("--no-buy", args->noBuy, "Buy nothing but the tutorial's gears: no gears, store offers or cards");
   command->callback([args] { Run(*args); });
 }

@@ -1,6 +1,7 @@
 #include "autoplay/autoplay_run.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 #include "Quenvale/Concretes/Helpers/EncryptHelper.hpp"
@@ -17,6 +18,8 @@ control::PlayedGameOptions GameOptions(const RunOptions& options) {
   game.seed = options.seed;
   game.window = options.window;
   game.afterFrame = options.afterFrame;
+  game.width = options.width;
+  game.height = options.height;
   return game;
 }
 
@@ -81,6 +84,50 @@ AutoplayRun::AutoplayRun(const RunOptions& options, std::unique_ptr<engine::Pref
     throw std::runtime_error("cannot write the recording '" + options.recordFile + "'");
 }
 
+std::string AutoplayRun::MomentOf(const json& state) {
+  if (state["scene"] != "level" || state["board"].is_null()) return "";
+  const std::string phase = state["flow"]["phase"].get<std::string>();
+  const json& panels = state["ui"]["panels"];
+  auto shown = [&panels](const char* panel) { return panels[panel].is_boolean() && panels[panel].get<bool>(); };
+  if (phase == "tutorial") return "tutorial";
+  if (phase == "chest" && shown("cards")) return "chest";
+  if (phase == "store" && !state["board"]["store"].is_null()) return "store";
+  if (phase == "won" && shown("win")) return "win";
+  if (phase == "lost" && shown("lose")) return "lose";
+  if (phase == "wave" && state["waveIndex"].get<int>() >= 2 && state["weapons"]["inFlight"].get<int>() >= 1) {
+    int walking = 0;
+    for (const json& enemy : state["enemies"]) walking += enemy["state"] != "dying" ? 1 : 0;
+    if (walking >= 3) return "busy_wave";
+  }
+  return "";
+}
+
+void AutoplayRun::TakePicture(const json& state) {
+  const std::string moment = MomentOf(state);
+  if (moment.empty() || !pictured_.insert(moment).second) return;
+  const std::filesystem::path file = std::filesystem::path(options_.picturesDir) / (moment + ".png");
+  if (std::filesystem::exists(file)) return;
+  // Let what is coming in settle (panels, dealt cards, the tutorial's hand) before the picture.
+  client_.Step(45);
+  if (MomentOf(client_.State()) != moment) {
+    pictured_.erase(moment);  // gone meanwhile: the next time it comes
+    return;
+  }
+  client_.Require({{"cmd", "screenshot"}, {"file", file.string()}});
+}
+
+void AutoplayRun::PictureTheEnd() {
+  // The panel comes a moment after the level ends.
+  for (int wait = 0; wait < 20; ++wait) {
+    const json state = client_.State();
+    if (MomentOf(state) == "win" || MomentOf(state) == "lose") {
+      TakePicture(state);
+      return;
+    }
+    client_.Step(15);
+  }
+}
+
 bool AutoplayRun::Done(const SeedRun& run) const {
   if (run.stuck) return true;
   if (options_.levels > 0) return static_cast<int>(run.levels.size()) >= options_.levels;
@@ -134,6 +181,7 @@ SeedRun AutoplayRun::Play(const std::function<void(const WaveLine&)>& onWave,
           track.ended = true;
           run.levels.push_back(track.result);
           if (onLevel) onLevel(run.levels.back());
+          if (!options_.picturesDir.empty()) PictureTheEnd();
           if (Done(run)) break;
         } else if (state["time"].get<double>() - track.startTime > options_.levelTimeLimit) {
           run.stuck = true;
@@ -141,6 +189,7 @@ SeedRun AutoplayRun::Play(const std::function<void(const WaveLine&)>& onWave,
         }
       }
     }
+    if (!options_.picturesDir.empty()) TakePicture(state);
     bot_.Act(state);
     // What happened is not needed; read it now and then so that it does not pile up.
     if (++sinceEvents == 20) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "autoplay/control_client.hpp"
@@ -40,6 +41,12 @@ struct RunOptions {
   double levelTimeLimit = 3600.0;
   // Runs after every frame (tests watch the game there).
   std::function<void()> afterFrame;
+  // The screen's size in pixels.
+  int width = 540;
+  int height = 960;
+  // When set: a picture of each key moment the first time it comes (tutorial, busy_wave,
+  // chest, store, win, lose), as NAME.png in this folder; a picture already there is kept.
+  std::string picturesDir;
 };
 
 class AutoplayRun {
@@ -55,12 +62,17 @@ class AutoplayRun {
 
  private:
   bool Done(const SeedRun& run) const;
+  // The key moment `state` shows, if any ("" for none).
+  static std::string MomentOf(const nlohmann::json& state);
+  void TakePicture(const nlohmann::json& state);
+  void PictureTheEnd();
 
   RunOptions options_;
   control::RecordingStart start_;  // read before the game starts
   control::PlayedGame game_;
   ControlClient client_;
   PlayerBot bot_;
+  std::set<std::string> pictured_;
 };
 
 }  // namespace autoplay

@@ -41,6 +41,8 @@ void Soldier::TakeDamage(int32_t damage, bool poison) {
   if (damage >= 1) {
     for (const auto& renderer : _spriteRenderers)
       if (renderer) HitEffect(*renderer);
+    // The figure flinches where its animator has a hit pose.
+    if (_soldierAnimator && _soldierAnimator->HasParameter("isHit")) _soldierAnimator->SetTrigger("isHit");
     if (!_isEnemy) damage = ScaledUp(1.0f - GameManager::Instance()->Armor(), damage);
   }
   if (_isEnemy && !poison) {

@@ -14,6 +14,7 @@
 
 #include "autoplay/autoplay_run.hpp"
 #include "control/recording.hpp"
+#include "engine/render.hpp"
 #include "support/run_game.hpp"
 #include "support/temp_folder.hpp"
 
@@ -174,6 +175,24 @@ TEST(AutoplayCommandTest, PlaysTheLevelsAskedForAndReportsThem) {
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
+// The key moments of a lost level, pictured at the size asked for; a picture
+// already in the folder is kept.
+TEST(AutoplayCommandTest, PicturesTheKeyMomentsAtTheSizeAskedFor) {
+  TempFolder files;
+  testing_support::WriteText((files / "chest.png").string(), "kept");
+  const auto run = RunGameProcess({"autoplay", "--pace", "human", "--no-buy", "--levels", "1", "--size", "360x640",
+                                   "--pictures", files.Path().string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  for (const char* moment : {"tutorial", "store", "lose"}) {
+    const auto picture = engine::Sprite::LoadPng((files / (std::string(moment) + ".png")).string());
+    ASSERT_TRUE(picture) << moment;
+    EXPECT_EQ(picture->width, 360);
+    EXPECT_EQ(picture->height, 640);
+  }
+  EXPECT_EQ(testing_support::ReadText((files / "chest.png").string()), "kept");
+  EXPECT_FALSE(std::filesystem::exists(files / "win.png"));
+}
+
 TEST(AutoplayCommandTest, RefusesBadOptionsInOneLine) {
   TempFolder data;
   const struct {
@@ -190,6 +209,7 @@ TEST(AutoplayCommandTest, RefusesBadOptionsInOneLine) {
       {{"--each-level"}, "--each-level wants --levels"},
       {{"--level", "0"}, "--level wants a whole number from 1 to"},
       {{"--pace", "slow"}, "--pace takes instant or human"},
+      {{"--size", "10x10"}, "--size wants WIDTHxHEIGHT"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;

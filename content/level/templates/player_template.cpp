@@ -18,7 +18,7 @@ void BuildPlayer(engine::SceneObject& root) {
   const PlayerValues& values = Combat().player;
   root.SetTag("Player");
   SoldierParts parts = BuildSoldierFigure(
-      root, {.height = kHeight, .body = {0.2f, 0.45f, 0.85f, 1}, .head = {0.98f, 0.8f, 0.62f, 1}, .trim = {0.85f, 0.2f, 0.2f, 1}});
+      root, {.height = kHeight, .figure = "hero"});
   AddSoldierBody(root, parts, kHeight, values.bodyRadius, false, collision_layers::kPlayer);
   auto& hand = e.CreateObject("Weapon Spawn Point", &root.transform());
   hand.transform().SetLocalPosition({0.35f, kHeight * 0.75f, 0.0f});

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "Concretes/Soldier.hpp"
 #include "engine/core.hpp"
 #include "engine/math.hpp"
+#include "interface/ui_kit.hpp"
 
 namespace content {
 
@@ -53,41 +55,151 @@ class WorldFillBar : public engine::Component {
   float width_;
 };
 
-// Draws the animator's state as a pose: a bob while walking, a lunge on each
-// strike or throw, lying down once dead.
-class SoldierPose : public engine::Component {
+// The joints of a figure, each an object the rig turns; the parts' sprites hang
+// from them with their pivots on the joint.
+struct FigureJoints {
+  engine::SceneObject* figure = nullptr;
+  engine::SceneObject* torso = nullptr;
+  engine::SceneObject* head = nullptr;
+  engine::SceneObject* armBack = nullptr;
+  engine::SceneObject* armFront = nullptr;
+  engine::SceneObject* legBack = nullptr;
+  engine::SceneObject* legFront = nullptr;
+  engine::Vector3 torsoAt{0, 0, 0};
+  float height = 1.0f;
+};
+
+// Poses the figure from the animator's parameters, every frame, in this order:
+// dead (falls back and stays down), attack (the front arm winds back and swings
+// through, the body leaning in), hit (a flinch back), walk (legs and arms
+// swinging, a bob) and idle (breathing, a slight sway). Attack and hit play on
+// top of walking and standing.
+class FigureRig : public engine::Component {
  public:
-  SoldierPose(engine::Animator& animator, engine::SceneObject& figure, bool facesLeft)
-      : animator_(animator), figure_(figure), facing_(facesLeft ? -1.0f : 1.0f) {}
+  FigureRig(engine::Animator& animator, const FigureJoints& joints, bool facesLeft)
+      : animator_(animator),
+        figure_(*joints.figure),
+        torso_(*joints.torso),
+        head_(*joints.head),
+        armBack_(*joints.armBack),
+        armFront_(*joints.armFront),
+        legBack_(*joints.legBack),
+        legFront_(*joints.legFront),
+        torsoAt_(joints.torsoAt),
+        height_(joints.height),
+        facing_(facesLeft ? -1.0f : 1.0f) {}
+
   void OnFrame() override {
-    if (!animator_ || !figure_) return;
+    if (!animator_ || !figure_ || !torso_ || !head_ || !armBack_ || !armFront_ || !legBack_ || !legFront_) return;
     const float dt = engine().time().DeltaTime();
     clock_ += dt;
-    if (animator_->ConsumeTrigger("isAttack") || animator_->GetBool("isAttacking")) lunge_ = kLungeTime;
-    lunge_ = std::max(0.0f, lunge_ - dt);
-    engine::Transform& t = figure_->transform();
+    const bool attacking = animator_->GetBool("isAttacking");
+    if (animator_->ConsumeTrigger("isAttack") || (attacking && !wasAttacking_)) attack_ = 0.0f;
+    wasAttacking_ = attacking;
+    if (animator_->ConsumeTrigger("isHit")) hit_ = 0.0f;
+    attack_ += dt;
+    hit_ += dt;
+
     if (animator_->GetBool("isDead")) {
       fall_ = std::min(1.0f, fall_ + dt / kFallTime);
-      t.SetLocalEulerAngles({0.0f, 0.0f, 90.0f * facing_ * fall_});
-      t.SetLocalPosition({0.0f, 0.0f, 0.0f});
+      const float k = 1.0f - (1.0f - fall_) * (1.0f - fall_);
+      Turn(figure_, 90.0f * k);
+      Place(figure_, {-0.25f * height_ * k, -0.05f * height_ * k, 0.0f});
+      Turn(armBack_, -40.0f * k);
+      Turn(armFront_, 50.0f * k);
+      Turn(legBack_, -15.0f * k);
+      Turn(legFront_, 20.0f * k);
+      Turn(head_, 15.0f * k);
       return;
     }
-    const float bob = animator_->GetBool("isWalking") ? std::abs(std::sin(clock_ * 9.0f)) * 0.08f : 0.0f;
-    const float lean = lunge_ > 0.0f ? std::sin(lunge_ / kLungeTime * engine::kPi) : 0.0f;
-    t.SetLocalPosition({lean * 0.15f * facing_, bob, 0.0f});
-    t.SetLocalEulerAngles({0.0f, 0.0f, -lean * 15.0f * facing_});
+
+    const bool walking = animator_->GetBool("isWalking");
+    const float stride = walking ? std::sin(clock_ * kStepsPerSecond * engine::kPi) : 0.0f;
+    const float breath = std::sin(clock_ * 2.4f);
+    float legSwing = 26.0f * stride;
+    float armSwing = walking ? -22.0f * stride : 3.0f * breath;
+    float lean = walking ? -4.0f : 0.0f;
+    float bob = walking ? std::abs(stride) * 0.045f * height_ : breath * 0.008f * height_;
+    float armFront = -armSwing;
+    float headTilt = walking ? 2.0f * stride : 1.5f * breath;
+    float back = 0.0f;
+
+    if (attack_ < kAttackTime) {
+      const float p = attack_ / kAttackTime;
+      if (p < 0.35f) {  // wind back over the shoulder
+        const float w = p / 0.35f;
+        armFront = -150.0f * w;
+        lean = 6.0f * w;
+      } else if (p < 0.6f) {  // swing through: the throw or the blow
+        const float w = (p - 0.35f) / 0.25f;
+        armFront = -150.0f + 230.0f * w;
+        lean = 6.0f - 20.0f * w;
+      } else {  // back to rest
+        const float w = (p - 0.6f) / 0.4f;
+        armFront = 80.0f * (1.0f - w);
+        lean = -14.0f * (1.0f - w);
+      }
+    }
+    if (hit_ < kHitTime) {
+      const float k = std::sin(hit_ / kHitTime * engine::kPi);
+      lean += 12.0f * k;
+      headTilt += 10.0f * k;
+      back = -0.06f * height_ * k;
+      legSwing += 6.0f * k;
+    }
+    Place(figure_, {back, bob, 0.0f});
+    Turn(figure_, 0.0f);
+    Place(torso_, torsoAt_);
+    Turn(torso_, lean);
+    Turn(head_, headTilt);
+    Turn(armBack_, armSwing);
+    Turn(armFront_, armFront);
+    Turn(legBack_, legSwing);
+    Turn(legFront_, -legSwing);
   }
 
  private:
-  static constexpr float kLungeTime = 0.25f;
-  static constexpr float kFallTime = 0.4f;
+  // Angles and offsets are drawn for a figure facing right and mirrored for one facing left.
+  void Turn(engine::Ref<engine::SceneObject>& joint, float degrees) {
+    joint->transform().SetLocalEulerAngles({0.0f, 0.0f, degrees * facing_});
+  }
+  void Place(engine::Ref<engine::SceneObject>& joint, const engine::Vector3& at) {
+    joint->transform().SetLocalPosition({at.x * facing_, at.y, at.z});
+  }
+
+  static constexpr float kAttackTime = 0.45f;
+  static constexpr float kHitTime = 0.28f;
+  static constexpr float kFallTime = 0.45f;
+  static constexpr float kStepsPerSecond = 1.6f;
   engine::Ref<engine::Animator> animator_;
-  engine::Ref<engine::SceneObject> figure_;
+  engine::Ref<engine::SceneObject> figure_, torso_, head_, armBack_, armFront_, legBack_, legFront_;
+  engine::Vector3 torsoAt_;
+  float height_;
   float facing_;
   float clock_ = 0.0f;
-  float lunge_ = 0.0f;
+  float attack_ = 10.0f;
+  float hit_ = 10.0f;
   float fall_ = 0.0f;
+  bool wasAttacking_ = false;
 };
+
+// A part's picture, rendered from its SVG source, hung with its pivot at the
+// joint, at the figure's scale. One copy per part and scale, made once: the
+// renderer keeps each picture once, however many enemies show it.
+std::shared_ptr<engine::Sprite> Part(const std::string& name, engine::Vector2 pivot, float pixelsPerUnit) {
+  static std::map<std::pair<std::string, float>, std::shared_ptr<engine::Sprite>> sized;
+  auto& sprite = sized[{name, pixelsPerUnit}];
+  if (sprite) return sprite;
+  if (auto art = ui_kit::Art(name)) {
+    sprite = std::make_shared<engine::Sprite>(*art);
+    sprite->id = engine::Sprite::NextId();
+  } else {
+    sprite = engine::Sprite::Solid(name, 4, 4, {1, 0, 1, 1});
+  }
+  sprite->pivot = pivot;
+  sprite->pixelsPerUnit = pixelsPerUnit;
+  return sprite;
+}
 
 // Each text rises from its own anchor: a text starts over at its anchor's place,
 // so texts of one hit (a critical poisoning) must not share one.
@@ -109,25 +221,59 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
   SoldierParts parts;
   const float h = look.height;
 
+  // The parts are drawn at a common scale (in pixels of the SVG sources): hips
+  // 55 above the feet, the waist 50, the neck 58 above the waist, the head 65 tall.
+  const float hipPx = 55.0f * look.limbScale;
+  const float waistPx = 50.0f * look.limbScale;
+  const float neckPx = 58.0f * look.torsoScale;
+  const float shoulderPx = 51.0f * look.torsoScale;
+  // The sources are drawn slim; the game's figures are stockier, so every part is widened.
+  constexpr float kChest = 1.35f, kLimb = 1.2f;
+  const float shoulderXPx = 12.0f * kChest * look.chestScale;
+  const float totalPx = waistPx + neckPx + 65.0f * 1.15f * look.headScale;
+  const float ppu = totalPx / h;
+  const float facing = look.facesLeft ? -1.0f : 1.0f;
+  const std::string art = std::string("figure_") + look.figure + "_";
+
   auto& figure = e.CreateObject("Figure", &root.transform());
-  parts.sprites.push_back(&SpriteChild(figure, "Legs", {0, h * 0.15f, 0},
-                                       Pixels(engine::Sprite::Solid("legs", Px(h * 0.4f), Px(h * 0.3f), look.trim)), 10));
-  parts.sprites.push_back(&SpriteChild(figure, "Body", {0, h * 0.47f, 0},
-                                       Pixels(engine::Sprite::Solid("body", Px(h * 0.5f), Px(h * 0.4f), look.body)), 11));
-  parts.sprites.push_back(&SpriteChild(figure, "Head", {0, h * 0.82f, 0},
-                                       Pixels(engine::Sprite::Circle("head", Px(h * 0.34f), look.head)), 12));
-  const float eyeX = (look.facesLeft ? -1.0f : 1.0f) * h * 0.08f;
-  parts.sprites.push_back(&SpriteChild(figure, "Eye", {eyeX, h * 0.85f, 0},
-                                       Pixels(engine::Sprite::Solid("eye", Px(0.05f), Px(0.05f), {0.1f, 0.1f, 0.12f, 1})), 13));
-  for (engine::SpriteRenderer* sprite : parts.sprites) sprite->flipX = look.facesLeft;
+  auto joint = [&](const char* name, engine::SceneObject& parent, float xPx, float yPx) -> engine::SceneObject& {
+    auto& o = e.CreateObject(name, &parent.transform());
+    o.transform().SetLocalPosition({facing * xPx / ppu, yPx / ppu, 0.0f});
+    return o;
+  };
+  auto part = [&](engine::SceneObject& at, const char* name, engine::Vector2 pivot, float scaleX, float scaleY,
+                  int order) {
+    auto& renderer = SpriteChild(at, std::string(name) + " Art", {0, 0, 0}, Part(art + name, pivot, ppu), order);
+    renderer.transform().SetLocalScale({scaleX, scaleY, 1.0f});
+    renderer.flipX = look.facesLeft;
+    parts.sprites.push_back(&renderer);
+  };
+  FigureJoints joints;
+  joints.figure = &figure;
+  joints.height = h;
+  joints.legBack = &joint("Back Leg", figure, -7.0f * look.chestScale, hipPx);
+  joints.legFront = &joint("Front Leg", figure, 7.0f * look.chestScale, hipPx);
+  joints.torso = &joint("Torso", figure, 0.0f, waistPx);
+  joints.torsoAt = joints.torso->transform().LocalPosition();
+  joints.armBack = &joint("Back Arm", *joints.torso, -shoulderXPx, shoulderPx);
+  joints.head = &joint("Head", *joints.torso, 0.0f, neckPx);
+  joints.armFront = &joint("Front Arm", *joints.torso, shoulderXPx, shoulderPx);
+  // Back to front: the far arm and leg behind the body, the near ones before it.
+  part(*joints.armBack, "arm", {0.5f, 6.0f / 56.0f}, kLimb * look.limbScale, look.limbScale, 10);
+  part(*joints.legBack, "leg", {0.5f, 5.0f / 60.0f}, kLimb * look.limbScale, look.limbScale, 11);
+  part(*joints.legFront, "leg", {0.5f, 5.0f / 60.0f}, kLimb * look.limbScale, look.limbScale, 12);
+  part(*joints.torso, "torso", {0.5f, 63.0f / 68.0f}, kChest * look.chestScale, look.torsoScale, 13);
+  part(*joints.head, "head", {0.5f, 65.0f / 72.0f}, 1.15f * look.headScale, 1.15f * look.headScale, 14);
+  part(*joints.armFront, "arm", {0.5f, 6.0f / 56.0f}, kLimb * look.limbScale, look.limbScale, 15);
 
   auto& animator = *root.AddComponent<engine::Animator>();
   animator.AddBool("isWalking");
   animator.AddBool("isAttacking");
   animator.AddBool("isDead");
   animator.AddTrigger("isAttack");
+  animator.AddTrigger("isHit");
   parts.animator = &animator;
-  root.AddComponent<SoldierPose>(animator, figure, look.facesLeft);
+  root.AddComponent<FigureRig>(animator, joints, look.facesLeft);
 
   // The soldier's canvas: the health bar over its head, hidden until the first hit.
   auto& canvas = e.CreateObject("Soldier Canvas", &root.transform());

@@ -1,8 +1,10 @@
 #pragma once
-// What every soldier template is made of: a figure of sprites that the animator
-// poses, a health bar over its head on the soldier's own canvas object, the three
-// floating effect texts above it and a poison glow. The player character and the
-// three enemies differ in size, colours and the way they face.
+// What every soldier template is made of: a jointed figure of vector-art parts
+// (legs, torso, head, arms: content/art/figure_<kind>_<part>.svg) that the
+// animator's parameters pose through idle, walk, attack, hit and death, a health
+// bar over its head on the soldier's own canvas object, the three floating effect
+// texts above it and a poison glow. The player character and the three enemies
+// differ in their art, their build, their size and the way they face.
 
 #include <vector>
 
@@ -18,9 +20,12 @@ namespace content {
 
 struct SoldierLook {
   float height = 1.0f;
-  engine::Color body;
-  engine::Color head;
-  engine::Color trim;       // belt or band
+  const char* figure = "hero";  // the art's name: figure_<figure>_head and so on
+  // The build, as scales of the parts: a goblin's big head, a brute's broad chest.
+  float headScale = 1.0f;
+  float chestScale = 1.0f;   // the torso's width
+  float torsoScale = 1.0f;   // the torso's height
+  float limbScale = 1.0f;
   bool facesLeft = false;   // enemies walk in from the right
 };
 
@@ -38,7 +43,8 @@ struct SoldierParts {
 };
 
 // Builds the figure under `root` (its feet at the root's origin). The animator
-// offers the booleans "isWalking", "isAttacking", "isDead" and the trigger "isAttack".
+// offers the booleans "isWalking", "isAttacking", "isDead" and the triggers
+// "isAttack" and "isHit".
 SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& look);
 
 // The soldier's body: a rigid body and a circle of `radius` around its middle,

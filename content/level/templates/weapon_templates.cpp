@@ -11,55 +11,30 @@
 #include "engine/physics2d.hpp"
 #include "engine/render.hpp"
 #include "engine/routine.hpp"
+#include "interface/ui_kit.hpp"
 #include "level/templates/combat_values.hpp"
 
 namespace content {
 
 namespace {
 
-constexpr int kWeaponPixels = 32;
-constexpr float kWeaponPixelsPerUnit = 48.0f;
+// The weapons' pictures (content/art/weapon_<type>.svg, 64 pixels square) at
+// about two thirds of a unit across.
+constexpr float kWeaponPixelsPerUnit = 96.0f;
 
-const engine::Color kClear{0, 0, 0, 0};
-const engine::Color kWood{0.55f, 0.35f, 0.18f, 1};
-const engine::Color kSteel{0.8f, 0.83f, 0.88f, 1};
-const engine::Color kDarkSteel{0.5f, 0.53f, 0.58f, 1};
-const engine::Color kGold{0.95f, 0.78f, 0.25f, 1};
-
-bool Handle(float x, float y) { return std::abs(x - 0.5f) < 0.06f && y > 0.15f; }
-
-// Each picture is drawn on a square, top at y = 0.
-engine::Color Shade(WeaponType type, float x, float y) {
-  switch (type) {
-    case WeaponType::Axe: {
-      const float dx = x - 0.5f, dy = y - 0.3f;
-      if (dx > 0.0f && dx * dx + dy * dy < 0.09f) return kSteel;
-      return Handle(x, y) ? kWood : kClear;
-    }
-    case WeaponType::DoubleAxe: {
-      const float dx = x - 0.5f, dy = y - 0.3f;
-      if (std::abs(dx) > 0.04f && dx * dx + dy * dy < 0.1f) return kDarkSteel;
-      return Handle(x, y) ? kWood : kClear;
-    }
-    case WeaponType::Sword:
-    case WeaponType::Sword2: {
-      const engine::Color blade = type == WeaponType::Sword ? kSteel : engine::Color{0.45f, 0.7f, 1.0f, 1};
-      if (std::abs(x - 0.5f) < 0.07f && y < 0.68f) return blade;
-      if (std::abs(x - 0.5f) < 0.25f && y >= 0.68f && y < 0.75f) return kGold;
-      if (std::abs(x - 0.5f) < 0.05f && y >= 0.75f) return kWood;
-      return kClear;
-    }
-    case WeaponType::Hammer:
-      if (std::abs(x - 0.5f) < 0.3f && y > 0.05f && y < 0.35f) return kDarkSteel;
-      return Handle(x, y) ? kWood : kClear;
-    case WeaponType::Bomb: {
-      const float dx = x - 0.5f, dy = y - 0.58f;
-      if (dx * dx + dy * dy < 0.15f) return dx < -0.1f && dy < -0.1f ? engine::Color{0.35f, 0.35f, 0.4f, 1} : engine::Color{0.12f, 0.12f, 0.15f, 1};
-      if (std::abs(x - 0.55f) < 0.04f && y > 0.08f && y < 0.2f) return {1.0f, 0.55f, 0.1f, 1};
-      return kClear;
-    }
+std::shared_ptr<engine::Sprite> WeaponPicture(WeaponType type) {
+  static std::shared_ptr<engine::Sprite> pictures[kWeaponTypeCount];
+  auto& picture = pictures[static_cast<size_t>(type)];
+  if (picture) return picture;
+  const std::string name = "weapon_" + std::string(WeaponTypeName(type));
+  if (auto art = ui_kit::Art(name)) {
+    picture = std::make_shared<engine::Sprite>(*art);
+    picture->id = engine::Sprite::NextId();
+  } else {
+    picture = engine::Sprite::Solid(name, 8, 8, {1, 0, 1, 1});
   }
-  return kClear;
+  picture->pixelsPerUnit = kWeaponPixelsPerUnit;
+  return picture;
 }
 
 // A bomb's blast: a flash and a burst of sparks, which hides itself once played.
@@ -92,10 +67,7 @@ class ExplosionEffect : public engine::Component {
 void BuildWeapon(engine::SceneObject& root, WeaponType type) {
   engine::Engine& e = root.engine();
   const CombatValues& values = Combat();
-  auto sprite = engine::Sprite::FromFunction(std::string(WeaponTypeName(type)), kWeaponPixels, kWeaponPixels,
-                                             [type](float x, float y) { return Shade(type, x, y); });
-  sprite->pixelsPerUnit = kWeaponPixelsPerUnit;
-  root.AddComponent<engine::SpriteRenderer>(std::move(sprite))->sortingOrder = 20;
+  root.AddComponent<engine::SpriteRenderer>(WeaponPicture(type))->sortingOrder = 20;
   auto& collider = *root.AddComponent<engine::CircleCollider2D>(values.weapons.hitRadius);
   collider.SetTrigger(true);
   // A weapon covers up to a fifth of a unit per frame at 60 frames a second, and
