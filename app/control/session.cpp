@@ -8,6 +8,7 @@
 #include "control/targets.hpp"
 #include "engine/camera.hpp"
 #include "engine/pointer.hpp"
+#include "engine/ui.hpp"
 
 namespace control {
 
@@ -190,6 +191,11 @@ json Session::Drag(const json& request) {
   std::string error;
   const std::optional<engine::Vector2> start = PlaceScreenPoint(engine_, *from, true, error);
   if (!start) throw BadRequest(error);
+  // As with taps: a press there would land on the interface (a panel over the board).
+  auto& ui = engine_.Service<engine::UISystem>();
+  const engine::Screen& screen = engine::Screen::Of(engine_);
+  ui.Layout(screen.Width(), screen.Height());
+  if (ui.HitTest(*start)) throw BadRequest("place '" + fromText + "' is covered by another element");
   const std::optional<engine::Vector2> end = DropScreenPoint(engine_, *from, *to, error);
   if (!end) throw BadRequest(error);
   // Pressed on the first frame, moved on evenly, released at the target on the last.

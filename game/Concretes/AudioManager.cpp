@@ -57,12 +57,12 @@ void AudioManager::FollowMusicSwitch() {
 
 void AudioManager::LoadData() {
   _saveLoadManager = SaveLoadManager::CreateInstance(SaveLoadType::LocalPrefs);
-  if (_saveLoadManager->HasKeyAvailable("SoundOn")) _soundOn = _saveLoadManager->LoadDataProcess<bool>("SoundOn");
-  if (_saveLoadManager->HasKeyAvailable("MusicOn")) _musicOn = _saveLoadManager->LoadDataProcess<bool>("MusicOn");
+  _savedValues.Load(*_saveLoadManager, "SoundOn", _soundOn);
+  _savedValues.Load(*_saveLoadManager, "MusicOn", _musicOn);
 }
 
 void AudioManager::SaveData() {
   if (!_saveLoadManager) _saveLoadManager = SaveLoadManager::CreateInstance(SaveLoadType::LocalPrefs);
-  _saveLoadManager->SaveDataProcess("SoundOn", _soundOn);
-  _saveLoadManager->SaveDataProcess("MusicOn", _musicOn);
+  _savedValues.Save(*_saveLoadManager, "SoundOn", _soundOn);
+  _savedValues.Save(*_saveLoadManager, "MusicOn", _musicOn);
 }

@@ -6,6 +6,7 @@
 // Beyond the effects, a quiet music loop plays while the music switch is on.
 
 #include "Quenvale/Abstracts/Patterns/SceneSingleton.hpp"
+#include "Concretes/SavedValues.hpp"
 #include "Quenvale/Concretes/Managers/SaveLoadManager.hpp"
 #include "engine/audio.hpp"
 #include "engine/ref.hpp"
@@ -57,6 +58,8 @@ class AudioManager : public Quenvale::Abstracts::Patterns::SceneSingleton<AudioM
   void SaveData();
 
   Quenvale::Managers::SaveLoadManager* _saveLoadManager = nullptr;
+  // What was loaded key by key; a damaged key is not saved over until it changes.
+  SavedValues _savedValues{"AudioManager"};
   bool _soundOn = true;
   bool _musicOn = true;
 };

@@ -11,12 +11,11 @@
 #include "Concretes/SlotManager.hpp"
 #include "Concretes/TutorialManager.hpp"
 #include "Concretes/UIManager.hpp"
-#include "Quenvale/Concretes/Helpers/DamagedSaveDataException.hpp"
 #include "engine/ease.hpp"
 #include "engine/engine.hpp"
+#include "engine/log.hpp"
 
 using Quenvale::Enums::SaveLoadType;
-using Quenvale::Helpers::DamagedSaveDataException;
 using Quenvale::Managers::SaveLoadManager;
 
 namespace {
@@ -24,6 +23,8 @@ namespace {
 constexpr int32_t kCoinFloor = 100;
 constexpr int32_t kGemFloor = 350;
 constexpr int32_t kLevelWinGems = 50;
+constexpr int32_t kFirstLevel = 1;
+constexpr int32_t kLastLevel = 1000000;
 
 // Balances and earnings stay inside an int: a sum past the largest one stops
 // there instead of wrapping round to a negative balance.
@@ -68,29 +69,28 @@ SaveLoadManager* GameManager::SaveLoad() {
 
 void GameManager::LoadData() {
   _saveLoadManager = SaveLoadManager::CreateInstance(SaveLoadType::LocalPrefs);
-  // A damaged value ends the load where it stands: what was read before it stays,
-  // it and the rest keep their start values, and the error (naming the key) ends
-  // the creation step. The floors below belong to the steps that have run.
-  const char* key = "Coin";
-  try {
-    if (_saveLoadManager->HasKeyAvailable(key)) _coin = _saveLoadManager->LoadDataProcess<int32_t>(key);
-    if (_coin < kCoinFloor) _coin = kCoinFloor;
-    key = "Gem";
-    if (_saveLoadManager->HasKeyAvailable(key)) _gem = _saveLoadManager->LoadDataProcess<int32_t>(key);
-    if (_gem < kGemFloor) _gem = kGemFloor;
-    key = "LevelIndex";
-    if (_saveLoadManager->HasKeyAvailable(key)) _levelIndex = _saveLoadManager->LoadDataProcess<int32_t>(key);
-  } catch (const DamagedSaveDataException& damaged) {
-    throw DamagedSaveDataException(damaged.GetReason(),
-                                   std::string("saved value \"") + key + "\" is damaged: " + damaged.what());
+  // Each key on its own: a damaged one keeps its start value and the others load.
+  _savedValues.Load(*_saveLoadManager, "Coin", _coin);
+  if (_coin < kCoinFloor) _coin = kCoinFloor;
+  _savedValues.Load(*_saveLoadManager, "Gem", _gem);
+  if (_gem < kGemFloor) _gem = kGemFloor;
+  _savedValues.Load(*_saveLoadManager, "LevelIndex", _levelIndex);
+  // A level outside 1 ... 1,000,000 was never reached in play: below 1 the waves
+  // have no enemies and never end, far above it the enemy counts overflow.
+  const int32_t level = std::clamp(_levelIndex, kFirstLevel, kLastLevel);
+  if (level != _levelIndex) {
+    engine::Log::Warning("GameManager: saved level index " + std::to_string(_levelIndex) + " is outside " +
+                         std::to_string(kFirstLevel) + " to " + std::to_string(kLastLevel) + "; playing level " +
+                         std::to_string(level));
+    _levelIndex = level;
   }
 }
 
 void GameManager::SaveData() {
   SaveLoadManager* saveLoad = SaveLoad();
-  saveLoad->SaveDataProcess("Coin", _coin);
-  saveLoad->SaveDataProcess("Gem", _gem);
-  saveLoad->SaveDataProcess("LevelIndex", _levelIndex);
+  _savedValues.Save(*saveLoad, "Coin", _coin);
+  _savedValues.Save(*saveLoad, "Gem", _gem);
+  _savedValues.Save(*saveLoad, "LevelIndex", _levelIndex);
 }
 
 // --- currencies and upgrades ---

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "Quenvale/Abstracts/Patterns/SceneSingleton.hpp"
+#include "Concretes/SavedValues.hpp"
 #include "Quenvale/Concretes/Managers/SaveLoadManager.hpp"
 #include "engine/event.hpp"
 #include "engine/ref.hpp"
@@ -160,6 +161,8 @@ class GameManager : public Quenvale::Abstracts::Patterns::SceneSingleton<GameMan
   engine::Ref<engine::SceneObject> _storeChest;
   engine::Ref<engine::SceneObject> _storeChest2;
   Quenvale::Managers::SaveLoadManager* _saveLoadManager = nullptr;
+  // What was loaded key by key; a damaged key is not saved over until it changes.
+  SavedValues _savedValues{"GameManager"};
 
   int32_t _waveCount = 8;
   int32_t _waveIndex = 1;

@@ -1,5 +1,6 @@
 #include "Concretes/Gear.hpp"
 
+#include <algorithm>
 
 #include "Concretes/Slot.hpp"
 #include "Concretes/SlotManager.hpp"
@@ -21,18 +22,26 @@ void Gear::OnPointerReleased() {
     return;
   }
   _isMoving = false;
+  FollowPointer();
   Slot* e = board->FindNearestEmptySlot(this, true);
   const float a = DistanceTo(e);
   const float b = FindCollidingGear(*board, true);
   GearBase* g = _collidingGear.Get();
 
-  if (g && g->GearValue() == _gearValue && b <= a && g->GearValue() < _maxGearValue && g->IsMergeble() &&
-      _isMergeble) {
+  if (IsPutBackInStore(std::min(a, b))) {
+    ReturnToOriginalPosition();
+  } else if (g && g->GearValue() == _gearValue && b <= a && g->GearValue() < _maxGearValue && g->IsMergeble() &&
+             _isMergeble) {
     if (_slot) _slot->SetChildGear(nullptr);
     g->MergeWithGear(this);
     if (!IsTutorialFinished()) TutorialManager::Instance()->DisableMergeTutorial();
-  } else if (_isOnTrash && _isMovable && IsTutorialFinished()) {
-    ThrowToTrash();
+  } else if (IsPointerOverTrash() && _isMovable && IsTutorialFinished()) {
+    // An offer let go over the trash was never bought: it goes back to the store.
+    if (IsStoreOffer()) {
+      ReturnToOriginalPosition();
+    } else {
+      ThrowToTrash();
+    }
   } else if (a < b && e) {
     MoveIntoSlot(*e, e->GetSlotType() == SlotType::BottomSlot ? 1.3f : 1.0f);
     if (!IsTutorialFinished()) TutorialManager::Instance()->DisableMoveTutorial();

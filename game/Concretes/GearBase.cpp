@@ -48,6 +48,7 @@ void GearBase::OnTriggerEntered(engine::Collider& other) {
   if (!other.sceneObject().CompareTag(kTrashTag)) return;
   ++_trashContacts;
   _isOnTrash = true;
+  _trashVolume = other;
 }
 
 void GearBase::OnTriggerExited(engine::Collider& other) {
@@ -73,12 +74,39 @@ void GearBase::OnPointerPressed() {
 
 void GearBase::OnPointerDragged() {
   if (RefusesPointer()) return;
+  FollowPointer();
+}
+
+void GearBase::FollowPointer() {
   engine::Engine& e = engine();
   const engine::Camera* camera = engine::Camera::Main();
   if (!camera) return;
   engine::RaycastHit hit;
   if (!engine::PhysicsWorld::Of(e).Raycast(camera->ScreenPointToRay(engine::Pointer::Of(e).Position()), hit)) return;
   transform().SetPosition({hit.point.x, hit.point.y, kDragZ});
+}
+
+bool GearBase::IsPointerOverTrash() const {
+  const engine::Collider* trash = _trashVolume.Get();
+  const engine::Camera* camera = engine::Camera::Main();
+  if (!_isOnTrash || !trash || !camera) return false;
+  const engine::Ray ray = camera->ScreenPointToRay(engine::Pointer::Of(engine()).Position());
+  engine::collision::RayContact contact;
+  return engine::collision::Raycast(trash->WorldShape(), ray, camera->RayLengthToFarPlane(ray), contact);
+}
+
+bool GearBase::IsStoreOffer() const {
+  const Slot* slot = _slot.Get();
+  return slot && slot->GetSlotType() == SlotType::StoreSlot;
+}
+
+bool GearBase::IsPutBackInStore(float boardDistance) const {
+  if (!IsStoreOffer()) return false;
+  const SlotManager* board = SlotManager::Instance();
+  if (!board) return true;
+  for (const Slot* slot : board->GearStoreSlots())
+    if (DistanceTo(slot) <= boardDistance) return true;
+  return false;
 }
 
 float GearBase::DistanceTo(const Slot* slot) const {

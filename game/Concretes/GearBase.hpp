@@ -47,6 +47,8 @@ class GearBase : public engine::Component, public engine::TriggerReceiver {
   bool IsMergeble() const { return _isMergeble; }
   bool IsWeaponGear() const { return _isWeaponGear; }
   bool IsOnTrash() const { return _isOnTrash; }
+  // An offer still seated in a store slot: not the player's until it lands on the board.
+  bool IsStoreOffer() const;
   engine::Transform* GearTransform() const { return _gearTransform ? &_gearTransform->transform() : nullptr; }
   engine::MeshRenderer* MeshRendererOf() const;
   engine::TextLabel3D* GearValueText() const;
@@ -81,6 +83,16 @@ class GearBase : public engine::Component, public engine::TriggerReceiver {
   static bool IsTutorialFinished();
   // The press and drag refusal: unmovable gears, and weapon gears during the tutorial.
   bool RefusesPointer() const;
+  // The gear goes to where the pointer is: every drag step, and the release,
+  // which may come at a new spot with no drag step between.
+  void FollowPointer();
+  // A release throws the gear away only with the pointer itself over the trash:
+  // a large gear (a store offer at scale 2) reaches the trash with its volume
+  // from the bottom row.
+  bool IsPointerOverTrash() const;
+  // A store offer let go nearer to a store slot than to `boardDistance` (the
+  // place on the board it would take) goes back unpaid: that is putting it back.
+  bool IsPutBackInStore(float boardDistance) const;
   // Distance standing for "nothing in reach" in the release decisions.
   static constexpr float kNothingInReach = 1000.0f;
   // Finds the gear nearest to this one (the merge candidate, kept in
@@ -115,6 +127,8 @@ class GearBase : public engine::Component, public engine::TriggerReceiver {
   // Contacts with trash volumes under way: a gear's volume may be split over
   // several colliders, and leaving with one of them does not leave the trash.
   int32_t _trashContacts = 0;
+  // The trash volume last entered, for the pointer test of a release.
+  engine::Ref<engine::Collider> _trashVolume;
   bool _isMovable = true;
   bool _isMergeble = true;
   float _weaponSpriteScale = 0.0f;

@@ -1,31 +1,34 @@
 #include "Concretes/LoadingBar.hpp"
 
-#include <cstdint>
-#include <memory>
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "engine/ease.hpp"
 #include "engine/engine.hpp"
-#include "engine/tween.hpp"
 
-void LoadingBar::OnFirstFrame() {
-  // One record for both callbacks: the scene to load and the bar that loads it.
-  struct Loading {
-    int32_t sceneToLoad;
-    engine::Ref<LoadingBar> owner;
-  };
-  auto loading = std::make_shared<Loading>(Loading{engine().ActiveSceneIndex() + 1, this});
-  if (engine::Image* bar = _loadingBar.Get()) {
-    Tweens(*this).FillTo(*bar, 1.0f, 5.0f).OnComplete([loading] {
-      if (LoadingBar* owner = loading->owner.Get()) owner->engine().LoadScene(loading->sceneToLoad);
-    });
-  }
-  engine::TextLabel* text = _loadingBarText.Get();
-  if (!text) return;
-  auto shown = std::make_shared<float>(0.0f);
-  Tweens(*this).FloatTo(*text, [shown] { return *shown; },
-                   [shown, text](float value) {
-                     *shown = value;
-                     text->SetText(std::to_string(static_cast<int32_t>(value)) + "%");
-                   },
-                   100.0f, 5.0f);
+namespace {
+// Frame times are sums of deltas: 300 frames of 1/60 s may come to a hair under
+// five seconds, which must still count as the end.
+constexpr double kTimeSlack = 1e-6;
+}  // namespace
+
+void LoadingBar::OnFirstFrame() { _sceneToLoad = engine().ActiveSceneIndex() + 1; }
+
+void LoadingBar::OnFrame() {
+  if (_loadRequested) return;
+  // The first frame counts: the screen has been up for one delta when it is drawn.
+  _elapsed += engine().time().DeltaSeconds();
+  const double share = std::min(1.0, (_elapsed + kTimeSlack) / kLoadingSeconds);
+  Show(engine::EaseValue(engine::Ease::OutQuad, static_cast<float>(share)));
+  if (share < 1.0) return;
+  // Loaded at the end of this frame, the one that shows the full bar and 100%.
+  _loadRequested = true;
+  engine().LoadScene(_sceneToLoad);
+}
+
+void LoadingBar::Show(float progress) {
+  if (engine::Image* bar = _loadingBar.Get()) bar->SetFillAmount(progress);
+  if (engine::TextLabel* text = _loadingBarText.Get())
+    text->SetText(std::to_string(static_cast<int32_t>(progress * 100.0f)) + "%");
 }

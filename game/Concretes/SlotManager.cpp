@@ -210,7 +210,9 @@ std::optional<SlotManager::SlotBlock> SlotManager::FindNearestEmptySlots(const G
   const int32_t s1 = byIndex[1]->SlotIndex();
   const int32_t s2 = byIndex[2]->SlotIndex();
   const int32_t s3 = byIndex[3]->SlotIndex();
-  if (s1 != s0 + 1 || s3 != s2 + 1 || s2 != s0 + _columns) return std::nullopt;
+  // Four cells in two rows of two; a top-left cell in the last column would wrap
+  // round the board's edge onto the next row.
+  if (s1 != s0 + 1 || s3 != s2 + 1 || s2 != s0 + _columns || s0 % _columns == _columns - 1) return std::nullopt;
   return block;
 }
 

@@ -23,6 +23,9 @@ constexpr size_t kFreeOfferPosition = 2;
 void SlotManager::CreateGear() {
   const int32_t i = GetFirstEmptyBottomSlot();
   if (i == -1) return;
+  // The button's own check runs 0.1 s after a purchase: a second tap before it
+  // must not buy on credit.
+  if (GameManager::Instance()->Coin() < _gearPrice) return;
   Slot* slot = _bottomSlots[static_cast<size_t>(i)].Get();
   engine::Ref<engine::SceneObject> object = engine().Instantiate(_gearPrefab, &slot->transform());
   object->transform().SetLocalScale(engine::Vector3(kBottomGearScale));

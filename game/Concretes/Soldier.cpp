@@ -35,7 +35,7 @@ void Soldier::OnFirstFrame() {
 }
 
 void Soldier::TakeDamage(int32_t damage, bool poison) {
-  if (_health <= 0) return;
+  if (_health <= 0 || _isDead) return;
   if (_soldierCanvas && !_soldierCanvas->ActiveSelf() && _health == _maxHealth) _soldierCanvas->SetActive(true);
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayHitSound();
   if (damage >= 1) {
@@ -72,6 +72,9 @@ engine::Routine Soldier::TakeDamageAfterWait(int32_t damage) {
 }
 
 void Soldier::UpdateHealth(int32_t amount) {
+  // A dying soldier is past healing (a lifesteal landing after the killing blow)
+  // and past further blows.
+  if (_isDead) return;
   const int64_t sum = static_cast<int64_t>(_health) + amount;
   _health = static_cast<int32_t>(std::min<int64_t>(_maxHealth, std::max<int64_t>(sum, std::numeric_limits<int32_t>::min())));
   if (_healthBarTween) _healthBarTween.Kill(true);

@@ -107,14 +107,12 @@ void TutorialManager::DisableGearStoreTutorial() {
 
 void TutorialManager::LoadData() {
   _saveLoadManager = SaveLoadManager::CreateInstance(SaveLoadType::LocalPrefs);
-  if (_saveLoadManager->HasKeyAvailable("IsTutorialFinished"))
-    _isTutorialFinished = _saveLoadManager->LoadDataProcess<bool>("IsTutorialFinished");
-  if (_saveLoadManager->HasKeyAvailable("IsGearStoreTutorialFinished"))
-    _isGearStoreTutorialFinished = _saveLoadManager->LoadDataProcess<bool>("IsGearStoreTutorialFinished");
+  _savedValues.Load(*_saveLoadManager, "IsTutorialFinished", _isTutorialFinished);
+  _savedValues.Load(*_saveLoadManager, "IsGearStoreTutorialFinished", _isGearStoreTutorialFinished);
 }
 
 void TutorialManager::SaveData() {
   if (!_saveLoadManager) _saveLoadManager = SaveLoadManager::CreateInstance(SaveLoadType::LocalPrefs);
-  _saveLoadManager->SaveDataProcess("IsTutorialFinished", _isTutorialFinished);
-  _saveLoadManager->SaveDataProcess("IsGearStoreTutorialFinished", _isGearStoreTutorialFinished);
+  _savedValues.Save(*_saveLoadManager, "IsTutorialFinished", _isTutorialFinished);
+  _savedValues.Save(*_saveLoadManager, "IsGearStoreTutorialFinished", _isGearStoreTutorialFinished);
 }

@@ -8,6 +8,7 @@
 // starts the first wave through GameManager::SpawnEnemies(false).
 
 #include "Quenvale/Abstracts/Patterns/SceneSingleton.hpp"
+#include "Concretes/SavedValues.hpp"
 #include "Quenvale/Concretes/Managers/SaveLoadManager.hpp"
 #include "engine/ref.hpp"
 #include "engine/scene_object.hpp"
@@ -49,6 +50,8 @@ class TutorialManager : public Quenvale::Abstracts::Patterns::SceneSingleton<Tut
   void SaveData();
 
   Quenvale::Managers::SaveLoadManager* _saveLoadManager = nullptr;
+  // What was loaded key by key; a damaged key is not saved over until it changes.
+  SavedValues _savedValues{"TutorialManager"};
   bool _isTutorialFinished = false;
   bool _isGearStoreTutorialFinished = false;
 };

@@ -1,5 +1,6 @@
 #include "Concretes/WeaponGear.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Concretes/AudioManager.hpp"
@@ -40,7 +41,12 @@ void WeaponGear::OnPointerReleased() {
     if (board) board->StartWeaponGearCheck();
     return;
   }
-  if (_isOnTrash && _isMovable) {
+  FollowPointer();
+  if (IsPointerOverTrash() && IsStoreOffer()) {
+    // Never bought: an offer let go over the trash goes back to the store.
+    _isMoving = false;
+    ReturnToOriginalPosition();
+  } else if (IsPointerOverTrash()) {
     _isMoving = false;
     ThrowToTrash();
     for (auto& slot : _slots)
@@ -60,7 +66,9 @@ void WeaponGear::AdjustForSmallWeaponGear() {
   const float a = FindCollidingGear(board, false);
   Slot* e = board.FindNearestEmptySlot(this, false);
   const float b = DistanceTo(e);
-  if (b < a && e) {
+  if (IsPutBackInStore(std::min(a, b))) {
+    ReturnToOriginalPosition();
+  } else if (b < a && e) {
     MoveIntoSlot(*e, 1.0f);
   } else {
     ReturnToOriginalPosition();
@@ -72,7 +80,8 @@ void WeaponGear::AdjustForBigWeaponGear() {
   _isMoving = false;
   const float a = FindCollidingGear(board, false);
   const auto block = board.FindNearestEmptySlots(this);
-  if (!block || !(DistanceTo((*block)[0]) < a)) {
+  const float b = block ? DistanceTo((*block)[0]) : kNothingInReach;
+  if (IsPutBackInStore(std::min(a, b)) || !(b < a)) {
     ReturnToOriginalPosition();
     return;
   }
@@ -113,24 +122,22 @@ void WeaponGear::FillWeaponImage() {
   const float whole = std::floor(total);
   const int n = static_cast<int>(whole);
   const float rest = total - whole;
+  // The carry is the count's own: steps that come faster than the picture's
+  // tweens end (a quick chain, the speed-up) must not start from a stale one.
+  _currentFillAmount = rest;
   engine::Image* image = _weaponImage.Get();
   if (!image) {
     // No picture to fill: the throws still follow the same count.
     for (int i = 0; i < n; ++i) ThrowOnce();
-    _currentFillAmount = rest;
     return;
   }
   engine::Sequence sequence = Tweens(*this).NewSequence();
   for (int i = 0; i < n; ++i)
     sequence.Append(Tweens(*this).FillTo(*image, 1.0f, kFillStepSeconds).SetEase(engine::Ease::Linear).OnComplete([this] {
       if (engine::Image* picture = _weaponImage.Get()) picture->SetFillAmount(0.0f);
-      _currentFillAmount = 0.0f;
       ThrowOnce();
     }));
-  if (rest > 0.0f)
-    sequence.Append(Tweens(*this).FillTo(*image, rest, kFillStepSeconds).SetEase(engine::Ease::Linear).OnComplete([this, rest] {
-      _currentFillAmount = rest;
-    }));
+  if (rest > 0.0f) sequence.Append(Tweens(*this).FillTo(*image, rest, kFillStepSeconds).SetEase(engine::Ease::Linear));
 }
 
 void WeaponGear::ThrowOnce() {

@@ -111,6 +111,36 @@ TEST_F(ControlBoardTest, DragsMoveAndMergeGearsAndRefuseWhatCannotBePicked) {
   EXPECT_EQ(Cell(22)["gear"]["weapon"], "Axe");
 }
 
+// The shortest drag (a press frame and a release frame, no move between) still
+// carries the gear to where the pointer is let go; and while a panel covers the
+// board a drag is refused like a tap, with no frame run.
+TEST_F(ControlBoardTest, TheShortestDragMovesItsGearAndNoDragReachesUnderAPanel) {
+  struct Case {
+    int frames;
+    const char* from;
+    const char* to;
+    int landsOn;
+  };
+  for (const Case& c : {Case{2, "cell:14", "cell:22", 22}, Case{2, "cell:22", "cell:14", 14}, Case{3, "cell:14", "cell:20", 20}}) {
+    SCOPED_TRACE(c.frames);
+    const uint64_t frame = board_.Engine().time().FrameCount();
+    Ask(std::string(R"({"cmd":"drag","from":")") + c.from + R"(","to":")" + c.to + R"(","frames":)" +
+        std::to_string(c.frames) + "}");
+    EXPECT_EQ(board_.Engine().time().FrameCount(), frame + static_cast<uint64_t>(c.frames));
+    EXPECT_EQ(Cell(c.landsOn)["gear"]["weapon"], "Axe");
+  }
+
+  Ask(R"({"cmd":"tap","target":"pause"})");
+  ASSERT_TRUE(Ask(R"({"cmd":"state"})")["state"]["ui"]["panels"]["pause"].get<bool>());
+  const uint64_t frame = board_.Engine().time().FrameCount();
+  const json answer = Ask(R"({"cmd":"drag","from":"cell:20","to":"cell:22"})", false);
+  EXPECT_EQ(answer["error"], "place 'cell:20' is covered by another element");
+  EXPECT_EQ(board_.Engine().time().FrameCount(), frame);
+  Ask(R"({"cmd":"tap","target":"resume"})");
+  Ask(R"({"cmd":"drag","from":"cell:20","to":"cell:22"})");
+  EXPECT_EQ(Cell(22)["gear"]["weapon"], "Axe");
+}
+
 TEST_F(ControlBoardTest, TurnsFillsAndThrowsAreHeardWithTheirPlaces) {
   board_.PlaceGear(16, 3);
   Ask(R"({"cmd":"step","frames":10})");

@@ -78,10 +78,10 @@ TEST(ControlCommandTest, AnswersEachRequestInOrderAndRefusesBadOnesWithoutStoppi
   EXPECT_EQ(answers[5]["error"], "target 'win_close' is not shown");
   EXPECT_EQ(answers[6]["error"], "request line is longer than 1 MiB");
 
-  // The loading bar fills for 5 s and the level loads at the end of frame 301;
+  // The loading bar fills for 5 s and the level loads at the end of frame 300;
   // the first enemy of level 1 comes 5 s into the level, the second 5 s after it.
   EXPECT_EQ(answers[7]["stopped"], "until");
-  EXPECT_EQ(answers[7]["frame"], 902);
+  EXPECT_EQ(answers[7]["frame"], 901);
 
   // The board's and the interface's events are tested with them.
   std::vector<json> events;
@@ -90,8 +90,8 @@ TEST(ControlCommandTest, AnswersEachRequestInOrderAndRefusesBadOnesWithoutStoppi
   std::vector<std::string> names;
   for (const json& e : events) names.push_back(e["name"]);
   ASSERT_EQ(names, (std::vector<std::string>{"scene_loaded", "scene_loaded", "enemy_spawned", "enemy_spawned"}));
-  EXPECT_EQ(events[1], (json{{"frame", 301}, {"name", "scene_loaded"}, {"scene", "level"}}));
-  EXPECT_EQ(events[3], (json{{"frame", 902}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}}));
+  EXPECT_EQ(events[1], (json{{"frame", 300}, {"name", "scene_loaded"}, {"scene", "level"}}));
+  EXPECT_EQ(events[3], (json{{"frame", 901}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}}));
   EXPECT_EQ(answers[9], (json{{"ok", true}}));
 }
 

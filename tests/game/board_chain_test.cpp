@@ -215,6 +215,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"CountOneWithAnEffectOfTwo", 0, 2, {0, 1, 1}, {0.75f, 0.5f, 0.25f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Steps closer together than the picture's tweens last (a quick chain, the
+// speed-up) carry the same fill as steps far apart: two steps of 5.5 make 11 throws.
+TEST(BoardChain, TheCarriedFillDoesNotWaitForThePictureWhateverThePaceOfTheSteps) {
+  for (const int framesBetweenSteps : {60, 30, 18, 1}) {
+    SCOPED_TRACE(framesBetweenSteps);
+    BoardFixture f(1);
+    BoardFixture::StopChain();
+    f.Step(30);
+    f.PlaceGear(16, 10);  // a count of 11 with the axe
+    f.Level().Game().IncreaseGearEffect(1);
+    auto& axe = *static_cast<WeaponGear*>(f.GearAt(14));
+    const uint32_t throws0 = axe.ThrowRequestCount();
+    axe.FillWeaponImage();
+    EXPECT_NEAR(axe.CurrentFillAmount(), 0.5f, 1e-5f);
+    f.Step(framesBetweenSteps);
+    axe.FillWeaponImage();
+    EXPECT_NEAR(axe.CurrentFillAmount(), 0.0f, 1e-5f);
+    f.StepSeconds(2.0);
+    EXPECT_EQ(axe.ThrowRequestCount() - throws0, 11u);
+    EXPECT_NEAR(axe.CurrentFillAmount(), 0.0f, 1e-5f);
+  }
+}
+
 TEST(BoardChain, AThrowPulsesTheWeaponPictureByAFifthAndBack) {
   BoardFixture f(1);
   BoardFixture::StopChain();

@@ -98,6 +98,8 @@ TEST(BoardSearch, AFreeTwoByTwoBlockIsFoundOnlyWhenItsFourNearestFreeCellsFormOn
       {"an L", {0, 6, 12, 13}, false},
       {"a block", {0, 1, 6, 7}, true},
       {"a block across the middle", {20, 21, 26, 27}, true},
+      {"round the right edge onto the next row", {5, 6, 11, 12}, false},
+      {"round the right edge lower down", {17, 18, 23, 24}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

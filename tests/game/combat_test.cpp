@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Concretes/WeaponController.hpp"
 #include "Concretes/WeaponPoolManager.hpp"
 #include "level/level_layout.hpp"
+#include "level/templates/combat_values.hpp"
 #include "engine/math.hpp"
 #include "engine/physics2d.hpp"
 #include "game_scenes.hpp"
@@ -27,12 +29,15 @@ namespace {
 using testing_support::LevelFixture;
 namespace layout = content::level_layout;
 
+// The templates' values as the data files set them (content/data/*.json).
+const content::CombatValues& kData = content::Combat();
 constexpr int kWeak = 0;
-constexpr int kWeakHealth = 30;
-constexpr int kAxeDamage = 10;
-constexpr int kBombDamage = 12;
-constexpr int kWeakStrike = 5;
-constexpr float kWeakInterval = 1.2f;
+const int kWeakHealth = kData.enemies[kWeak].health;
+const int kAxeDamage = kData.weapons.damage[static_cast<size_t>(WeaponType::Axe)];
+const int kBombDamage = kData.weapons.damage[static_cast<size_t>(WeaponType::Bomb)];
+const int kWeakStrike = kData.enemies[kWeak].damage;
+const float kWeakInterval = kData.enemies[kWeak].attackInterval;
+const int kPlayerHealth = kData.player.health;
 // Above the walkable band: an enemy placed there stands still.
 constexpr float kOffTheBand = layout::kGroundY + 1.0f;
 
@@ -102,12 +107,12 @@ TEST(EnemyHealthTest, ASpawnedEnemyOfALaterWaveHasItsScaledHealth) {
   ASSERT_GT(level.SpawnedEnemyCount(), before);
   engine::SceneObject& o = level.Spawner().transform().Children().back()->sceneObject();
   level.Step(1);
-  const int base[] = {30, 65, 140};  // the data file's template health, weakest first
-  int kind = 0;
+  int kind = -1;
   for (int k = 0; k < 3; ++k)
     if (level.Spawner().EnemyPrefabs()[static_cast<size_t>(k)].name == o.Name()) kind = k;
+  ASSERT_GE(kind, 0);
   const EnemyController* enemy = o.GetComponent<EnemyController>().Get();
-  EXPECT_EQ(enemy->Health(), EnemyController::ScaledHealth(base[kind], 3, 5));
+  EXPECT_EQ(enemy->Health(), EnemyController::ScaledHealth(kData.enemies[static_cast<size_t>(kind)].health, 3, 5));
   EXPECT_EQ(enemy->MaxHealth(), enemy->Health());
 }
 
@@ -193,13 +198,31 @@ TEST_F(CombatTest, ArmourReducesTheStrikesOnThePlayerInSinglePrecision) {
 }
 
 TEST_F(CombatTest, HealsAndMaximumHealthFollowTheUpgrades) {
-  ASSERT_EQ(Player().MaxHealth(), 100);
+  ASSERT_EQ(Player().MaxHealth(), kPlayerHealth);
   Player().TakeDamage(20, false);
   Player().HealPlayer(0.5f);
-  EXPECT_EQ(Player().Health(), 100);  // capped, not 130
+  EXPECT_EQ(Player().Health(), kPlayerHealth);  // capped, not 1.3 times
   Game().IncreaseMaxHealth(0.25f);
-  EXPECT_EQ(Player().MaxHealth(), 125);
-  EXPECT_EQ(Player().Health(), 100);  // raising the maximum heals nothing
+  EXPECT_EQ(Player().MaxHealth(), static_cast<int>(std::ceil(1.25f * static_cast<float>(kPlayerHealth))));
+  EXPECT_EQ(Player().Health(), kPlayerHealth);  // raising the maximum heals nothing
+}
+
+// The killing blow ends the fight for a soldier: a lifesteal that lands in its
+// dying moments does not bring it back to be struck again, nor does any heal.
+TEST_F(CombatTest, ADyingPlayerIsNeitherHealedByLifestealNorStruckAgain) {
+  SetChances(-1, -1, -1);
+  Game().IncreaseLifestealAmount(0.3f);
+  Player().TakeDamage(Player().Health() - 3, false);
+  ASSERT_EQ(Player().Health(), 3);
+  Player().TakeDamage(kWeakStrike, false);
+  ASSERT_TRUE(Player().IsDead());
+  EnemyController& enemy = AddEnemy(kWeak, 1.0f, kOffTheBand, 1000);
+  enemy.TakeDamage(20, false);  // would heal 6
+  Player().HealPlayer(0.5f);
+  EXPECT_EQ(Player().Health(), 0);
+  Player().TakeDamage(kWeakStrike, false);
+  EXPECT_EQ(Player().Health(), 0);
+  EXPECT_TRUE(Player().IsDead());
 }
 
 TEST_F(CombatTest, AWeaponHitDealsTheMultipliedAndCriticalDamageAndVanishes) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -38,23 +39,80 @@ TEST(GameManagerLoadTest, BalancesAreToppedUpToTheirFloorsAndTheLevelIndexIsKept
   }
 }
 
-TEST(GameManagerLoadTest, ADamagedGemKeepsTheCoinsLoadedBeforeItAndTheGameGoesOn) {
-  LevelFixture level;
-  level.SaveInt("Coin", 500);
-  level.SaveRaw("Gem", "not a saved value");
-  level.SaveInt("LevelIndex", 3);
-  engine::LogCapture log;
-  level.Start();
-  EXPECT_EQ(level.Game().Coin(), 500);
-  EXPECT_EQ(level.Game().Gem(), 350);
-  EXPECT_EQ(level.Game().LevelIndex(), 1);  // read after the damaged value: never reached
-  ASSERT_EQ(log.Count(engine::LogLevel::Error), 1u);
-  EXPECT_TRUE(log.Contains("\"Gem\" is damaged"));
-  EXPECT_TRUE(log.Contains("GameManager"));
-  // The level goes on: registered, and the first wave comes.
-  EXPECT_EQ(GameManager::Instance(), &level.Game());
-  level.StepSeconds(5.1);
-  EXPECT_EQ(level.SpawnedEnemyCount(), 1u);
+// One damaged value costs only itself: the others load, it keeps its start value,
+// the log names it, and its stored text stays until the value changes in play.
+TEST(GameManagerLoadTest, ADamagedValueKeepsItsStartValueAloneAndIsNotSavedOverUntilItChanges) {
+  struct Case {
+    const char* damaged;
+    int32_t coin, gem, levelIndex;
+  };
+  const Case cases[] = {
+      {"Coin", 100, 900, 5},
+      {"Gem", 500, 350, 5},
+      {"LevelIndex", 500, 900, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damaged);
+    LevelFixture level;
+    level.SaveInt("Coin", 500);
+    level.SaveInt("Gem", 900);
+    level.SaveInt("LevelIndex", 5);
+    level.SaveRaw(c.damaged, "not a saved value");
+    engine::LogCapture log;
+    level.Start();
+    GameManager& game = level.Game();
+    EXPECT_EQ(game.Coin(), c.coin);
+    EXPECT_EQ(game.Gem(), c.gem);
+    EXPECT_EQ(game.LevelIndex(), c.levelIndex);
+    ASSERT_EQ(log.Count(engine::LogLevel::Error), 1u);
+    EXPECT_TRUE(log.Contains(std::string("GameManager: saved value \"") + c.damaged + "\" is damaged"));
+    // The level goes on: registered, and the first wave comes.
+    EXPECT_EQ(GameManager::Instance(), &game);
+    level.StepSeconds(5.1);
+    EXPECT_EQ(level.SpawnedEnemyCount(), 1u);
+
+    // A save that leaves the damaged value as it was writes only the others.
+    engine::LogCapture saves;
+    game.UpdateCoin(0, false);
+    std::vector<std::string> written;
+    for (const std::string& line : saves.Texts())
+      for (const char* key : {"Coin", "Gem", "LevelIndex"})
+        if (line.starts_with(std::string("<color=red>") + key + "</color> <color=red>")) written.push_back(key);
+    EXPECT_EQ(written.size(), 2u);
+    EXPECT_EQ(std::count(written.begin(), written.end(), c.damaged), 0);
+    EXPECT_EQ(level.Engine().preferences().GetString(c.damaged), "not a saved value");
+    // Once it changes it is saved like any other.
+    if (std::string(c.damaged) == "Coin") game.UpdateCoin(10, false);
+    if (std::string(c.damaged) == "Gem") game.UpdateGem(10, false);
+    if (std::string(c.damaged) == "LevelIndex") {
+      // Winning the level raises it to 2.
+      for (int wave = 1; wave < game.WaveCount(); ++wave) level.PlayWave();
+      ASSERT_TRUE(level.ClearWave());
+      EXPECT_EQ(game.LevelIndex(), 2);
+    }
+    EXPECT_NE(level.Engine().preferences().GetString(c.damaged), "not a saved value");
+  }
+}
+
+// A saved level outside 1 ... 1,000,000 (a hand-edited file, an old fault) is
+// brought inside and said so: a negative level makes waves of no enemies.
+TEST(GameManagerLoadTest, AnOutOfRangeLevelIndexIsClampedAndLogged) {
+  struct Case {
+    int32_t saved, played;
+  };
+  for (const Case& c : {Case{std::numeric_limits<int32_t>::max(), 1000000}, Case{-4, 1}, Case{0, 1},
+                        Case{std::numeric_limits<int32_t>::min(), 1}, Case{1000000, 1000000}}) {
+    SCOPED_TRACE(c.saved);
+    LevelFixture level;
+    level.SaveInt("LevelIndex", c.saved);
+    engine::LogCapture log;
+    level.Start();
+    level.Step(1);
+    EXPECT_EQ(level.Game().LevelIndex(), c.played);
+    EXPECT_EQ(level.Game().TotalEnemyCount(), c.played + 5);
+    EXPECT_EQ(log.Contains("saved level index " + std::to_string(c.saved) + " is outside 1 to 1000000"),
+              c.saved != c.played);
+  }
 }
 
 TEST(GameManagerCurrencyTest, ChangesGoThroughTheMultiplierRoundedUpAndNeverBelowZero) {

@@ -86,6 +86,34 @@ TEST(GearStoreTest, EachPurchaseCostsTenMoreUntilTheBottomRowIsFullAndANewLevelS
   EXPECT_EQ(play.State()["ui"]["texts"]["gearPrice"], "10");
 }
 
+// The button's own check comes 0.1 s after a purchase; a second tap within it
+// is refused when the coins no longer cover the price.
+TEST(GearStoreTest, ADoubleTapOnBuyBuysOnlyWhatTheBalanceCovers) {
+  struct Case {
+    int32_t coin;
+    int bought;
+  };
+  for (const Case& c : {Case{40, 1}, Case{39, 0}, Case{90, 2}}) {
+    SCOPED_TRACE(c.coin);
+    PlayedLevel play;
+    play.SaveInt("Coin", 1000);
+    play.Launch();
+    for (int i = 0; i < 3; ++i) {
+      play.Tap("buy");
+      play.StepSeconds(0.2);
+    }
+    play.Game().UpdateCoin(c.coin - play.Game().Coin(), false);
+    play.StepSeconds(0.2);
+    play.Events();
+    // Two taps four frames apart, the second before the button's check.
+    if (play.TryTap("buy")["ok"].get<bool>()) play.TryTap("buy");
+    play.StepSeconds(0.2);
+    EXPECT_EQ(static_cast<int>(play.Events({"gear_bought"}).size()), c.bought);
+    EXPECT_EQ(play.Game().Coin(), c.coin - (c.bought >= 1 ? 40 : 0) - (c.bought >= 2 ? 50 : 0));
+    EXPECT_EQ(play.Board().GearPrice(), 40 + 10 * c.bought);
+  }
+}
+
 TEST(GearStoreTest, TheFirstStoreOfANewPlayerHasBasePricesAndAFreeThirdOfferAndTakingOneEndsItsHint) {
   PlayedLevel play(Player::New);
   play.Launch();
@@ -163,8 +191,11 @@ TEST(GearStoreTest, AnOfferIsPaidOnceWhenItLeavesItsSlotAndTheFightButtonPulsesW
   EXPECT_FALSE(play.State()["board"]["store"][0]["gear"].is_null());
   play.Drag("store:0", "cell:0");
   EXPECT_EQ(play.Game().Coin(), coins - first);
-  // Into the trash: paid all the same.
+  // Over the trash it was never bought: back to its slot, unpaid.
   play.Drag("store:2", "trash");
+  EXPECT_EQ(play.Game().Coin(), coins - first);
+  EXPECT_FALSE(play.State()["board"]["store"][2]["gear"].is_null());
+  play.Drag("store:2", "cell:1");
   EXPECT_EQ(play.Game().Coin(), coins - first - third);
   std::vector<std::string> slots;
   for (const json& e : play.Events({"store_taken"})) slots.push_back(e["slot"]);
@@ -193,6 +224,58 @@ TEST(GearStoreTest, AnOfferIsPaidOnceWhenItLeavesItsSlotAndTheFightButtonPulsesW
   play.StepSeconds(1);
   EXPECT_FLOAT_EQ(fight.LocalScale().x, 1.0f);
   EXPECT_TRUE(play.State()["board"]["store"].is_null());
+}
+
+// Store offers are drawn large (scale 2, a dragged weapon 3.25), so their volume
+// reaches the trash from the bottom row and the store panel lies within reach of
+// the top row: where an offer is let go decides, never its size. An offer is
+// bought only by landing on the board, and put back, unpaid, on or near the store.
+TEST(GearStoreTest, AnOfferGoesWhereThePointerLetsGoAndIsNeverThrownAwayOrBoughtByPuttingItBack) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* landsOn;  // nullptr: back in its store slot, unpaid
+  };
+  const Case cases[] = {
+      {"store:0", "bottom:0", "bottom:0"}, {"store:0", "bottom:1", "bottom:1"},
+      {"store:2", "bottom:0", "bottom:0"},  // the free gift of the first store
+      {"store:1", "bottom:0", nullptr},     {"store:1", "bottom:1", nullptr},
+      {"store:1", "bottom:2", nullptr},     {"store:1", "cell:24", "cell:24"},
+      {"store:0", "store:0", nullptr},      {"store:2", "store:2", nullptr},
+      {"store:1", "store:1", nullptr},      {"store:0", "store:1", nullptr},
+      {"store:0", "trash", nullptr},        {"store:1", "trash", nullptr},
+      {"store:0", "cell:0", "cell:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+    PlayedLevel play;
+    play.Launch();
+    PlayToStore(play);
+    play.Events();
+    const size_t from = static_cast<size_t>(c.from[6] - '0');
+    const json offer = play.State()["board"]["store"][from];
+    const int32_t coins = play.Game().Coin();
+    engine::LogCapture log;
+    play.Drag(c.from, c.to);
+    play.Step(10);
+    const json state = play.State();
+    EXPECT_FALSE(log.Contains("Trash!"));
+    if (!c.landsOn) {
+      EXPECT_EQ(state["board"]["store"][from]["gear"], offer["gear"]);
+      EXPECT_EQ(play.Game().Coin(), coins);
+      EXPECT_TRUE(play.Events({"store_taken"}).empty());
+      continue;
+    }
+    const std::string to = c.landsOn;
+    const std::string row = to.substr(0, to.find(':'));
+    const json& places = state["board"][row == "cell" ? "cells" : "bottom"];
+    const json& landed = places[std::stoi(to.substr(to.find(':') + 1))]["gear"];
+    ASSERT_FALSE(landed.is_null());
+    EXPECT_EQ(landed["value"], offer["gear"]["value"]);
+    EXPECT_EQ(landed["weapon"], offer["gear"]["weapon"]);
+    EXPECT_TRUE(state["board"]["store"][from]["gear"].is_null());
+    EXPECT_EQ(play.Game().Coin(), coins - offer["price"].get<int>());
+  }
 }
 
 }  // namespace

@@ -11,20 +11,37 @@ using nlohmann::json;
 using testing_support::PlayedLevel;
 using testing_support::Player;
 
-TEST(TutorialTest, TheLoadingBarFillsForFiveSecondsThenTheLevelLoads) {
+TEST(TutorialTest, TheLoadingBarFillsForFiveSecondsShowsAHundredPercentAndThenTheLevelLoads) {
   PlayedLevel play(Player::New);
   play.Engine().LoadSceneImmediately(content::kLoadingSceneIndex);
   control::Session session(play.Engine(), control::SessionOptions{});
   auto state = [&] { return json::parse(session.Handle(R"({"cmd":"state"})"))["state"]; };
-  // The bar's tweens begin on the loading scene's first frame and take their
-  // first step on the next: 2.5 s in at frame 151. Out-quad: half the time fills
-  // three quarters.
-  session.Handle(R"({"cmd":"step","frames":151})");
-  EXPECT_EQ(state()["ui"]["texts"]["loading"], "75%");
-  EXPECT_EQ(state()["scene"], "loading");
-  session.Handle(R"({"cmd":"step","frames":149})");
-  EXPECT_EQ(state()["scene"], "loading");
+  auto bar = [&] {
+    engine::Ref<engine::SceneObject> fill = play.Engine().Find("Fill");
+    return fill ? fill->GetComponent<engine::Image>()->FillAmount() : -1.0f;
+  };
+  // The first frame has been up for one delta; out-quad: half the time fills three quarters.
   session.Handle(R"({"cmd":"step","frames":1})");
+  EXPECT_EQ(state()["ui"]["texts"]["loading"], "0%");
+  EXPECT_GT(bar(), 0.0f);
+  session.Handle(R"({"cmd":"step","frames":149})");
+  EXPECT_EQ(state()["ui"]["texts"]["loading"], "75%");
+  EXPECT_FLOAT_EQ(bar(), 0.75f);
+  session.Handle(R"({"cmd":"step","frames":149})");
+  EXPECT_EQ(state()["ui"]["texts"]["loading"], "99%");
+  // The last frame of the loading scene shows the full bar and 100%; the level
+  // is built at its end.
+  int shownOnLastFrame = 0;
+  struct LastLabel : engine::Component {
+    int* seen = nullptr;
+    void OnLateFrame() override {
+      engine::Ref<engine::SceneObject> label = engine().Find("Percentage");
+      if (label && label->GetComponent<engine::TextLabel>()->Text() == "100%") ++*seen;
+    }
+  };
+  play.Engine().CreateObject("Watcher").AddComponent<LastLabel>()->seen = &shownOnLastFrame;
+  session.Handle(R"({"cmd":"step","frames":1})");
+  EXPECT_EQ(shownOnLastFrame, 1);
   EXPECT_EQ(state()["scene"], "level");
 }
 

@@ -19,8 +19,8 @@ class ControlLevelTest : public ::testing::Test {
     level_.Engine().LoadSceneImmediately(content::kLoadingSceneIndex);
     session_ = std::make_unique<control::Session>(level_.Engine(), control::SessionOptions{});
     // The loading bar fills for five seconds, the level loads at the end of
-    // frame 301, and its first frame follows.
-    Ask(R"({"cmd":"step","frames":302})");
+    // frame 300, and its first frame follows.
+    Ask(R"({"cmd":"step","frames":301})");
   }
 
   nlohmann::json Ask(const std::string& request) {

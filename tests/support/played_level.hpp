@@ -31,7 +31,7 @@ namespace testing_support {
 
 class PlayedLevel {
  public:
-  static constexpr int kLoadingFrames = 301;  // the level loads at the end of frame 301
+  static constexpr int kLoadingFrames = 300;  // the level loads at the end of frame 300
 
   explicit PlayedLevel(Player player = Player::PastTutorial, uint32_t seed = 1) : level_(seed, player) {}
 
