@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/content_tables.hpp"
 #include "support/run_game.hpp"
 #include "support/temp_folder.hpp"
 
@@ -91,7 +92,7 @@ TEST(ControlCommandTest, AnswersEachRequestInOrderAndRefusesBadOnesWithoutStoppi
   for (const json& e : events) names.push_back(e["name"]);
   ASSERT_EQ(names, (std::vector<std::string>{"scene_loaded", "scene_loaded", "enemy_spawned", "enemy_spawned"}));
   EXPECT_EQ(events[1], (json{{"frame", 300}, {"name", "scene_loaded"}, {"scene", "level"}}));
-  EXPECT_EQ(events[3], (json{{"frame", 901}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}}));
+  EXPECT_EQ(events[3], (json{{"frame", 901}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}, {"templateName", content::Tables().enemies[0].name}}));
   EXPECT_EQ(answers[9], (json{{"ok", true}}));
 }
 
