@@ -73,6 +73,7 @@ void TogglePause() {
 class WebGame {
  public:
   explicit WebGame(Mode mode) : mode_(mode), engine_(1) {
+    engine::Log::SetDefaultSinkEnabled(false);  // the console sink stands in for standard error
     engine::Log::AddSink(std::make_shared<ConsoleLogSink>());
     auto store = std::make_unique<engine::PreferenceStore>();
     storage_.LoadInto(*store);
