@@ -58,7 +58,7 @@ bench:
 # The drawing benchmark with a display too, so the window path is timed beside
 # the offscreen ones (a virtual X server, no screen needed).
 bench-window:
-	@bash scripts/setup.sh bench
+	@bash scripts/setup.sh test
 	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_BENCH=ON >/dev/null
 	@cmake --build --preset default -j $(JOBS) --target draw_bench
 	xvfb-run -a -s "-screen 0 1280x2048x24 -noreset" build/bin/draw_bench

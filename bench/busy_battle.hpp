@@ -1,7 +1,7 @@
 #pragma once
 // The busy battle the frame goals are set for, on the real level scene: 60
 // enemies walking in and fighting at the player character, and about 150
-// weapons in flight at any time (all six types in turn, bombs among them),
+// weapons in flight at any time (every weapon of the table in turn, bombs among them),
 // thrown through the character's own throw requests. Enemies and the character
 // are made too tough to die, so the scene stays at that size for as long as it
 // runs. The engine may have a back end started on it already (to draw).
@@ -14,6 +14,7 @@
 #include "Concretes/GameManager.hpp"
 #include "Concretes/PlayerController.hpp"
 #include "Concretes/WeaponPoolManager.hpp"
+#include "data/content_tables.hpp"
 #include "engine/core.hpp"
 #include "engine/math.hpp"
 #include "game_scenes.hpp"
@@ -50,7 +51,7 @@ class Thrower {
     weaponsPerFrame_ = std::clamp(weaponsPerFrame_ + kGain * error, 0.0, 60.0);
     owed_ += weaponsPerFrame_;
     while (owed_ >= kBattleBulletsPerThrow) {
-      player.ThrowWeapon(static_cast<WeaponType>(next_++ % kWeaponTypeCount));
+      player.ThrowWeapon(static_cast<WeaponType>(next_++ % content::Tables().weapons.size()));
       owed_ -= kBattleBulletsPerThrow;
     }
   }
@@ -80,7 +81,8 @@ class BusyBattle {
     for (int i = 0; i < kBattleEnemies; ++i) {
       const float x = layout::kPlayerX + 1.0f + 7.0f * static_cast<float>(i) / kBattleEnemies;
       const float y = layout::kGroundY - 0.5f + static_cast<float>(i % 5) * 0.25f;
-      engine::SceneObject& o = *engine.Instantiate(spawner.EnemyPrefabs()[static_cast<size_t>(i % 3)], {x, y, 0},
+      const auto& prefabs = spawner.EnemyPrefabs();
+      engine::SceneObject& o = *engine.Instantiate(prefabs[static_cast<size_t>(i) % prefabs.size()].prefab, {x, y, 0},
                                                    engine::math::Identity(), &spawner.transform());
       o.GetComponent<EnemyController>()->SetHealth(1'000'000'000);
     }

@@ -21,11 +21,13 @@ run_packages=(
   # glyphs rasterised one by one at the pixel size they are drawn at
   libfreetype-dev
 )
-test_packages=(libgtest-dev libgmock-dev)
+# xvfb and xauth: a display with no screen, for the real-window test (and for
+# timing the window path, make bench-window); libx11 and libxtst to read the
+# window's pixels from the X server and to click in it.
+test_packages=(libgtest-dev libgmock-dev xvfb xauth libx11-dev libxtst-dev)
 # Benchmark-only: Google Benchmark and the peers the benchmarks compare against.
-# xvfb and xauth: a display with no screen, for timing the window path (make bench-window).
 # sox: measuring the synthesised sounds by hand (levels, spectra) beside the loudness test.
-bench_packages=(libbenchmark-dev libtweeny-dev libbullet-dev libbox2d-dev xvfb xauth sox)
+bench_packages=(libbenchmark-dev libtweeny-dev libbullet-dev libbox2d-dev sox)
 fuzz_packages=(clang)
 
 packages=("${run_packages[@]}")

@@ -1,6 +1,9 @@
 #include "autoplay/player_bot.hpp"
 
 #include <algorithm>
+#include <limits>
+
+#include "data/content_tables.hpp"
 
 namespace autoplay {
 
@@ -17,14 +20,13 @@ bool Shown(const json& state, const char* panel) {
 
 }  // namespace
 
-const std::vector<std::string>& PlayerBot::CardPriority() {
-  static const std::vector<std::string> order = {
-      "Damage25",      "Damage10",          "BonusBullets", "GearEffect",       "CriticalChance",
-      "HealthIncrease", "Armor",            "Lifesteal",    "CriticalDamage50", "CriticalDamage25",
-      "InstantKillChance", "PoisonChance",  "SlowChance",   "Coin25",           "Coin10",
-      "DiamondBoost",  "Heal",
-  };
-  return order;
+// From the card table: the lowest rank first; a heal first of all while the hero
+// is below half health; a card the table does not know last.
+int PlayerBot::CardRank(const std::string& name, bool hurt) {
+  const content::CardRow* card = content::CardNamed(name);
+  if (!card) return std::numeric_limits<int>::max();
+  if (hurt && card->effect == CardEffect::Heal) return std::numeric_limits<int>::min();
+  return card->autoplayRank;
 }
 
 void PlayerBot::Act(const json& state) {
@@ -79,12 +81,7 @@ bool PlayerBot::ActOnCards(const json& state) {
   const int gem = state["gem"].get<int>();
   const json& player = state["player"];
   const bool hurt = player.is_object() && player["health"].get<double>() < 0.5 * player["maxHealth"].get<double>();
-  const auto& order = CardPriority();
-  auto rank = [&](const std::string& type) {
-    if (hurt && type == "Heal") return -1;
-    const auto it = std::find(order.begin(), order.end(), type);
-    return static_cast<int>(it - order.begin());
-  };
+  auto rank = [&](const std::string& type) { return CardRank(type, hurt); };
   int best = -1;
   for (size_t i = 0; i < cards.size(); ++i) {
     const json& card = cards[i];

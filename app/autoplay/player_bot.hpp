@@ -5,10 +5,10 @@
 //
 // What it does, first that applies:
 //   1. A panel asks for a decision: it closes the win or lose panel; in a card
-//      chest it takes the first card of kCardPriority it can pay for (Heal first
-//      when health is below half), else leaves the chest; in the gear store it
-//      takes what it can pay for and place, weapon gears first and then the
-//      highest gear, else leaves the store.
+//      chest it takes the card it can pay for that the card table ranks first
+//      for it (a heal first when health is below half), else leaves the chest;
+//      in the gear store it takes what it can pay for and place, weapon gears
+//      first and then the highest gear, else leaves the store.
 //   2. The tutorial: it buys when asked and drops the bought gear where the board
 //      accepts it, then merges the second gear onto the first.
 //   3. The board: a gear in the bottom row goes onto an equal gear on the board to
@@ -62,7 +62,8 @@ struct BotOptions {
 class PlayerBot {
  public:
   // The cards in the order the bot prefers them.
-  static const std::vector<std::string>& CardPriority();
+  // Where a card stands in the order the bot takes them: lower first.
+  static int CardRank(const std::string& name, bool hurt);
 
   PlayerBot(ControlClient& client, const BotOptions& options)
       : client_(client), options_(options), draws_(options.seed) {}

@@ -12,6 +12,7 @@
 #include "Concretes/Slot.hpp"
 #include "Concretes/SlotManager.hpp"
 #include "Concretes/WeaponGear.hpp"
+#include "data/content_tables.hpp"
 #include "control/board_view.hpp"
 #include "control/observer.hpp"
 #include "engine/ui.hpp"
@@ -30,7 +31,7 @@ json GearJson(const GearBase* gear, bool initialStandsHere) {
   const auto* weapon = gear->IsWeaponGear() ? static_cast<const WeaponGear*>(gear) : nullptr;
   json out;
   out["value"] = weapon ? json(nullptr) : json(gear->GearValue());
-  out["weapon"] = weapon ? json(std::string(WeaponTypeName(weapon->GearWeaponType()))) : json(nullptr);
+  out["weapon"] = weapon ? json(std::string(content::WeaponName(weapon->GearWeaponType()))) : json(nullptr);
   out["big"] = weapon && weapon->IsBig();
   out["static"] = !weapon && !gear->IsMovable() && !gear->IsMergeble();
   out["initial"] = false;

@@ -6,6 +6,7 @@
 #include "Concretes/CombatEvents.hpp"
 #include "Concretes/EnemyController.hpp"
 #include "Concretes/EnemySpawner.hpp"
+#include "data/content_tables.hpp"
 #include "control/observer.hpp"
 
 namespace control {
@@ -18,7 +19,7 @@ int TemplateIndex(const engine::SceneObject& enemy) {
   if (!spawner) return -1;
   const auto& prefabs = spawner->EnemyPrefabs();
   for (size_t i = 0; i < prefabs.size(); ++i)
-    if (prefabs[i].name == enemy.Name()) return static_cast<int>(i);
+    if (prefabs[i].prefab.name == enemy.Name()) return static_cast<int>(i);
   return -1;
 }
 
@@ -39,7 +40,7 @@ class EnemiesPart : public ObserverPart {
   void SceneLoaded(engine::Engine& /*engine*/, Observer& observer) override {
     Observer* o = &observer;
     CombatEvents::Hit = [o](WeaponType weapon, const EnemyController& target, int32_t damage, bool critical) {
-      o->Events().Add("hit", {{"weapon", std::string(WeaponTypeName(weapon))},
+      o->Events().Add("hit", {{"weapon", std::string(content::WeaponName(weapon))},
                               {"target", o->EnemyId(target.sceneObject())},
                               {"damage", damage},
                               {"critical", critical}});
@@ -71,6 +72,7 @@ class EnemiesPart : public ObserverPart {
       const engine::NavigationAgent* agent = enemy->Agent();
       enemies.push_back({{"id", observer.EnemyId(object)},
                          {"template", TemplateIndex(object)},
+                         {"templateName", object.Name()},
                          {"health", enemy->Health()},
                          {"maxHealth", enemy->MaxHealth()},
                          {"speed", agent ? nlohmann::json(agent->Speed()) : nlohmann::json(nullptr)},

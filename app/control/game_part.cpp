@@ -129,8 +129,8 @@ class GamePart : public ObserverPart {
       if (!observer.FirstSighting(enemy)) continue;
       int templateIndex = -1;
       for (size_t i = 0; i < prefabs.size(); ++i)
-        if (prefabs[i].name == enemy.Name()) templateIndex = static_cast<int>(i);
-      observer.Events().Add("enemy_spawned", {{"id", observer.EnemyId(enemy)}, {"template", templateIndex}});
+        if (prefabs[i].prefab.name == enemy.Name()) templateIndex = static_cast<int>(i);
+      observer.Events().Add("enemy_spawned", {{"id", observer.EnemyId(enemy)}, {"template", templateIndex}, {"templateName", enemy.Name()}});
     }
   }
 

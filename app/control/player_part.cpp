@@ -5,6 +5,7 @@
 
 #include "Concretes/CombatEvents.hpp"
 #include "Concretes/PlayerController.hpp"
+#include "data/content_tables.hpp"
 #include "control/observer.hpp"
 
 namespace control {
@@ -18,7 +19,7 @@ class PlayerPart : public ObserverPart {
   void SceneLoaded(engine::Engine& /*engine*/, Observer& observer) override {
     EventLog* events = &observer.Events();
     CombatEvents::Thrown = [events](WeaponType weapon, int32_t count) {
-      events->Add("throw", {{"weapon", std::string(WeaponTypeName(weapon))}, {"count", count}});
+      events->Add("throw", {{"weapon", std::string(content::WeaponName(weapon))}, {"count", count}});
     };
   }
 

@@ -9,6 +9,7 @@
 #include "Concretes/SlotManager.hpp"
 #include "Concretes/TutorialManager.hpp"
 #include "Concretes/UIManager.hpp"
+#include "data/content_tables.hpp"
 #include "control/interface_view.hpp"
 #include "control/observer.hpp"
 
@@ -44,7 +45,7 @@ class UiPart : public ObserverPart {
       if (!card) continue;
       int32_t& seen = upgradeCounts_[card];
       if (card->UpgradeCount() > seen)
-        observer.Events().Add("card_taken", {{"type", std::string(RoguelikeCardTypeName(card->Type()))},
+        observer.Events().Add("card_taken", {{"type", content::Card(card->Type()).name},
                                              {"price", card->Price()}});
       seen = card->UpgradeCount();
     }
@@ -78,7 +79,7 @@ class UiPart : public ObserverPart {
       for (const auto& [name, shown] : Panels(engine, *ui)) panels[name] = shown;
       if (Shown(ui->_roguelikeCardPanel)) {
         for (RoguelikeCard* card : OfferedCards(engine))
-          cards.push_back({{"type", std::string(RoguelikeCardTypeName(card->Type()))},
+          cards.push_back({{"type", content::Card(card->Type()).name},
                            {"price", card->Price()},
                            {"stars", card->UpgradeCount()},
                            {"interactable", ui->IsRoguelikeCardPanelEnabled()}});

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Concretes/WeaponPoolManager.hpp"
+#include "data/content_tables.hpp"
 #include "control/observer.hpp"
 
 namespace control {
@@ -16,16 +17,15 @@ class WeaponsPart : public ObserverPart {
     bool any = false;
     size_t inFlight = 0;
     nlohmann::json pooled = nlohmann::json::object();
-    for (int32_t i = 0; i < kWeaponTypeCount; ++i) {
-      const auto type = static_cast<WeaponType>(i);
-      const WeaponPoolManager* pool = WeaponPoolManager::GetPoolManager(type);
+    for (const content::WeaponRow& weapon : content::Tables().weapons) {
+      const WeaponPoolManager* pool = WeaponPoolManager::GetPoolManager(weapon.type);
       if (!pool) continue;
       any = true;
       // Every copy stays a child of its pool, in flight or idle.
       const size_t copies = pool->transform().ChildCount();
       const size_t idle = pool->IdleCount();
       inFlight += copies > idle ? copies - idle : 0;
-      pooled[std::string(WeaponTypeName(type))] = idle;
+      pooled[weapon.name] = idle;
     }
     if (!any) {
       state["weapons"] = nullptr;

@@ -39,7 +39,7 @@ void BuildBattlefield(LevelParts& parts) {
   auto& spawnPoint = e.CreateObject("Spawn Point", &battlefield);
   spawnPoint.transform().SetPosition({layout::kSpawnPointX, layout::kGroundY, 0});
   parts.enemySpawner->SetSpawnPoint(&spawnPoint);
-  parts.enemySpawner->SetEnemyPrefabs({WeakEnemyTemplate(), MiddleEnemyTemplate(), StrongEnemyTemplate()});
+  parts.enemySpawner->SetEnemyPrefabs(EnemyPrefabs());
 
   BuildWeaponPools(e, battlefield);
 }

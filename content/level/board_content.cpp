@@ -13,6 +13,7 @@
 #include "engine/core.hpp"
 #include "engine/physics.hpp"
 #include "engine/render.hpp"
+#include "data/content_tables.hpp"
 #include "level/level_layout.hpp"
 #include "level/level_scene.hpp"
 #include "level/templates/board_templates.hpp"
@@ -136,7 +137,7 @@ void BuildBoard(LevelParts& parts) {
   slotManager.SetSlotPrefab(SlotTemplate());
   slotManager.SetBottomSlots(bottomSlots);
   slotManager.SetGearPrefab(PlainGearTemplate());
-  slotManager.SetWeaponGearAxePrefab(WeaponGearTemplate(WeaponType::Axe, false));
+  slotManager.SetWeaponGearAxePrefab(WeaponGearTemplate(Tables().startingWeapon, false));
   slotManager.SetWeaponGears(StoreWeaponGearTemplates());
   slotManager.SetGearStore(&store);
   slotManager.SetGearStoreSlots(storeSlots);

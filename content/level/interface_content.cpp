@@ -5,6 +5,7 @@
 // managers behind them (UIManager, TutorialManager, AudioManager).
 
 #include <array>
+#include <stdexcept>
 #include <string>
 
 #include "Concretes/GameManager.hpp"
@@ -14,6 +15,7 @@
 #include "Concretes/SlotManager.hpp"
 #include "Concretes/TutorialManager.hpp"
 #include "Concretes/UIManager.hpp"
+#include "data/content_tables.hpp"
 #include "engine/camera.hpp"
 #include "engine/core.hpp"
 #include "engine/pointer.hpp"
@@ -40,31 +42,6 @@ constexpr Vector2 kBuyButtonCentre{160, -852};
 constexpr Vector2 kFreeStoreOfferCentre{300, 600};
 // The one cell in which the tutorial's gears settle.
 constexpr int kTutorialCell = 13;
-
-// What a card does, in the words on its face.
-struct CardFace {
-  RoguelikeCardType type;
-  const char* effect;
-};
-constexpr std::array<CardFace, kRoguelikeCardTypeCount> kCardFaces{{
-    {RoguelikeCardType::Damage10, "+10% Damage"},
-    {RoguelikeCardType::Damage25, "+25% Damage"},
-    {RoguelikeCardType::GearEffect, "+1 Gear Power"},
-    {RoguelikeCardType::DiamondBoost, "+50% Gems"},
-    {RoguelikeCardType::PoisonChance, "+10% Poison"},
-    {RoguelikeCardType::InstantKillChance, "+10% Instakill"},
-    {RoguelikeCardType::Coin10, "+10% Coins"},
-    {RoguelikeCardType::Coin25, "+25% Coins"},
-    {RoguelikeCardType::CriticalChance, "+10% Critical"},
-    {RoguelikeCardType::SlowChance, "+10% Slow"},
-    {RoguelikeCardType::BonusBullets, "+1 Throw"},
-    {RoguelikeCardType::HealthIncrease, "+50% Health"},
-    {RoguelikeCardType::Armor, "+20% Armor"},
-    {RoguelikeCardType::CriticalDamage50, "+50% Crit Dmg"},
-    {RoguelikeCardType::CriticalDamage25, "+20% Crit Dmg"},
-    {RoguelikeCardType::Heal, "Heal 50%"},
-    {RoguelikeCardType::Lifesteal, "+10% Lifesteal"},
-}};
 
 // Bobs a tutorial hand up and down while its hint shows.
 class Bob : public engine::Component {
@@ -225,20 +202,25 @@ engine::SceneObject& DragHint(engine::Engine& e, const std::string& name, engine
   return hint;
 }
 
-RoguelikeCard& Card(engine::Engine& e, engine::Transform& parent, const CardFace& face) {
-  const std::string name(RoguelikeCardTypeName(face.type));
-  auto& o = Element(e, "Card " + name, parent, kCentre, {0, 0}, {320, 500});
+RoguelikeCard& CardFace(engine::Engine& e, engine::Transform& parent, const CardRow& row) {
+  auto& o = Element(e, "Card " + row.name, parent, kCentre, {0, 0}, {320, 500});
   o.AddComponent<engine::Image>(Art("card_face"));
   auto& button = *o.AddComponent<engine::Button>();
-  Picture(Element(e, "Picture", o.transform(), kTop, {0, -134}, {200, 200}), Art("card_" + name));
-  Text(Element(e, "Effect", o.transform(), kTop, {0, -290}, {300, 60}), face.effect, 38, colours::kInk);
+  std::shared_ptr<engine::Sprite> picture = Art(row.picture);
+  if (!picture) throw std::runtime_error("cards.json " + row.name + ".picture: no " + row.picture + ".svg in content/art/");
+  Picture(Element(e, "Picture", o.transform(), kTop, {0, -134}, {200, 200}), picture);
+  Text(Element(e, "Effect", o.transform(), kTop, {0, -290}, {300, 60}), row.caption, 38, colours::kInk);
   auto& card = *o.AddComponent<RoguelikeCard>();
-  card._roguelikeCardType = face.type;
+  card._roguelikeCardType = row.type;
+  card._effect = row.effect;
+  card._effectAmount = row.amount;
+  card._maxUpgradeCount = row.maxUpgradeCount;
   card._enabledStarSprite = Art("star_on");
   card._disabledStarSprite = Art("star_off");
-  for (int i = 0; i < 3; ++i) {
-    auto& star = Element(e, "Star " + std::to_string(i), o.transform(), kTop,
-                         {static_cast<float>(i - 1) * 72.0f, -362}, {64, 64});
+  // A star for every pick, in a row centred on the card.
+  for (int32_t i = 0; i < row.maxUpgradeCount; ++i) {
+    const float along = static_cast<float>(i) - 0.5f * static_cast<float>(row.maxUpgradeCount - 1);
+    auto& star = Element(e, "Star " + std::to_string(i), o.transform(), kTop, {along * 72.0f, -362}, {64, 64});
     card._starImages.emplace_back(&Picture(star, Art("star_off")));
   }
   auto& price = Element(e, "Price", o.transform(), {0.5f, 0.0f}, {0, 62}, {272, 76});
@@ -368,7 +350,7 @@ void BuildPanels(engine::Engine& e, engine::Transform& root, UIManager& ui) {
   auto& row = Element(e, "Cards", cards.transform(), kCentre, {0, 90}, {1040, 500});
   row.AddComponent<RowLayout>();
   ui._roguelikeCardsParent = row.GetComponent<engine::RectTransform>();
-  for (const CardFace& face : kCardFaces) ui._roguelikeCards.emplace_back(&Card(e, row.transform(), face));
+  for (const CardRow& card : Tables().cards) ui._roguelikeCards.emplace_back(&CardFace(e, row.transform(), card));
   CaptionedButton(e, "Skip Button", cards.transform(), kCentre, {0, -320}, {420, 150}, "button_grey", "Skip", 60, [] {
     UIManager* ui = UIManager::Instance();
     if (ui && ui->IsRoguelikeCardPanelEnabled()) ui->DisableRoguelikeCardPanel(true);

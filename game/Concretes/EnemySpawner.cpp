@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Concretes/GameManager.hpp"
+#include "engine/log.hpp"
 #include "engine/math.hpp"
 #include "engine/random.hpp"
 
@@ -38,20 +39,42 @@ int32_t EnemySpawner::DetermineEnemySpawnCount() {
 
 void EnemySpawner::SpawnEnemy(bool weakEnemy) {
   engine::Random& random = engine().random();
-  size_t k = 0;
+  int32_t kind = EnemyPrefab::kWeak;
   if (!weakEnemy && !(_waveIndex == 1 && _levelIndex == 1)) {
     const float a = std::clamp(static_cast<float>(_waveIndex + _levelIndex - 1) / 50.0f, 0.0f, 1.0f);
     if (random.Value() < a) {
-      k = 2;
+      kind = EnemyPrefab::kStrong;
     } else if (random.Value() < a * 0.5f + 0.15f) {
-      k = 1;
+      kind = EnemyPrefab::kMiddle;
     }
+  }
+  const engine::Template* prefab = PrefabOfKind(kind);
+  if (!prefab) {
+    engine::Log::Error("EnemySpawner: no enemy of kind " + std::to_string(kind) + " for level " +
+                       std::to_string(_levelIndex));
+    return;
   }
   const float jitter = random.Range(-0.1f, 0.1f);
   const engine::Vector3 position = _spawnPoint->transform().Position() + engine::Vector3(0.0f, jitter, 0.0f);
-  engine().Instantiate(_enemyPrefabs[k], position, engine::math::Identity(), &transform());
+  engine().Instantiate(*prefab, position, engine::math::Identity(), &transform());
   ++_aliveEnemyCount;
   --_enemyCount;
+}
+
+const engine::Template* EnemySpawner::PrefabOfKind(int32_t kind) {
+  const EnemyPrefab* only = nullptr;
+  int32_t count = 0;
+  for (const EnemyPrefab& p : _enemyPrefabs)
+    if (p.kind == kind && p.ComesIn(_levelIndex)) {
+      if (!only) only = &p;
+      ++count;
+    }
+  // One of its kind draws nothing, so the odds above keep their random draws.
+  if (count <= 1) return only ? &only->prefab : nullptr;
+  int32_t pick = engine().random().Range(0, count);
+  for (const EnemyPrefab& p : _enemyPrefabs)
+    if (p.kind == kind && p.ComesIn(_levelIndex) && pick-- == 0) return &p.prefab;
+  return nullptr;
 }
 
 void EnemySpawner::DecreaseAliveEnemyCount() {

@@ -29,27 +29,25 @@ void RoguelikeCard::PickRoguelikeCard() {
 
 void RoguelikeCard::ApplyEffect() {
   GameManager& game = *_gameManager;
-  switch (_roguelikeCardType) {
-    case RoguelikeCardType::Damage10: game.IncreaseDamage(0.1f); break;
-    case RoguelikeCardType::Damage25: game.IncreaseDamage(0.25f); break;
-    case RoguelikeCardType::GearEffect: game.IncreaseGearEffect(1); break;
-    case RoguelikeCardType::DiamondBoost: game.IncreaseDiamondMultiplier(0.5f); break;
-    case RoguelikeCardType::PoisonChance: game.IncreasePoisonChance(0.1f); break;
-    case RoguelikeCardType::InstantKillChance: game.IncreaseInstantKillChance(0.1f); break;
-    case RoguelikeCardType::Coin10: game.IncreaseCoinMultiplier(0.1f); break;
-    case RoguelikeCardType::Coin25: game.IncreaseCoinMultiplier(0.25f); break;
-    case RoguelikeCardType::CriticalChance: game.IncreaseCriticalChance(0.1f); break;
-    case RoguelikeCardType::SlowChance: game.IncreaseSlowChance(0.1f); break;
-    case RoguelikeCardType::BonusBullets: game.IncreaseBonusBullets(1); break;
-    case RoguelikeCardType::HealthIncrease: game.IncreaseMaxHealth(0.5f); break;
-    case RoguelikeCardType::Armor: game.IncreaseArmor(0.2f); break;
-    case RoguelikeCardType::CriticalDamage50: game.IncreaseCriticalDamage(0.5f); break;
-    // 0.2, not the 0.25 its name suggests.
-    case RoguelikeCardType::CriticalDamage25: game.IncreaseCriticalDamage(0.2f); break;
-    case RoguelikeCardType::Heal:
-      if (PlayerController* player = PlayerController::Instance()) player->HealPlayer(0.5f);
+  const float amount = _effectAmount;
+  const auto steps = static_cast<int32_t>(amount);  // whole-step effects
+  switch (_effect) {
+    case CardEffect::Damage: game.IncreaseDamage(amount); break;
+    case CardEffect::GearEffect: game.IncreaseGearEffect(steps); break;
+    case CardEffect::DiamondMultiplier: game.IncreaseDiamondMultiplier(amount); break;
+    case CardEffect::PoisonChance: game.IncreasePoisonChance(amount); break;
+    case CardEffect::InstantKillChance: game.IncreaseInstantKillChance(amount); break;
+    case CardEffect::CoinMultiplier: game.IncreaseCoinMultiplier(amount); break;
+    case CardEffect::CriticalChance: game.IncreaseCriticalChance(amount); break;
+    case CardEffect::SlowChance: game.IncreaseSlowChance(amount); break;
+    case CardEffect::BonusBullets: game.IncreaseBonusBullets(steps); break;
+    case CardEffect::MaxHealth: game.IncreaseMaxHealth(amount); break;
+    case CardEffect::Armor: game.IncreaseArmor(amount); break;
+    case CardEffect::CriticalDamage: game.IncreaseCriticalDamage(amount); break;
+    case CardEffect::Heal:
+      if (PlayerController* player = PlayerController::Instance()) player->HealPlayer(amount);
       break;
-    case RoguelikeCardType::Lifesteal: game.IncreaseLifestealAmount(0.1f); break;
+    case CardEffect::Lifesteal: game.IncreaseLifestealAmount(amount); break;
   }
 }
 

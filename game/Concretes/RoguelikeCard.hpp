@@ -1,11 +1,13 @@
 #pragma once
-// One upgrade card of the card chest: its effect, its price in gems, and a star
-// for each pick taken this level. Tapping an offered card buys it.
+// One upgrade card of the card chest: which card it is, its effect and amount,
+// its price in gems, and a star for each pick taken this level. Tapping an
+// offered card buys it.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "Concretes/CardEffect.hpp"
 #include "Concretes/RoguelikeCardType.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
@@ -18,6 +20,9 @@ class RoguelikeCard : public engine::Component {
  public:
   // Editor values.
   RoguelikeCardType _roguelikeCardType = RoguelikeCardType::Damage10;
+  // What a pick does: raises one upgrade value by the amount, or heals that share.
+  CardEffect _effect = CardEffect::Damage;
+  float _effectAmount = 0.0f;
   std::vector<engine::Ref<engine::Image>> _starImages;
   std::shared_ptr<engine::Sprite> _enabledStarSprite;
   std::shared_ptr<engine::Sprite> _disabledStarSprite;
@@ -35,7 +40,6 @@ class RoguelikeCard : public engine::Component {
   int32_t Price() const { return _price; }
   int32_t UpgradeCount() const { return _upgradeCount; }
   RoguelikeCardType Type() const { return _roguelikeCardType; }
-
 
  private:
   void UpdateStars();

@@ -1,8 +1,9 @@
 #pragma once
-// The seventeen upgrade cards' effects.
+// Which upgrade card: its row in the card table (content/data/cards.json), which
+// gives its name, effect, amount and picks. The cards the game began with are
+// named here, in the table's order; a card added to the table needs no name here.
 
 #include <cstdint>
-#include <string_view>
 
 enum class RoguelikeCardType : int32_t {
   Damage10 = 0,
@@ -23,15 +24,3 @@ enum class RoguelikeCardType : int32_t {
   Heal = 15,
   Lifesteal = 16,
 };
-
-inline constexpr int kRoguelikeCardTypeCount = 17;
-
-// The type's name as written above ("Damage10", ...).
-constexpr std::string_view RoguelikeCardTypeName(RoguelikeCardType type) {
-  constexpr std::string_view kNames[kRoguelikeCardTypeCount] = {
-      "Damage10",       "Damage25",     "GearEffect", "DiamondBoost",   "PoisonChance",     "InstantKillChance",
-      "Coin10",         "Coin25",       "CriticalChance", "SlowChance", "BonusBullets",     "HealthIncrease",
-      "Armor",          "CriticalDamage50", "CriticalDamage25", "Heal", "Lifesteal"};
-  const auto i = static_cast<int32_t>(type);
-  return i >= 0 && i < kRoguelikeCardTypeCount ? kNames[i] : std::string_view("Unknown");
-}

@@ -11,7 +11,7 @@ void WeaponController::OnFirstFrame() {
 }
 
 void WeaponController::OnEnabled() {
-  if (_weaponType == WeaponType::Bomb && _explosionVfx) {
+  if (_explodes && _explosionVfx) {
     _explosionVfx->transform().SetParent(&transform(), true);
     _explosionVfx->transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
   }
@@ -28,7 +28,7 @@ void WeaponController::OnTriggerEntered2D(engine::Collider2D& other) {
   if (!enemy) return;
   const float multiplier = _gameManager ? _gameManager->DamageMultiplier() : GameManager::Instance()->DamageMultiplier();
   const int32_t damage = Soldier::ScaledUp(multiplier, _damage);
-  if (_weaponType != WeaponType::Bomb) {
+  if (!_explodes) {
     CheckForCriticalDamage(*enemy, damage, false);
     sceneObject().SetActive(false);
     return;
@@ -61,7 +61,7 @@ void WeaponController::RotateWeapon() {
 
 void WeaponController::StopRotatingWeapon() {
   if (_rotateTween) _rotateTween.Kill();
-  if (_weaponType == WeaponType::Bomb && _explosionVfx && !_explosionVfx->ActiveSelf()) ExplodeBomb();
+  if (_explodes && _explosionVfx && !_explosionVfx->ActiveSelf()) ExplodeBomb();
 }
 
 void WeaponController::ExplodeBomb() {

@@ -1,9 +1,9 @@
 #pragma once
 // A thrown weapon: a pooled object that spins along its path, arms its collider
-// halfway through the flight and damages the enemies it touches. Five of the six
-// types hit one enemy and vanish (their path still runs and returns them to the
-// pool); a bomb passes through, damages every enemy it touches 0.3 s after the
-// contact, and explodes at the end of its path.
+// halfway through the flight and damages the enemies it touches. Most weapons hit
+// one enemy and vanish (their path still runs and returns them to the pool); one
+// that explodes (the bomb) passes through, damages every enemy it touches 0.3 s
+// after the contact, and explodes at the end of its path.
 
 #include <cstdint>
 
@@ -30,7 +30,7 @@ class WeaponController : public engine::Component, public engine::TriggerReceive
 
   // The spin while flying, started right after the path.
   void RotateWeapon();
-  // At the end of the path: the spin stops, and a bomb explodes.
+  // At the end of the path: the spin stops, and a weapon that explodes does.
   void StopRotatingWeapon();
   // The collider arms after half of `travelTime`, the whole flight's seconds.
   void EnableCollider(float travelTime);
@@ -39,6 +39,8 @@ class WeaponController : public engine::Component, public engine::TriggerReceive
   void SetWeaponType(WeaponType type) { _weaponType = type; }
   void SetCollider(engine::Collider2D* collider) { _collider = collider; }
   void SetExplosionVfx(engine::SceneObject* vfx) { _explosionVfx = vfx; }
+  // Passes through enemies and blows up at the end of its path (with its explosion).
+  void SetExplodes(bool explodes) { _explodes = explodes; }
   void SetDamage(int32_t damage) { _damage = damage; }
   void SetWeaponRotateTarget(const engine::Vector3& eulerDegrees) { _weaponRotateTarget = eulerDegrees; }
 
@@ -46,6 +48,7 @@ class WeaponController : public engine::Component, public engine::TriggerReceive
   int32_t Damage() const { return _damage; }
   engine::Collider2D* WeaponCollider() const { return _collider.Get(); }
   engine::SceneObject* ExplosionVfx() const { return _explosionVfx.Get(); }
+  bool Explodes() const { return _explodes; }
   bool IsSpinning() const { return _rotateTween.IsAlive(); }
 
  private:
@@ -56,6 +59,7 @@ class WeaponController : public engine::Component, public engine::TriggerReceive
   WeaponType _weaponType = WeaponType::Axe;
   engine::Ref<engine::Collider2D> _collider;
   engine::Ref<engine::SceneObject> _explosionVfx;
+  bool _explodes = false;
   int32_t _damage = 0;
   engine::Vector3 _weaponRotateTarget{0.0f, 0.0f, -180.0f};
   engine::Tween _rotateTween;

@@ -12,7 +12,7 @@
 #include "Concretes/EnemyController.hpp"
 #include "Concretes/PlayerController.hpp"
 #include "Concretes/WeaponPoolManager.hpp"
-#include "level/templates/combat_values.hpp"
+#include "data/content_tables.hpp"
 #include "support/control_level_test.hpp"
 
 namespace {
@@ -89,7 +89,7 @@ TEST_F(ControlCombatTest, HitsAndKillsNameTheEnemyAndTheSnapshotFollowsTheLiveFi
   EXPECT_EQ(hits.back()["target"], id);
   EXPECT_EQ(hits.back()["weapon"], "Axe");
   EXPECT_EQ(hits.back()["critical"], false);
-  EXPECT_EQ(hits.back()["damage"], content::Combat().weapons.damage[static_cast<size_t>(WeaponType::Axe)]);
+  EXPECT_EQ(hits.back()["damage"], content::Weapon(WeaponType::Axe).damage);
   ASSERT_EQ(killed.size(), 1u);
   EXPECT_EQ(killed[0]["id"], id);
   EXPECT_EQ(killed[0]["template"], 0);

@@ -8,6 +8,7 @@
 
 #include "Concretes/RoguelikeCard.hpp"
 #include "control/interface_view.hpp"
+#include "data/content_tables.hpp"
 #include "support/played_level.hpp"
 
 namespace {
@@ -19,6 +20,13 @@ RoguelikeCard& CardOf(PlayedLevel& play, RoguelikeCardType type) {
   for (auto& card : play.Ui()._roguelikeCards)
     if (card->Type() == type) return *card;
   throw std::logic_error("no such card");
+}
+
+// What the card of that name costs by its row of the card table.
+int32_t PriceOf(const std::string& name) {
+  const content::CardRow* row = content::CardNamed(name);
+  if (!row) throw std::logic_error("no card " + name);
+  return (5 - row->maxUpgradeCount) * 20;
 }
 
 // Opens a card chest as the game controller does, and waits until the cards show.
@@ -44,70 +52,50 @@ void UseUpAllBut(PlayedLevel& play, size_t eligible) {
   }
 }
 
-TEST(CardChestTest, EachCardRaisesItsOwnUpgradeValueAndCostsFortyGems) {
+TEST(CardChestTest, EachCardOfTheTableRaisesItsOwnUpgradeValueByItsAmountAndCostsItsPrice) {
   using Getter = std::function<float(const GameManager&)>;
-  const std::map<std::string, Getter> values = {
-      {"damage", &GameManager::DamageMultiplier},
-      {"gearEffect", [](const GameManager& g) { return static_cast<float>(g.GearEffect()); }},
-      {"diamonds", &GameManager::DiamondMultiplier},
-      {"poison", &GameManager::PoisonChance},
-      {"instantKill", &GameManager::InstantKillChance},
-      {"coins", &GameManager::CoinMultiplier},
-      {"critical", &GameManager::CriticalChance},
-      {"slow", &GameManager::SlowAmount},
-      {"bonusBullets", [](const GameManager& g) { return static_cast<float>(g.BonusBullets()); }},
-      {"health", &GameManager::HealthMultiplier},
-      {"armor", &GameManager::Armor},
-      {"criticalDamage", &GameManager::CriticalDamage},
-      {"lifesteal", &GameManager::LifestealAmount},
+  const std::map<CardEffect, Getter> values = {
+      {CardEffect::Damage, &GameManager::DamageMultiplier},
+      {CardEffect::GearEffect, [](const GameManager& g) { return static_cast<float>(g.GearEffect()); }},
+      {CardEffect::DiamondMultiplier, &GameManager::DiamondMultiplier},
+      {CardEffect::PoisonChance, &GameManager::PoisonChance},
+      {CardEffect::InstantKillChance, &GameManager::InstantKillChance},
+      {CardEffect::CoinMultiplier, &GameManager::CoinMultiplier},
+      {CardEffect::CriticalChance, &GameManager::CriticalChance},
+      {CardEffect::SlowChance, &GameManager::SlowAmount},
+      {CardEffect::BonusBullets, [](const GameManager& g) { return static_cast<float>(g.BonusBullets()); }},
+      {CardEffect::MaxHealth, &GameManager::HealthMultiplier},
+      {CardEffect::Armor, &GameManager::Armor},
+      {CardEffect::CriticalDamage, &GameManager::CriticalDamage},
+      {CardEffect::Lifesteal, &GameManager::LifestealAmount},
   };
-  struct Case {
-    RoguelikeCardType type;
-    const char* value;  // none: the card raises no upgrade value
-    float step;
-  };
-  const Case cases[] = {
-      {RoguelikeCardType::Damage10, "damage", 0.1f},
-      {RoguelikeCardType::Damage25, "damage", 0.25f},
-      {RoguelikeCardType::GearEffect, "gearEffect", 1.0f},
-      {RoguelikeCardType::DiamondBoost, "diamonds", 0.5f},
-      {RoguelikeCardType::PoisonChance, "poison", 0.1f},
-      {RoguelikeCardType::InstantKillChance, "instantKill", 0.1f},
-      {RoguelikeCardType::Coin10, "coins", 0.1f},
-      {RoguelikeCardType::Coin25, "coins", 0.25f},
-      {RoguelikeCardType::CriticalChance, "critical", 0.1f},
-      {RoguelikeCardType::SlowChance, "slow", 0.1f},
-      {RoguelikeCardType::BonusBullets, "bonusBullets", 1.0f},
-      {RoguelikeCardType::HealthIncrease, "health", 0.5f},
-      {RoguelikeCardType::Armor, "armor", 0.2f},
-      {RoguelikeCardType::CriticalDamage50, "criticalDamage", 0.5f},
-      {RoguelikeCardType::CriticalDamage25, "criticalDamage", 0.2f},  // 0.2, not 0.25
-      {RoguelikeCardType::Heal, nullptr, 0.0f},  // heals the player character instead
-      {RoguelikeCardType::Lifesteal, "lifesteal", 0.1f},
-  };
+  const auto& table = content::Tables().cards;
   PlayedLevel play;
   play.SaveInt("Gem", 1000);  // enough for every card
   play.Launch();
-  ASSERT_EQ(play.Ui()._roguelikeCards.size(), static_cast<size_t>(kRoguelikeCardTypeCount));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(RoguelikeCardTypeName(c.type));
+  ASSERT_EQ(play.Ui()._roguelikeCards.size(), table.size());
+  for (const content::CardRow& row : table) {
+    SCOPED_TRACE(row.name);
     OfferCards(play);
     ASSERT_TRUE(play.Ui().IsRoguelikeCardPanelEnabled());
     GameManager& game = play.Game();
-    std::map<std::string, float> before;
-    for (const auto& [name, get] : values) before[name] = get(game);
+    std::map<CardEffect, float> before;
+    for (const auto& [effect, get] : values) before[effect] = get(game);
     const int32_t gems = game.Gem();
     // The chest's draw, made to offer this card alone; then the player taps it.
     for (RoguelikeCard* offered : control::OfferedCards(play.Engine())) offered->sceneObject().SetActive(false);
-    RoguelikeCard& card = CardOf(play, c.type);
+    RoguelikeCard& card = CardOf(play, row.type);
     card.sceneObject().SetActive(true);
     play.Step(1);
-    EXPECT_EQ(card.Price(), 40);
+    const int32_t price = (5 - row.maxUpgradeCount) * 20;
+    EXPECT_EQ(card.Price(), price);
+    EXPECT_EQ(card._starImages.size(), static_cast<size_t>(row.maxUpgradeCount));
     play.Tap("card:0");
-    EXPECT_EQ(game.Gem(), gems - 40);
-    for (const auto& [name, get] : values) {
-      const float step = c.value && name == c.value ? c.step : 0.0f;
-      EXPECT_FLOAT_EQ(get(game), before[name] + step) << name;
+    EXPECT_EQ(game.Gem(), gems - price);
+    // A heal raises no upgrade value; it heals the player character instead.
+    for (const auto& [effect, get] : values) {
+      const float step = effect == row.effect ? row.amount : 0.0f;
+      EXPECT_FLOAT_EQ(get(game), before[effect] + step) << CardEffectName(effect);
     }
     play.StepSeconds(0.7);  // the panel's closing
   }
@@ -123,7 +111,7 @@ TEST(CardChestTest, AChestOffersThreeEligibleCardsOrFewerAndEveryPickShowsAStarU
   EXPECT_NE(cards[1]["type"], cards[2]["type"]);
   EXPECT_NE(cards[0]["type"], cards[2]["type"]);
   for (const json& card : cards) {
-    EXPECT_EQ(card["price"], 40);
+    EXPECT_EQ(card["price"], PriceOf(card["type"]));
     EXPECT_EQ(card["stars"], 0);
     EXPECT_EQ(card["interactable"], true);
   }
@@ -133,14 +121,14 @@ TEST(CardChestTest, AChestOffersThreeEligibleCardsOrFewerAndEveryPickShowsAStarU
   const auto events = play.Events({"card_taken"});
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["type"], taken);
-  EXPECT_EQ(events[0]["price"], 40);
+  EXPECT_EQ(events[0]["price"], PriceOf(taken));
 
-  // A card picked three times shows three stars and is offered no more.
+  // A card picked as often as its row allows shows a star for each pick and is offered no more.
   RoguelikeCard* card = nullptr;
   for (auto& c : play.Ui()._roguelikeCards)
-    if (RoguelikeCardTypeName(c->Type()) == taken) card = c.Get();
+    if (content::Card(c->Type()).name == taken) card = c.Get();
   ASSERT_NE(card, nullptr);
-  for (int pick = 2; pick <= 3; ++pick) {
+  for (int pick = 2; pick <= content::CardNamed(taken)->maxUpgradeCount; ++pick) {
     play.StepSeconds(0.7);
     OfferCards(play);
     card->PickRoguelikeCard();

@@ -17,8 +17,9 @@
 #include "Concretes/UIManager.hpp"
 #include "Concretes/WeaponController.hpp"
 #include "Concretes/WeaponPoolManager.hpp"
+#include "data/content_tables.hpp"
 #include "level/level_layout.hpp"
-#include "level/templates/combat_values.hpp"
+#include "engine/log.hpp"
 #include "engine/math.hpp"
 #include "engine/physics2d.hpp"
 #include "game_scenes.hpp"
@@ -29,12 +30,12 @@ namespace {
 using testing_support::LevelFixture;
 namespace layout = content::level_layout;
 
-// The templates' values as the data files set them (content/data/*.json).
-const content::CombatValues& kData = content::Combat();
-constexpr int kWeak = 0;
+// The templates' values as the content tables set them (content/data/*.json).
+const content::ContentTables& kData = content::Tables();
+constexpr int kWeak = 0;  // the first enemy row, a weak one
 const int kWeakHealth = kData.enemies[kWeak].health;
-const int kAxeDamage = kData.weapons.damage[static_cast<size_t>(WeaponType::Axe)];
-const int kBombDamage = kData.weapons.damage[static_cast<size_t>(WeaponType::Bomb)];
+const int kAxeDamage = content::Weapon(WeaponType::Axe).damage;
+const int kBombDamage = content::Weapon(WeaponType::Bomb).damage;
 const int kWeakStrike = kData.enemies[kWeak].damage;
 const float kWeakInterval = kData.enemies[kWeak].attackInterval;
 const int kPlayerHealth = kData.player.health;
@@ -59,7 +60,7 @@ class CombatTest : public ::testing::Test {
   // A real enemy of template `kind` at x on the ground; its first frame has run.
   EnemyController& AddEnemy(int kind, float x, float y = layout::kGroundY, int32_t health = 0) {
     engine::SceneObject& o =
-        *level.Engine().Instantiate(level.Spawner().EnemyPrefabs()[static_cast<size_t>(kind)], {x, y, 0},
+        *level.Engine().Instantiate(level.Spawner().EnemyPrefabs()[static_cast<size_t>(kind)].prefab, {x, y, 0},
                                    engine::math::Identity(), &level.Spawner().transform());
     EnemyController* enemy = o.GetComponent<EnemyController>().Get();
     if (health > 0) enemy->SetHealth(health);
@@ -107,12 +108,13 @@ TEST(EnemyHealthTest, ASpawnedEnemyOfALaterWaveHasItsScaledHealth) {
   ASSERT_GT(level.SpawnedEnemyCount(), before);
   engine::SceneObject& o = level.Spawner().transform().Children().back()->sceneObject();
   level.Step(1);
-  int kind = -1;
-  for (int k = 0; k < 3; ++k)
-    if (level.Spawner().EnemyPrefabs()[static_cast<size_t>(k)].name == o.Name()) kind = k;
-  ASSERT_GE(kind, 0);
+  // The base health is the row's of the enemy table.
+  const content::EnemyRow* row = nullptr;
+  for (const content::EnemyRow& r : content::Tables().enemies)
+    if (r.name == o.Name()) row = &r;
+  ASSERT_NE(row, nullptr) << o.Name();
   const EnemyController* enemy = o.GetComponent<EnemyController>().Get();
-  EXPECT_EQ(enemy->Health(), EnemyController::ScaledHealth(kData.enemies[static_cast<size_t>(kind)].health, 3, 5));
+  EXPECT_EQ(enemy->Health(), EnemyController::ScaledHealth(row->health, 3, 5));
   EXPECT_EQ(enemy->MaxHealth(), enemy->Health());
 }
 
@@ -441,6 +443,19 @@ TEST_F(CombatTest, AKilledEnemyPaysItsCoinsAndIsCountedAfterItsDeath) {
   for (const auto& sprite : enemy.SpriteRenderers()) EXPECT_FLOAT_EQ(sprite->GetColor().a, 0.0f);
 }
 
+TEST_F(CombatTest, AHeroWhoIsGoneIsNotAskedToThrowOrHealAnyMore) {
+  Game().IncreaseLifestealAmount(0.5f - Game().LifestealAmount());
+  EnemyController& enemy = AddEnemy(kWeak, 1.0f, kOffTheBand, 500);
+  Player().TakeDamage(Player().Health(), false);
+  ASSERT_LT(level.StepUntil([&] { return !Player().sceneObject().ActiveInHierarchy(); }, 60 * 10), 60 * 10);
+  engine::LogCapture log;
+  Player().ThrowWeapon(WeaponType::Axe, nullptr);  // a weapon gear that was filling fills up now
+  enemy.TakeDamage(10, false);                     // a weapon still in flight lands, with lifesteal
+  level.Step(60);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << (log.Texts().empty() ? "" : log.Texts()[0]);
+  EXPECT_EQ(Player().Health(), 0);
+}
+
 TEST_F(CombatTest, TheSlowUpgradeActsOnceOnEachEnemysFirstFrame) {
   Game().IncreaseSlowChance(0.3f);
   EnemyController& slowed = AddEnemy(kWeak, 3.0f);
@@ -503,7 +518,7 @@ TEST(CombatLevelTest, ADestroyedPoolLeavesTheRegistryAloneAndTheOthersServe) {
   level.Engine().Destroy(WeaponPoolManager::GetPoolManager(WeaponType::Sword)->sceneObject());
   level.Step(1);
   EXPECT_EQ(WeaponPoolManager::GetPoolManager(WeaponType::Sword), nullptr);
-  EXPECT_EQ(WeaponPoolManager::PoolManagers().size(), static_cast<size_t>(kWeaponTypeCount - 1));
+  EXPECT_EQ(WeaponPoolManager::PoolManagers().size(), content::Tables().weapons.size() - 1);
   WeaponPoolManager* axes = WeaponPoolManager::GetPoolManager(WeaponType::Axe);
   ASSERT_NE(axes, nullptr);
   const size_t idle = axes->IdleCount();
@@ -517,24 +532,25 @@ TEST(CombatLevelTest, PoolsRefillAfterASceneReloadWithNoStaleRegistryEntry) {
   LevelFixture level;
   level.StartAtLevel();
   level.Step(12);
-  ASSERT_EQ(WeaponPoolManager::PoolManagers().size(), static_cast<size_t>(kWeaponTypeCount));
+  ASSERT_EQ(WeaponPoolManager::PoolManagers().size(), content::Tables().weapons.size());
   WeaponPoolManager* before = WeaponPoolManager::GetPoolManager(WeaponType::Hammer);
-  EXPECT_EQ(before->IdleCount(), 10u);
+  const auto firstFill = static_cast<size_t>(content::Tables().poolFirstTimeSpawnCount);
+  EXPECT_EQ(before->IdleCount(), firstFill);
 
   level.Engine().LoadScene(content::kLevelSceneIndex);
   level.Step(1);
   const auto& registry = WeaponPoolManager::PoolManagers();
-  ASSERT_EQ(registry.size(), static_cast<size_t>(kWeaponTypeCount));
-  for (int32_t i = 0; i < kWeaponTypeCount; ++i) {
-    ASSERT_TRUE(registry[static_cast<size_t>(i)]) << "a stale entry";
-    EXPECT_EQ(registry[static_cast<size_t>(i)]->GetWeaponType(), static_cast<WeaponType>(i));
+  ASSERT_EQ(registry.size(), content::Tables().weapons.size());
+  for (size_t i = 0; i < registry.size(); ++i) {
+    ASSERT_TRUE(registry[i]) << "a stale entry";
+    EXPECT_EQ(registry[i]->GetWeaponType(), static_cast<WeaponType>(i));
   }
   level.Step(12);
   WeaponPoolManager* after = WeaponPoolManager::GetPoolManager(WeaponType::Hammer);
-  EXPECT_EQ(after->IdleCount(), 10u);
+  EXPECT_EQ(after->IdleCount(), firstFill);
   PlayerController::Instance()->ThrowWeapon(WeaponType::Hammer);
   level.StepSeconds(0.55);
-  EXPECT_EQ(after->IdleCount(), 9u);
+  EXPECT_EQ(after->IdleCount(), firstFill - 1);
 }
 
 }  // namespace

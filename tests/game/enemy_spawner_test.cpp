@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Concretes/EnemySpawner.hpp"
+#include "data/content_tables.hpp"
+#include "level/templates/enemy_templates.hpp"
 #include "support/level_fixture.hpp"
 
 namespace {
@@ -25,10 +30,10 @@ std::vector<int> SpawnFrames(LevelFixture& level, int frames) {
   return at;
 }
 
-int TemplateOf(LevelFixture& level, const engine::SceneObject& enemy) {
-  const auto& prefabs = level.Spawner().EnemyPrefabs();
-  for (size_t i = 0; i < prefabs.size(); ++i)
-    if (prefabs[i].name == enemy.Name()) return static_cast<int>(i);
+// The kind (weak 0, middle 1, strong 2) of the template an enemy was made from.
+int KindOf(LevelFixture& level, const engine::SceneObject& enemy) {
+  for (const EnemyPrefab& p : level.Spawner().EnemyPrefabs())
+    if (p.prefab.name == enemy.Name()) return p.kind;
   return -1;
 }
 
@@ -40,7 +45,7 @@ TEST(EnemySpawnerTest, TheFirstWaveOfLevelOneWaitsFiveSecondsBetweenWeakEnemies)
   ASSERT_EQ(at.size(), 6u);
   for (size_t i = 0; i < at.size(); ++i) EXPECT_EQ(at[i], 301 + 300 * static_cast<int>(i)) << i;
   for (engine::Transform* enemy : level.Spawner().transform().Children())
-    EXPECT_EQ(TemplateOf(level, enemy->sceneObject()), 0);
+    EXPECT_EQ(KindOf(level, enemy->sceneObject()), 0);
 }
 
 TEST(EnemySpawnerTest, AfterTheTutorialAndInLaterWavesTheFirstEnemyComesAtOnce) {
@@ -78,7 +83,7 @@ TEST(EnemySpawnerTest, ClearingTheFieldEarlySendsAGroupOfWeakEnemiesAtOnce) {
   EXPECT_GE(group, 2u);
   EXPECT_LE(group, 5u);
   for (size_t i = before; i < level.SpawnedEnemyCount(); ++i)
-    EXPECT_EQ(TemplateOf(level, spawner.transform().Children()[i]->sceneObject()), 0);
+    EXPECT_EQ(KindOf(level, spawner.transform().Children()[i]->sceneObject()), 0);
   // The interval starts again from the kill.
   const std::vector<int> at = SpawnFrames(level, 211);
   ASSERT_EQ(at.size(), 1u);
@@ -152,11 +157,58 @@ TEST(EnemySpawnerTest, TemplateOddsRiseWithWaveAndLevel) {
     for (int i = 0; i < kRolls; ++i) spawner.SpawnEnemies(1, false);
     std::array<int, 3> counts{};
     const auto& children = spawner.transform().Children();
-    for (size_t i = before; i < children.size(); ++i) ++counts[static_cast<size_t>(TemplateOf(level, children[i]->sceneObject()))];
+    for (size_t i = before; i < children.size(); ++i) ++counts[static_cast<size_t>(KindOf(level, children[i]->sceneObject()))];
     for (size_t k = 0; k < 3; ++k) {
       const double share = static_cast<double>(counts[k]) / kRolls;
-      EXPECT_NEAR(share, c.odds[k], 0.02) << "template " << k;
+      EXPECT_NEAR(share, c.odds[k], 0.02) << "kind " << k;
     }
+  }
+}
+
+// The kind is drawn as before; then the template of that kind whose levels hold
+// the current one, drawn evenly when several do.
+TEST(EnemySpawnerTest, EachKindTakesTheTemplatesOfItsLevelsAndDrawsAmongSeveral) {
+  const auto& rows = content::Tables().enemies;
+  auto named = [&](int32_t kind, const std::string& name, int32_t from, int32_t to) {
+    for (content::EnemyRow row : rows)
+      if (row.kind == kind) {
+        row.name = name;
+        return EnemyPrefab{content::EnemyTemplate(row), kind, from, to};
+      }
+    throw std::logic_error("the table has no enemy of a kind");
+  };
+  const std::vector<EnemyPrefab> prefabs = {
+      named(EnemyPrefab::kWeak, "Early", 1, 3), named(EnemyPrefab::kWeak, "LateA", 4, 0),
+      named(EnemyPrefab::kWeak, "LateB", 4, 0), named(EnemyPrefab::kMiddle, "Middle", 1, 0),
+      named(EnemyPrefab::kStrong, "Strong", 1, 0)};
+  struct Case {
+    int32_t levelIndex;
+    std::map<std::string, double> weakShares;  // of the weak enemies made
+  };
+  const Case cases[] = {{3, {{"Early", 1.0}}}, {4, {{"LateA", 0.5}, {"LateB", 0.5}}}};
+  constexpr int kRolls = 2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.levelIndex));
+    LevelFixture level(11);
+    level.SaveInt("LevelIndex", c.levelIndex);
+    level.Start();
+    level.Step(1);
+    EnemySpawner& spawner = level.Spawner();
+    spawner.SetEnemyPrefabs(prefabs);
+    const size_t before = level.SpawnedEnemyCount();
+    for (int i = 0; i < kRolls; ++i) spawner.SpawnEnemies(1, false);
+    std::map<std::string, int> counts;
+    int weak = 0;
+    const auto& children = spawner.transform().Children();
+    for (size_t i = before; i < children.size(); ++i) {
+      const std::string& name = children[i]->sceneObject().Name();
+      ++counts[name];
+      if (name == "Early" || name.rfind("Late", 0) == 0) ++weak;
+    }
+    ASSERT_GT(weak, kRolls / 2);
+    for (const auto& [name, share] : c.weakShares)
+      EXPECT_NEAR(static_cast<double>(counts[name]) / weak, share, 0.05) << name;
+    EXPECT_EQ(counts["Early"] + counts["LateA"] + counts["LateB"], weak);
   }
 }
 

@@ -1,20 +1,18 @@
 #pragma once
-// The three enemy templates, weakest first, one per file. Each is an enemy soldier
-// built by BuildEnemy with its own look and the editor values of its entry in
-// content/data/enemies.json.
+// The enemy templates: one per row of content/data/enemies.json, each an enemy
+// soldier with its row's look and values, and the list the spawner draws from.
 
-#include <cstddef>
+#include <vector>
 
+#include "Concretes/EnemySpawner.hpp"
+#include "data/content_tables.hpp"
 #include "engine/engine.hpp"
-#include "level/templates/soldier_figure.hpp"
 
 namespace content {
 
-engine::Template WeakEnemyTemplate();
-engine::Template MiddleEnemyTemplate();
-engine::Template StrongEnemyTemplate();
+engine::Template EnemyTemplate(const EnemyRow& row);
 
-// An enemy soldier under `root`: `kind` 0 to 2 picks its values (weak, middle, strong).
-void BuildEnemy(engine::SceneObject& root, size_t kind, const SoldierLook& look);
+// Every row of the enemy table as the spawner takes it: template, kind and levels.
+std::vector<EnemyPrefab> EnemyPrefabs();
 
 }  // namespace content

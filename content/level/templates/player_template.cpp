@@ -4,7 +4,7 @@
 #include "Concretes/PlayerController.hpp"
 #include "engine/core.hpp"
 #include "engine/physics2d.hpp"
-#include "level/templates/combat_values.hpp"
+#include "data/content_tables.hpp"
 #include "level/templates/soldier_figure.hpp"
 
 namespace content {
@@ -15,7 +15,7 @@ constexpr float kHeight = 1.2f;
 
 void BuildPlayer(engine::SceneObject& root) {
   engine::Engine& e = root.engine();
-  const PlayerValues& values = Combat().player;
+  const PlayerValues& values = Tables().player;
   root.SetTag("Player");
   SoldierParts parts = BuildSoldierFigure(
       root, {.height = kHeight, .figure = "hero"});

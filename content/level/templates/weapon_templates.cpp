@@ -2,7 +2,9 @@
 #include "level/templates/weapon_templates.hpp"
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "Concretes/WeaponController.hpp"
@@ -11,8 +13,8 @@
 #include "engine/physics2d.hpp"
 #include "engine/render.hpp"
 #include "engine/routine.hpp"
+#include "data/content_tables.hpp"
 #include "interface/ui_kit.hpp"
-#include "level/templates/combat_values.hpp"
 
 namespace content {
 
@@ -22,17 +24,16 @@ namespace {
 // about two thirds of a unit across.
 constexpr float kWeaponPixelsPerUnit = 96.0f;
 
-std::shared_ptr<engine::Sprite> WeaponPicture(WeaponType type) {
-  static std::shared_ptr<engine::Sprite> pictures[kWeaponTypeCount];
-  auto& picture = pictures[static_cast<size_t>(type)];
+// The thrown weapon's picture: the file of content/art/ its row names, one
+// picture for every copy of the weapon.
+std::shared_ptr<engine::Sprite> WeaponPicture(const WeaponRow& row) {
+  static std::map<std::string, std::shared_ptr<engine::Sprite>> pictures;
+  auto& picture = pictures[row.picture];
   if (picture) return picture;
-  const std::string name = "weapon_" + std::string(WeaponTypeName(type));
-  if (auto art = ui_kit::Art(name)) {
-    picture = std::make_shared<engine::Sprite>(*art);
-    picture->id = engine::Sprite::NextId();
-  } else {
-    picture = engine::Sprite::Solid(name, 8, 8, {1, 0, 1, 1});
-  }
+  std::shared_ptr<engine::Sprite> art = ui_kit::Art(row.picture);
+  if (!art) throw std::runtime_error("weapons.json " + row.name + ".picture: no " + row.picture + ".svg in content/art/");
+  picture = std::make_shared<engine::Sprite>(*art);
+  picture->id = engine::Sprite::NextId();  // a size of its own
   picture->pixelsPerUnit = kWeaponPixelsPerUnit;
   return picture;
 }
@@ -64,21 +65,22 @@ class ExplosionEffect : public engine::Component {
   engine::Ref<engine::SpriteRenderer> flash_;
 };
 
-void BuildWeapon(engine::SceneObject& root, WeaponType type) {
+void BuildWeapon(engine::SceneObject& root, const WeaponRow& row) {
   engine::Engine& e = root.engine();
-  const CombatValues& values = Combat();
-  root.AddComponent<engine::SpriteRenderer>(WeaponPicture(type))->sortingOrder = 20;
-  auto& collider = *root.AddComponent<engine::CircleCollider2D>(values.weapons.hitRadius);
+  const ContentTables& tables = Tables();
+  root.AddComponent<engine::SpriteRenderer>(WeaponPicture(row))->sortingOrder = 20;
+  auto& collider = *root.AddComponent<engine::CircleCollider2D>(tables.hitRadius);
   collider.SetTrigger(true);
   // A weapon covers up to a fifth of a unit per frame at 60 frames a second, and
   // more on a slow frame: it sweeps its path so that it cannot step past an enemy.
   collider.SetContinuous(true);
   collider.SetLayer(collision_layers::kWeapon);
   auto& weapon = *root.AddComponent<WeaponController>();
-  weapon.SetWeaponType(type);
+  weapon.SetWeaponType(row.type);
   weapon.SetCollider(&collider);
-  weapon.SetDamage(values.weapons.damage[static_cast<size_t>(type)]);
-  if (type == WeaponType::Bomb) {
+  weapon.SetDamage(row.damage);
+  weapon.SetExplodes(row.explodes);
+  if (row.explodes) {
     auto& blast = e.CreateObject("Explosion", &root.transform());
     auto& sparks = *blast.AddComponent<engine::ParticleEffect>();
     sparks.count = 24;
@@ -98,20 +100,19 @@ void BuildWeapon(engine::SceneObject& root, WeaponType type) {
 }  // namespace
 
 engine::Template WeaponTemplate(WeaponType type) {
-  return {std::string(WeaponTypeName(type)), [type](engine::SceneObject& root) { BuildWeapon(root, type); }};
+  const WeaponRow& row = Weapon(type);
+  return {row.name, [&row](engine::SceneObject& root) { BuildWeapon(root, row); }};
 }
 
 void BuildWeaponPools(engine::Engine& engine, engine::Transform& parent) {
-  const WeaponValues& values = Combat().weapons;
+  const ContentTables& tables = Tables();
   auto& pools = engine.CreateObject("Weapon Pools", &parent);
-  for (int32_t i = 0; i < kWeaponTypeCount; ++i) {
-    const auto type = static_cast<WeaponType>(i);
-    auto& pool = *engine.CreateObject(std::string(WeaponTypeName(type)) + " Pool", &pools.transform())
-                      .AddComponent<WeaponPoolManager>();
-    pool.SetWeaponType(type);
-    pool.SetPrefab(WeaponTemplate(type));
-    pool.SetFirstTimeSpawnCount(values.poolFirstTimeSpawnCount);
-    pool.SetSpawnCount(values.poolSpawnCount);
+  for (const WeaponRow& row : tables.weapons) {
+    auto& pool = *engine.CreateObject(row.name + " Pool", &pools.transform()).AddComponent<WeaponPoolManager>();
+    pool.SetWeaponType(row.type);
+    pool.SetPrefab(WeaponTemplate(row.type));
+    pool.SetFirstTimeSpawnCount(tables.poolFirstTimeSpawnCount);
+    pool.SetSpawnCount(tables.poolSpawnCount);
   }
 }
 

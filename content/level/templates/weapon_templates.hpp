@@ -1,6 +1,6 @@
 #pragma once
-// The six weapon templates (one per weapon type) and the pools that keep their
-// copies. Damage and pool sizes come from content/data/weapons.json.
+// The weapon templates, one per row of content/data/weapons.json, and the pools
+// that keep their copies.
 
 #include "Concretes/WeaponType.hpp"
 #include "engine/engine.hpp"
