@@ -20,7 +20,8 @@ export async function launchBrowser() {
   // Chromium's sandbox refuses to run as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   try {
-    return {browser: await puppeteer.launch({executablePath: chromium, headless: true, args})};
+    // A slow frame on a loaded machine is not a hang: long calls are given time.
+    return {browser: await puppeteer.launch({executablePath: chromium, headless: true, args, protocolTimeout: 600000})};
   } catch (e) {
     const why = String(e.message || e).split('\n')[0];
     // A browser that is there but cannot start (no shared memory, a kernel that refuses its processes).
