@@ -33,9 +33,18 @@ export async function launchBrowser() {
 
 // A fresh context (its own storage) with the game's page loaded and started.
 // `problems` collects console errors, page errors and WebGL errors.
-export async function openPage(browser, baseUrl, viewport, hash = '') {
+// `stored`: localStorage keys set before the page's first script runs.
+export async function openPage(browser, baseUrl, viewport, hash = '', stored = null) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  if (stored) {
+    await page.evaluateOnNewDocument(values => {
+      if (!sessionStorage.getItem('seeded')) {
+        for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
+        sessionStorage.setItem('seeded', '1');
+      }
+    }, stored);
+  }
   const problems = [];
   page.on('console', m => {
     const text = m.text();
