@@ -2,6 +2,7 @@
 
 #include "Concretes/WeaponGear.hpp"
 #include "data/content_tables.hpp"
+#include "draw_layers.hpp"
 #include "engine/core.hpp"
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
@@ -30,10 +31,14 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
             weapon.transform().SetLocalPosition({0, 0, -0.2f});
             auto iconSprite = engine::Sprite::Circle("weapon icon", 26, look.gearIcon);
             iconSprite->pixelsPerUnit = 48.0f;
-            weapon.AddComponent<engine::SpriteRenderer>(std::move(iconSprite))->sortingOrder = 8;
+            auto& icon = *weapon.AddComponent<engine::SpriteRenderer>(std::move(iconSprite));
+            icon.sortingLayer = draw_layers::kWorldInterface;
+            icon.sortingOrder = 8;
             auto& mark = e.CreateObject("Mark", &weapon.transform());
             mark.transform().SetLocalPosition({0, 0, -0.05f});
-            mark.AddComponent<engine::TextLabel3D>(look.mark, 0.26f, engine::Color{0.1f, 0.08f, 0.1f, 1})->sortingOrder = 10;
+            auto& markText = *mark.AddComponent<engine::TextLabel3D>(look.mark, 0.26f, engine::Color{0.1f, 0.08f, 0.1f, 1});
+            markText.sortingLayer = draw_layers::kWorldInterface;
+            markText.sortingOrder = 10;
             gear.SetWeaponSprite(&weapon);
 
             // The fill picture: the interface image the gear fills, drawn as a
@@ -48,7 +53,9 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
             disc.transform().SetLocalScale({0, 0, 1});
             auto discSprite = engine::Sprite::Circle("weapon fill", 32, {1.0f, 0.95f, 0.55f, 0.85f});
             discSprite->pixelsPerUnit = 32.0f;
-            disc.AddComponent<engine::SpriteRenderer>(std::move(discSprite))->sortingOrder = 7;
+            auto& discRenderer = *disc.AddComponent<engine::SpriteRenderer>(std::move(discSprite));
+            discRenderer.sortingLayer = draw_layers::kWorldInterface;
+            discRenderer.sortingOrder = 7;
             fill.AddComponent<FillPictureView>(picture, disc);
             gear.SetWeaponImage(&picture);
           }};
