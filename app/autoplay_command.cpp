@@ -1,7 +1,12 @@
 #include "autoplay_command.hpp"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,6 +17,7 @@
 #include "autoplay/run_report.hpp"
 #include "control/command_line_values.hpp"
 #include "engine/log.hpp"
+#include "engine/output_file.hpp"
 #include "engine/preferences.hpp"
 #include "engine/sdl_backend.hpp"
 #include "save_command.hpp"
@@ -59,15 +65,33 @@ constexpr int kMaxSeeds = 10'000;
   throw CLI::RuntimeError(code);
 }
 
-[[noreturn]] void UsageError(const std::string& line) {
+[[noreturn]] void Fail(int code, const std::string& line) {
   std::cerr << "gearsiege autoplay: " << line << "\n";
-  Finish(2);
+  Finish(code);
 }
 
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc | std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
+[[noreturn]] void UsageError(const std::string& line) { Fail(2, line); }
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void RememberSignal(int signal) { stopSignal = signal; }
+
+// SIGINT, SIGTERM and SIGHUP end the run after the bot's current move, so the
+// table can say how far it got. Installed before any window opens, so that the
+// window's library leaves them alone.
+void StopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = RememberSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int SignalSeen() { return stopSignal; }
+
+// An interrupted run ends as the signal would have ended it: 128 + its number.
+int ExitCodeOf(const autoplay::RunReport& report) {
+  if (const int signal = report.InterruptedBy()) return 128 + signal;
+  return report.AnyStuck() ? 1 : 0;
 }
 
 void Run(const AutoplayArguments& args) {
@@ -118,8 +142,10 @@ void Run(const AutoplayArguments& args) {
   if (args.pace == "human") options.bot.pace = autoplay::Pace::Human;
   else if (args.pace != "instant") UsageError("--pace takes instant or human, not '" + args.pace + "'");
   options.recordFile = args.record;
+  options.interruption = SignalSeen;
 
   SendLogToStandardError();
+  StopOnSignals();
 
   auto printWave = [](const autoplay::WaveLine& line) {
     std::cout << autoplay::RunReport::WaveText(line) << "\n" << std::flush;
@@ -133,13 +159,14 @@ void Run(const AutoplayArguments& args) {
       autoplay::SeedRun joined;
       joined.seed = options.seed;
       const int first = startLevel > 0 ? startLevel : 1;
-      for (int level = first; level < first + options.levels && !joined.stuck; ++level) {
+      for (int level = first; level < first + options.levels && !joined.stuck && !joined.interruptedBy; ++level) {
         autoplay::RunOptions one = options;
         one.levels = 1;
         one.startLevel = level;
         autoplay::AutoplayRun run(one, std::make_unique<engine::PreferenceStore>());
         autoplay::SeedRun played = run.Play(printWave);
         joined.stuck = played.stuck;
+        joined.interruptedBy = played.interruptedBy;
         joined.levels.insert(joined.levels.end(), played.levels.begin(), played.levels.end());
       }
       runs.push_back(std::move(joined));
@@ -149,16 +176,23 @@ void Run(const AutoplayArguments& args) {
     // A new player unless a data folder is named: nothing of the player's own is touched.
     std::unique_ptr<engine::PreferenceStore> preferences =
         args.dataDir ? OpenGamePreferences(args.dataDir) : std::make_unique<engine::PreferenceStore>();
-    autoplay::AutoplayRun run(options, std::move(preferences));
-    runs.push_back(run.Play(printWave));
+    try {
+      autoplay::AutoplayRun run(options, std::move(preferences));
+      runs.push_back(run.Play(printWave));
+      run.Client().FinishRecording();
+    } catch (const autoplay::RecordingError& e) {
+      std::cerr << "gearsiege autoplay: --record '" << args.record << "': " << e.what() << "\n";
+      Finish(1);
+    }
+    if (runs.back().interruptedBy) break;
   }
   const autoplay::RunReport report(std::move(runs));
   std::cout << "\n" << report.Table() << std::flush;
-  if (!args.report.empty() && !WriteText(args.report, report.Json().dump(2) + "\n"))
-    UsageError("--report cannot write '" + args.report + "'");
-  if (!args.chart.empty() && !WriteText(args.chart, autoplay::OutcomeChart(report).Svg()))
-    UsageError("--chart cannot write '" + args.chart + "'");
-  Finish(report.AnyStuck() ? 1 : 0);
+  if (!args.report.empty() && !engine::WriteOutputFile(args.report, report.Json().dump(2) + "\n", error))
+    Fail(1, "--report cannot write '" + args.report + "': " + error);
+  if (!args.chart.empty() && !engine::WriteOutputFile(args.chart, autoplay::OutcomeChart(report).Svg(), error))
+    Fail(1, "--chart cannot write '" + args.chart + "': " + error);
+  Finish(ExitCodeOf(report));
 }
 
 }  // namespace
@@ -193,23 +227,43 @@ void AddAutoplayCommand(CLI::App& app) {
   command->callback([args] { Run(*args); });
 }
 
-int PlayOneLevelHeadless(std::ostream& out) {
+int PlayOneLevelHeadless(std::ostream& out, uint32_t seed, const std::optional<std::string>& dataDir) {
   SendLogToStandardError();
+  StopOnSignals();
   autoplay::RunOptions options;
   options.levels = 1;
-  autoplay::AutoplayRun run(options, std::make_unique<engine::PreferenceStore>());
+  options.seed = seed;
+  options.interruption = SignalSeen;
+  // The player's own saves when a folder is named, as the game would use them.
+  autoplay::AutoplayRun run(options, dataDir ? OpenGamePreferences(dataDir) : std::make_unique<engine::PreferenceStore>());
   std::vector<autoplay::SeedRun> runs;
   runs.push_back(run.Play([&out](const autoplay::WaveLine& line) {
     out << autoplay::RunReport::WaveText(line) << "\n" << std::flush;
   }));
   const autoplay::RunReport report(std::move(runs));
   out << "\n" << report.Table();
-  const std::string picture = (std::filesystem::temp_directory_path() / "gearsiege-last-frame.png").string();
-  const nlohmann::json answer = run.Client().Ask({{"cmd", "screenshot"}, {"file", picture}});
-  if (answer["ok"].get<bool>()) {
-    out << "The last frame: " << picture << "\n";
+  // A folder of this run's own: a fixed name in the shared temporary folder could
+  // be a link another user planted, or another player's picture.
+  std::string folder = (std::filesystem::temp_directory_path() / "gearsiege-XXXXXX").string();
+  std::string error;
+  int fd = -1;
+  std::string picture;
+  if (::mkdtemp(folder.data())) {
+    picture = folder + "/last-frame.png";
+    fd = engine::OpenOutputFile(picture, engine::OutputCreation::CreateNew, error);
   } else {
-    out << "No picture of the last frame: " << answer["error"].get<std::string>() << "\n";
+    error = std::strerror(errno);
   }
-  return report.AnyStuck() ? 1 : 0;
+  if (fd >= 0) {
+    ::close(fd);
+    const nlohmann::json answer = run.Client().Ask({{"cmd", "screenshot"}, {"file", picture}});
+    if (answer["ok"].get<bool>()) out << "The last frame: " << picture << "\n";
+    else error = answer["error"].get<std::string>();
+  }
+  if (!error.empty()) {
+    out << "No picture of the last frame: " << error << "\n";
+    if (!picture.empty()) ::unlink(picture.c_str());
+    ::rmdir(folder.c_str());
+  }
+  return ExitCodeOf(report);
 }

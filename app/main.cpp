@@ -86,7 +86,7 @@ int Run(const RunArguments& args) {
     if (!engine::SdlDisplayAvailable(&why)) {
       std::cerr << "gearsiege: no display to open a window on (" << why
                 << "); the autoplayer plays one level headless instead (--headless runs without one)\n";
-      return PlayOneLevelHeadless(std::cout);
+      return PlayOneLevelHeadless(std::cout, *seed, args.dataDir);
     }
   }
   backendOptions.offscreen = screenshot || args.offscreen;
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
                  "Draw offscreen after the given frames and save the frame as a PNG (no display needed)");
   app.add_flag("--offscreen", args.offscreen,
                "Draw offscreen without a window or a picture (no display needed): start-up and drawing timings");
-  app.add_option("--size", args.size, "Window size, WIDTHxHEIGHT, each 16 to 16384")->capture_default_str();
+  app.add_option("--size", args.size, "Window size, WIDTHxHEIGHT, each 16 to 8192")->capture_default_str();
   app.add_option("--data-dir", args.dataDir, "Folder of the saved values");
   app.add_option("--scene", args.scene, "What to play: game or demo")->capture_default_str();
   AddSaveCommand(app, args.dataDir);

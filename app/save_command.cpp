@@ -174,7 +174,24 @@ void AddSaveCommand(CLI::App& app, const std::optional<std::string>& gameDataDir
     sub->callback([args, &gameDataDir, command = command] { Run(command, *args, gameDataDir); });
 }
 
+namespace {
+
+// An option given an empty value ('--frames ""', an unset variable in a script)
+// is a mistake, never "not given": every option that takes a value, of every
+// command, refuses it.
+void RefuseEmptyValues(CLI::App& app) {
+  const CLI::Validator nonEmpty(
+      [](std::string& value) { return value.empty() ? std::string("wants a value, not an empty one") : std::string(); },
+      "", "non-empty");
+  for (CLI::Option* option : app.get_options())
+    if (option->nonpositional() && option->get_type_size_min() > 0) option->check(nonEmpty);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) RefuseEmptyValues(*command);
+}
+
+}  // namespace
+
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
+  RefuseEmptyValues(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -203,4 +220,12 @@ std::unique_ptr<engine::PreferenceStore> OpenGamePreferences(const std::optional
                          "); saved values are kept in memory only");
     return std::make_unique<engine::PreferenceStore>();
   }
+}
+
+std::map<std::string, std::string, std::less<>> ReadGameSavedTexts(const std::optional<std::string>& dataDir) {
+  const auto store = engine::PreferenceStore::Open(engine::ResolveDataFolder(dataDir, kDataDirVariable, kApplicationName),
+                                                   engine::PreferenceStore::OpenMode::Strict);
+  std::map<std::string, std::string, std::less<>> texts;
+  for (const std::string& key : store->Keys()) texts[key] = store->GetString(key).value_or("");
+  return texts;
 }

@@ -8,6 +8,7 @@
 //   gearsiege save --data-dir DIR delete KEY
 
 #include <CLI/CLI.hpp>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,3 +33,7 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
 // $GEARSIEGE_DATA_DIR, else $XDG_DATA_HOME/gearsiege, else ~/.local/share/gearsiege.
 // When no folder can be used the game says so once and keeps its values in memory.
 std::unique_ptr<engine::PreferenceStore> OpenGamePreferences(const std::optional<std::string>& dataDir);
+
+// The stored texts in the game's data folder (chosen as above), read as they are:
+// nothing is made, renamed or written. Throws when they cannot be read.
+std::map<std::string, std::string, std::less<>> ReadGameSavedTexts(const std::optional<std::string>& dataDir);

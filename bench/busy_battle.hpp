@@ -1,7 +1,7 @@
 #pragma once
 // The busy battle the frame goals are set for, on the real level scene: 60
 // enemies walking in and fighting at the player character, and about 150
-// weapons in flight at any time (all six types in turn, bombs among them),
+// weapons in flight at any time (every weapon of the table in turn, bombs among them),
 // thrown through the character's own throw requests. Enemies and the character
 // are made too tough to die, so the scene stays at that size for as long as it
 // runs. The engine may have a back end started on it already (to draw).

@@ -1,6 +1,6 @@
 // Frame cost of a busy battle on the real level scene: 60 enemies walking in and
 // fighting at the player character, and about 150 weapons in flight at any time
-// (all six types in turn, bombs among them), thrown through the character's own
+// (every weapon of the table in turn, bombs among them), thrown through the character's own
 // throw requests. Enemies and the character are made too tough to die, so the
 // scene stays at that size for the whole run.
 //

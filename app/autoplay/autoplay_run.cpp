@@ -81,7 +81,7 @@ AutoplayRun::AutoplayRun(const RunOptions& options, std::unique_ptr<engine::Pref
       client_(game_.GetSession()),
       bot_(client_, BotOptionsOf(options)) {
   if (!options.recordFile.empty() && !client_.Record(options.recordFile, start_))
-    throw std::runtime_error("cannot write the recording '" + options.recordFile + "'");
+    throw RecordingError("cannot write the recording '" + options.recordFile + "': " + client_.RecordingErrorText());
 }
 
 std::string AutoplayRun::MomentOf(const json& state) {
@@ -143,6 +143,19 @@ SeedRun AutoplayRun::Play(const std::function<void(const WaveLine&)>& onWave,
   std::optional<LevelTrack> level;
   int sinceEvents = 0;
   while (!Done(run) && !game_.WindowClosed()) {
+    if (const int signal = options_.interruption ? options_.interruption() : 0) {
+      run.interruptedBy = signal;
+      if (level && !level->ended) {
+        // The level under way, as far as it went.
+        LevelResult& cut = level->result;
+        cut.interrupted = true;
+        cut.wavesReached = level->wave;
+        cut.gameTime = game_.GetEngine().time().Time() - level->startTime;
+        cut.wallTime = std::chrono::duration<double>(Clock::now() - level->startWall).count();
+        run.levels.push_back(cut);
+      }
+      break;
+    }
     const json state = client_.State();
     const bool inLevel = state["scene"] == "level" && !state["board"].is_null();
     if (inLevel) {

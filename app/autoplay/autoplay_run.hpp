@@ -41,6 +41,8 @@ struct RunOptions {
   double levelTimeLimit = 3600.0;
   // Runs after every frame (tests watch the game there).
   std::function<void()> afterFrame;
+  // Asked before every move of the bot: a signal's number stops the run there, 0 goes on.
+  std::function<int()> interruption;
   // The screen's size in pixels.
   int width = 540;
   int height = 960;

@@ -5,23 +5,26 @@
 namespace autoplay {
 
 bool ControlClient::Record(const std::string& path, const control::RecordingStart& start) {
-  if (!recording_.Open(path)) return false;
-  recording_.WriteStart(start);
-  return true;
+  return recording_.Open(path) && recording_.WriteStart(start);
 }
 
-nlohmann::json ControlClient::Ask(const nlohmann::json& request) {
-  const std::string line = request.dump();
-  if (recording_.IsOpen()) recording_.WriteRequest(session_.Frame(), line);
+std::string ControlClient::Send(const std::string& line) {
+  const uint64_t frame = session_.Frame();
+  std::string answer = session_.Handle(line);
   ++requests_;
-  return nlohmann::json::parse(session_.Handle(line));
+  // A recording with a hole in it replays wrong: a failed write ends the run.
+  if (recording_.IsOpen() && !recording_.WriteRequest(frame, line, answer))
+    throw RecordingError("the recording cannot be written (" + recording_.Error() + ")");
+  return answer;
 }
 
-void ControlClient::DropEvents() {
-  const std::string line = R"({"cmd":"events"})";
-  if (recording_.IsOpen()) recording_.WriteRequest(session_.Frame(), line);
-  ++requests_;
-  session_.Handle(line);
+nlohmann::json ControlClient::Ask(const nlohmann::json& request) { return nlohmann::json::parse(Send(request.dump())); }
+
+void ControlClient::DropEvents() { Send(R"({"cmd":"events"})"); }
+
+void ControlClient::FinishRecording() {
+  if (recording_.IsOpen() && !recording_.Close())
+    throw RecordingError("the recording cannot be written (" + recording_.Error() + ")");
 }
 
 nlohmann::json ControlClient::Require(const nlohmann::json& request) {

@@ -8,17 +8,29 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include <stdexcept>
+
 #include "control/recording.hpp"
 #include "control/session.hpp"
 
 namespace autoplay {
+
+// A recording that could not be written (a full disk): the run must stop.
+class RecordingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class ControlClient {
  public:
   explicit ControlClient(control::Session& session) : session_(session) {}
 
   // Records every request from now on; `start` is the recording's first line.
+  // A later write that fails throws RecordingError.
   bool Record(const std::string& path, const control::RecordingStart& start);
+  const std::string& RecordingErrorText() const { return recording_.Error(); }
+  // Closes the recording; throws RecordingError when its end cannot be written.
+  void FinishRecording();
 
   // Sends one request and returns the whole answer ({"ok":...}).
   nlohmann::json Ask(const nlohmann::json& request);
@@ -48,6 +60,8 @@ class ControlClient {
   uint64_t RequestCount() const { return requests_; }
 
  private:
+  std::string Send(const std::string& line);
+
   control::Session& session_;
   control::RecordingWriter recording_;
   uint64_t requests_ = 0;

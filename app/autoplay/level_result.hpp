@@ -26,6 +26,7 @@ struct LevelResult {
   int waveCount = 0;
   double gameTime = 0;  // game seconds from the level's first frame to its end panel
   double wallTime = 0;  // seconds on the clock
+  bool interrupted = false;  // the run was stopped (a signal) before the level ended
   std::vector<WaveLine> waves;
 };
 
@@ -34,6 +35,7 @@ struct SeedRun {
   uint32_t seed = 0;
   std::vector<LevelResult> levels;
   bool stuck = false;  // a level ran past the time limit without ending
+  int interruptedBy = 0;  // the signal that stopped the run, 0 when none did
 };
 
 }  // namespace autoplay

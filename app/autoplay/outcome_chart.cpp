@@ -47,7 +47,7 @@ std::string OutcomeChart::Svg() const {
     title = Format("Autoplayer, seed %u: outcome and game time per level played", run.seed);
     for (const LevelResult& r : run.levels)
       columns.push_back({Format("L%d", r.level), r.won ? 1.0 : 0.0,
-                         r.won ? std::string("won") : Format("lost w%d", r.wavesReached), r.gameTime});
+                         r.interrupted ? Format("cut w%d", r.wavesReached) : r.won ? std::string("won") : Format("lost w%d", r.wavesReached), r.gameTime});
   } else {
     title = Format("Autoplayer, %zu seeds: share of seeds that won, and mean game time, per level",
                    report_.Runs().size());

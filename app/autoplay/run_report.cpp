@@ -1,11 +1,25 @@
 #include "autoplay/run_report.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 
 #include "autoplay/text_format.hpp"
 
 namespace autoplay {
+
+namespace {
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+  }
+}
+
+}  // namespace
 
 std::string RunReport::WaveText(const WaveLine& line) {
   return Format("level %d  wave %d/%d  coin %lld  gem %lld  health %.0f/%.0f  time %.1f s", line.level, line.wave,
@@ -17,6 +31,7 @@ std::vector<LevelSummary> RunReport::Summary() const {
   std::map<int, LevelSummary> byLevel;
   for (const SeedRun& run : runs_) {
     for (const LevelResult& result : run.levels) {
+      if (result.interrupted) continue;  // neither won nor lost
       LevelSummary& s = byLevel[result.level];
       s.level = result.level;
       s.played += 1;
@@ -37,6 +52,12 @@ std::vector<LevelSummary> RunReport::Summary() const {
   return out;
 }
 
+int RunReport::InterruptedBy() const {
+  for (const SeedRun& run : runs_)
+    if (run.interruptedBy) return run.interruptedBy;
+  return 0;
+}
+
 bool RunReport::AnyStuck() const {
   for (const SeedRun& run : runs_)
     if (run.stuck) return true;
@@ -48,7 +69,8 @@ std::string RunReport::Table() const {
   if (runs_.size() == 1) {
     text += "level  result  waves  game time  wall time\n";
     for (const LevelResult& r : runs_.front().levels)
-      text += Format("%5d  %-6s  %2d/%-2d  %8.1f s  %7.2f s\n", r.level, r.won ? "won" : "lost", r.wavesReached,
+      text += Format("%5d  %-6s  %2d/%-2d  %8.1f s  %7.2f s\n", r.level, r.interrupted ? "cut" : r.won ? "won" : "lost",
+                     r.wavesReached,
                      r.waveCount, r.gameTime, r.wallTime);
   } else {
     text += Format("%zu seeds\n", runs_.size());
@@ -59,6 +81,10 @@ std::string RunReport::Table() const {
   }
   for (const SeedRun& run : runs_)
     if (run.stuck) text += Format("seed %u: a level did not end within the time limit\n", run.seed);
+  for (const SeedRun& run : runs_)
+    if (run.interruptedBy)
+      text += Format("seed %u: interrupted by signal %d (%s): the run did not finish\n", run.seed, run.interruptedBy,
+                     SignalName(run.interruptedBy));
   return text;
 }
 
@@ -74,9 +100,12 @@ nlohmann::json RunReport::Json() const {
                          {"maxHealth", w.maxHealth}, {"time", w.time}});
       levels.push_back({{"level", r.level}, {"won", r.won}, {"wavesReached", r.wavesReached},
                         {"waveCount", r.waveCount}, {"gameTime", r.gameTime}, {"wallTime", r.wallTime},
-                        {"waves", waves}});
+                        {"interrupted", r.interrupted}, {"waves", waves}});
     }
-    runs.push_back({{"seed", run.seed}, {"stuck", run.stuck}, {"levels", levels}});
+    runs.push_back({{"seed", run.seed},
+                    {"stuck", run.stuck},
+                    {"interruptedBy", run.interruptedBy ? json(run.interruptedBy) : json(nullptr)},
+                    {"levels", levels}});
   }
   json summary = json::array();
   for (const LevelSummary& s : Summary())

@@ -35,6 +35,8 @@ class RunReport {
   nlohmann::json Json() const;
   // True when a run stopped on a level that would not end.
   bool AnyStuck() const;
+  // The signal that stopped a run, 0 when every run finished.
+  int InterruptedBy() const;
 
   // "wave 3/8  coin 240  gem 380  health 87/100  time 142.3 s", with the level first.
   static std::string WaveText(const WaveLine& line);

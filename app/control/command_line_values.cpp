@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/output_file.hpp"
+
 namespace command_line {
 
 namespace {
@@ -63,15 +65,24 @@ std::optional<double> ReadFixedDelta(const std::string& text, std::string& error
   return delta;
 }
 
+bool CheckSize(int64_t width, int64_t height, std::string& error) {
+  if (width < kMinSide || width > kMaxSide || height < kMinSide || height > kMaxSide || width * height > kMaxPixels) {
+    error = "each side from " + std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) + " pixels and at most " +
+            std::to_string(kMaxPixels) + " pixels in all, which the renderer can draw";
+    return false;
+  }
+  return true;
+}
+
 std::optional<Size> ReadSize(const std::string& text, std::string& error) {
   Size size;
   const size_t x = text.find('x');
-  bool ok = x != std::string::npos && WholeFrom(text.substr(0, x), size.width) &&
-            WholeFrom(text.substr(x + 1), size.height);
-  ok = ok && size.width >= kMinSide && size.width <= kMaxSide && size.height >= kMinSide && size.height <= kMaxSide;
-  if (!ok) {
-    error = "--size wants WIDTHxHEIGHT, each from " + std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) +
-            " pixels (such as 540x960), not '" + text + "'";
+  const bool read = x != std::string::npos && WholeFrom(text.substr(0, x), size.width) &&
+                    WholeFrom(text.substr(x + 1), size.height);
+  std::string limits;
+  if (!read || !CheckSize(size.width, size.height, limits)) {
+    CheckSize(0, 0, limits);
+    error = "--size wants WIDTHxHEIGHT (such as 540x960), " + limits + ", not '" + text + "'";
     return std::nullopt;
   }
   return size;
@@ -87,17 +98,11 @@ bool CheckScreenshotFile(const std::string& path, std::string& error) {
 }
 
 bool CheckWritableFile(const std::string& path, std::string& error) {
-  const std::filesystem::path file(path);
-  std::error_code ec;
-  const bool existed = std::filesystem::exists(file, ec);
-  {
-    std::ofstream probe(file, std::ios::app | std::ios::binary);
-    if (!probe) {
-      error = "cannot be written: '" + path + "'";
-      return false;
-    }
+  std::string why;
+  if (!engine::CheckOutputFile(path, why)) {
+    error = "cannot be written: '" + path + "' " + why;
+    return false;
   }
-  if (!existed) std::filesystem::remove(file, ec);
   return true;
 }
 

@@ -6,13 +6,13 @@
 // The snapshot is made of parts, each produced by its own file:
 //
 //   game_part.cpp      frame, time, timeScale, scene, balances, counters, upgrades, flow
-//   board_part.cpp     board                      (board issue 13)
-//   player_part.cpp    player                     (combat issue 14)
-//   enemies_part.cpp   enemies                    (combat issue 14)
-//   weapons_part.cpp   weapons                    (combat issue 14)
-//   ui_part.cpp        ui                         (interface issue 16)
-//   tutorial_part.cpp  tutorial                   (interface issue 16)
-//   audio_part.cpp     audio                      (interface issue 16)
+//   board_part.cpp     board
+//   player_part.cpp    player
+//   enemies_part.cpp   enemies
+//   weapons_part.cpp   weapons
+//   ui_part.cpp        ui
+//   tutorial_part.cpp  tutorial
+//   audio_part.cpp     audio
 //
 // A part whose component is not in the scene yet writes null under its key, so
 // every key is present from the first frame on.

@@ -9,18 +9,25 @@
 //    "saved":{"Coin":"...", ...}}
 //
 // ("saved": the data folder's stored texts as they were before the first frame),
-// and every further line is one request as it was read, with the frame it arrived at:
+// and every further line is one request as it was read, with the frame it arrived
+// at and a digest of the answer it got:
 //
-//   {"frame":300,"line":"{\"cmd\":\"tap\",\"target\":\"buy\"}"}
-//   {"frame":302,"tooLong":true}
+//   {"frame":300,"line":"{\"cmd\":\"tap\",\"target\":\"buy\"}","answer":"9f0c41d27a3b5e68"}
+//   {"frame":302,"tooLong":true,"answer":"..."}
 //
 // A replay starts the game the same way, on a copy of those saved values kept in
-// memory (the data folder is neither read nor written), so it ends in the same
-// state as the recorded run. A file without the first line (made before it was
-// written) replays on the seed and data folder of the command line.
+// memory (no data folder is written), and stops at the first request that arrives
+// at another frame or gets another answer than recorded: the game has gone
+// another way. Files made before the first line and the answers were written
+// ("old recordings") replay only when asked for (`--old-recording`), on the
+// command line's seed and the data folder's values, still in memory.
+//
+// Every field is checked for type and range; a damaged line is refused with its
+// number.
 
 #include <cstdint>
-#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -36,17 +43,34 @@ struct RecordingStart {
   engine::PreferenceValues saved;
 };
 
+// The digest of an answer line kept in a recording: 16 hex digits.
+std::string AnswerDigest(const std::string& answer);
+
 class RecordingWriter {
  public:
-  // Opens `path` for writing (truncating it); false when it cannot be written.
+  RecordingWriter() = default;
+  ~RecordingWriter();
+  RecordingWriter(const RecordingWriter&) = delete;
+  RecordingWriter& operator=(const RecordingWriter&) = delete;
+
+  // Opens `path` for writing (a regular file, emptied first); false with
+  // Error() set when it cannot be.
   bool Open(const std::string& path);
-  bool IsOpen() const { return out_.is_open(); }
-  void WriteStart(const RecordingStart& start);
-  // One request line as read; `tooLong` for a line that was refused unread.
-  void WriteRequest(uint64_t frame, const std::string& line, bool tooLong = false);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Each write returns false once a write has failed (a full disk); Error() says why.
+  bool WriteStart(const RecordingStart& start);
+  // One request line as read and its answer; `tooLong` for a line refused unread.
+  bool WriteRequest(uint64_t frame, const std::string& line, const std::string& answer, bool tooLong = false);
+  // Closes the file; false when the last of it could not be written.
+  bool Close();
+  const std::string& Error() const { return error_; }
 
  private:
-  std::ofstream out_;
+  bool Put(const std::string& text);
+
+  int fd_ = -1;
+  std::string path_;
+  std::string error_;
 };
 
 // One line of a recording after the first.
@@ -54,23 +78,39 @@ struct RecordedRequest {
   uint64_t frame = 0;
   std::string line;
   bool tooLong = false;
+  std::optional<std::string> answerDigest;  // old recordings have none
+  size_t lineNumber = 0;                    // in the file, from 1
 };
 
 class RecordingReader {
  public:
-  // Opens `path` and reads its first line; false with `error` set when the file
-  // cannot be read or is not a recording.
-  bool Open(const std::string& path, std::string& error);
+  RecordingReader() = default;
+  ~RecordingReader();
+  RecordingReader(const RecordingReader&) = delete;
+  RecordingReader& operator=(const RecordingReader&) = delete;
+
+  // Opens `path` (a regular file that is not empty) and reads its first line;
+  // false with `error` set when it cannot be read or is not a recording. A file
+  // without the start line is refused unless `oldForm`.
+  bool Open(const std::string& path, bool oldForm, std::string& error);
   // The start line, when the recording has one.
   const std::optional<RecordingStart>& Start() const { return start_; }
   // The next request; false at the end, or with `error` set for a damaged line.
   bool Next(RecordedRequest& request, std::string& error);
 
  private:
-  bool ReadRequest(const std::string& text, RecordedRequest& request, std::string& error) const;
+  // The next line of the file; false at its end or with `error` set.
+  bool ReadLine(std::string& line, std::string& error);
+  bool ReadStart(const nlohmann::json& first, std::string& error);
+  bool ReadRequest(const std::string& text, RecordedRequest& request, std::string& error);
+  std::string At() const;  // "line N: "
 
-  std::ifstream in_;
-  std::string path_;
+  int fd_ = -1;
+  std::string buffer_;
+  size_t bufferAt_ = 0;
+  bool ended_ = false;
+  size_t lineNumber_ = 0;
+  uint64_t lastFrame_ = 0;
   std::optional<RecordingStart> start_;
   std::optional<std::string> pending_;  // a request line read while looking for the start
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "control/command_line_values.hpp"
+#include "control/strict_json.hpp"
 #include "control/targets.hpp"
 #include "engine/camera.hpp"
 #include "engine/pointer.hpp"
@@ -17,10 +18,29 @@ namespace {
 
 using nlohmann::json;
 
-// A refused request: its one-sentence reason.
-struct BadRequest : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// A refused request: its one-sentence reason, kept whole (what() would end it
+// at a NUL that a request put in a name).
+struct BadRequest {
+  explicit BadRequest(std::string text) : message(std::move(text)) {}
+  std::string message;
 };
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// "ok" first, then the rest in nlohmann's (sorted) order.
+std::string AnswerText(const json& answer) {
+  std::string text = "{\"ok\":";
+  text.append(answer.value("ok", false) ? "true" : "false");
+  for (auto it = answer.begin(); it != answer.end(); ++it) {
+    if (it.key() == "ok") continue;
+    text.push_back(',');
+    text.append(json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace));
+    text.push_back(':');
+    text.append(it.value().dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+  text.push_back('}');
+  return text;
+}
 
 constexpr std::string_view kEventNames[] = {
     "wave_start", "wave_end", "player_die", "gear_speed_up", "coin_update", "scene_loaded",
@@ -78,14 +98,18 @@ Session::Session(engine::Engine& engine, const SessionOptions& options)
     : engine_(engine), options_(options), observer_(engine) {}
 
 std::string Session::TooLongAnswer() {
-  return json{{"ok", false}, {"error", "request line is longer than 1 MiB"}}.dump();
+  return AnswerText(json{{"ok", false}, {"error", "request line is longer than 1 MiB"}});
 }
 
 std::string Session::Handle(const std::string& line) {
   json answer;
   try {
-    const json request = json::parse(line, nullptr, false);
-    if (request.is_discarded()) throw BadRequest("request is not JSON");
+    // The reader would skip a byte-order mark; a request line never has one.
+    if (std::string_view(line).starts_with(kByteOrderMark)) throw BadRequest("request starts with a byte-order mark");
+    std::string why;
+    const std::optional<json> parsed = ParseStrictJson(line, why);
+    if (!parsed) throw BadRequest(why == "not JSON" ? "request is not JSON" : "request is not JSON that can be read: " + why);
+    const json& request = *parsed;
     if (!request.is_object()) throw BadRequest("request is not a JSON object");
     const auto cmd = request.find("cmd");
     if (cmd == request.end()) throw BadRequest("request has no \"cmd\" field");
@@ -113,22 +137,11 @@ std::string Session::Handle(const std::string& line) {
     }
     answer["ok"] = true;
   } catch (const BadRequest& bad) {
-    answer = json{{"ok", false}, {"error", bad.what()}};
+    answer = json{{"ok", false}, {"error", bad.message}};
   } catch (const json::exception& bad) {
     answer = json{{"ok", false}, {"error", std::string("request could not be read: ") + bad.what()}};
   }
-  // "ok" first, then the rest in nlohmann's (sorted) order.
-  std::string text = "{\"ok\":";
-  text.append(answer["ok"].get<bool>() ? "true" : "false");
-  for (auto it = answer.begin(); it != answer.end(); ++it) {
-    if (it.key() == "ok") continue;
-    text.push_back(',');
-    text.append(json(it.key()).dump());
-    text.push_back(':');
-    text.append(it.value().dump(-1, ' ', false, json::error_handler_t::replace));
-  }
-  text.push_back('}');
-  return text;
+  return AnswerText(answer);
 }
 
 void Session::RunFrame() {

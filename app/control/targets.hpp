@@ -3,8 +3,8 @@
 //
 //   targets.cpp             the names: places ("cell:N", "bottom:N", "store:N",
 //                           "trash") and tap targets ("buy", "pause", ...)
-//   board_places.cpp        a place's screen point          (board issue 13)
-//   interface_targets.cpp   a tap target's screen point     (interface issue 16)
+//   board_places.cpp        a place's screen point
+//   interface_targets.cpp   a tap target's screen point
 //
 // Until a part exists, its resolver refuses with "... is not shown".
 

@@ -153,7 +153,6 @@ WeaponRow ReadWeapon(const json& row, size_t index, const std::string& file) {
   w.explodes = Flag(row, "explodes", where);
   w.picture = Text(row, "picture", where);
   const json& gear = Entry(row, "gear", where);
-  w.mark = Text(gear, "mark", where + ".gear");
   w.gearBody = Colour(gear, "body", where + ".gear");
   w.gearIcon = Colour(gear, "icon", where + ".gear");
   return w;

@@ -55,7 +55,6 @@ struct WeaponRow {
   bool bigGear = false;   // its gear takes a 2 x 2 block
   bool explodes = false;  // passes through enemies and blows up at the end of its path
   std::string picture;    // the thrown weapon's picture
-  std::string mark;       // on the weapon gear's picture
   engine::Color gearBody;
   engine::Color gearIcon;
 };

@@ -4,10 +4,9 @@
 //   level_scene.cpp          the build order below
 //   flow_content.cpp         game controller, enemy spawner, scenery pieces, chests
 //   battlefield_content.cpp  the player character's stand, the spawn point, the
-//                            enemy templates (templates/, one per file)  [combat issue 14]
-//   board_content.cpp        the main camera, the cells area, the board  [board issue 13]
+//                            enemy templates (one per row of the enemy table)
+//   board_content.cpp        the main camera, the cells area, the board
 //   interface_content.cpp    the canvas, captions, panels, cards, tutorial, audio
-//                            [interface issue 16]
 //
 // Every part is built before any component's first frame, so the order matters
 // only for what a part hands the next through LevelParts.

@@ -66,7 +66,11 @@ bool ParseColour(std::string_view colour, int& r, int& g, int& b) {
 
 }  // namespace
 
-std::string RenderColourTags(std::string_view text) {
+namespace {
+
+// Colour tags into ANSI escapes (`ansi`), or taken out for readers that know
+// neither.
+std::string TranslateColourTags(std::string_view text, bool ansi) {
   std::string out;
   out.reserve(text.size() + 16);
   std::vector<std::string> stack;  // escape sequences of the open tags
@@ -84,23 +88,28 @@ std::string RenderColourTags(std::string_view text) {
           char esc[32];
           std::snprintf(esc, sizeof esc, "\x1b[38;2;%d;%d;%dm", r, g, b);
           stack.emplace_back(esc);
-          out += esc;
+          if (ansi) out += esc;
           i = close + 1;
           continue;
         }
       }
     } else if (text.compare(i, 8, "</color>") == 0 && !stack.empty()) {
       stack.pop_back();
-      out += "\x1b[0m";
-      if (!stack.empty()) out += stack.back();
+      if (ansi) out += "\x1b[0m";
+      if (ansi && !stack.empty()) out += stack.back();
       i += 8;
       continue;
     }
     out += text[i++];
   }
-  if (!stack.empty()) out += "\x1b[0m";
+  if (ansi && !stack.empty()) out += "\x1b[0m";
   return out;
 }
+
+}  // namespace
+
+std::string RenderColourTags(std::string_view text) { return TranslateColourTags(text, true); }
+std::string StripColourTags(std::string_view text) { return TranslateColourTags(text, false); }
 
 StreamLogSink::StreamLogSink(int fd) : StreamLogSink(fd, isatty(fd) == 1) {}
 StreamLogSink::StreamLogSink(int fd, bool colour) : fd_(fd), colour_(colour) {}
@@ -112,7 +121,7 @@ void StreamLogSink::Write(const LogLine& line) {
     if (line.level == LogLevel::Error) text = "\x1b[31m" + text + "\x1b[0m";
     if (line.level == LogLevel::Warning) text = "\x1b[33m" + text + "\x1b[0m";
   } else {
-    text = line.text;
+    text = StripColourTags(line.text);  // a file or a pipe: plain text
   }
   text += '\n';
   size_t done = 0;

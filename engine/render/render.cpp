@@ -1,6 +1,7 @@
 #include "engine/render.hpp"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "engine/output_file.hpp"
 #include "engine/render_frame.hpp"
 #include "engine/scene_object.hpp"
 
@@ -251,9 +253,20 @@ bool Sprite::SavePng(const std::string& path, int width, int height, const std::
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
   image.flags = PNG_IMAGE_FLAG_FAST;  // screenshots: a few percent larger, several times quicker to write
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-  if (!ok) Log::Error("Cannot write the picture '" + path + "': " + image.message);
-  return ok;
+  // A regular file only: a FIFO or a device named here would hang or take the picture.
+  std::string error;
+  const int fd = OpenOutputFile(path, OutputCreation::ReplaceOrCreate, error);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    if (fd >= 0) ::close(fd);
+    Log::Error("Cannot write the picture '" + path + "': " + (error.empty() ? "cannot open it" : error));
+    return false;
+  }
+  const bool written = png_image_write_to_stdio(&image, file, 0, pixels.data(), 0, nullptr) != 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed)
+    Log::Error("Cannot write the picture '" + path + "': " + (written ? std::string("the disk refused it") : image.message));
+  return written && closed;
 }
 
 // --- sprite renderer ---------------------------------------------------------------

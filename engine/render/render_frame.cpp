@@ -250,7 +250,19 @@ void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
     m[3] = Vector4(placed, 1.0f);
     TextBox box;
     box.alignment = label->alignment;
-    Text(label->text, pixels, true, box, m, false, Pack(label->GetColor()));
+    const Color color = label->GetColor();
+    if (label->outline.a > 0.0f && color.a > 0.0f) {
+      Color ring = label->outline;
+      ring.a *= color.a;
+      const float width = std::max(1.0f, label->outlineWidth * static_cast<float>(pixels)) * unitsPerPixel;
+      for (int i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i) * 0.785398163f;
+        Matrix4 around = m;
+        around[3] = Vector4(placed + (camera.right * std::cos(a) + camera.up * std::sin(a)) * width, 1.0f);
+        Text(label->text, pixels, true, box, around, false, Pack(ring));
+      }
+    }
+    Text(label->text, pixels, true, box, m, false, Pack(color));
   } else if (auto* fx = dynamic_cast<ParticleEffect*>(c)) {
     for (const auto& p : fx->Particles()) {
       if (p.age >= p.lifetime) continue;

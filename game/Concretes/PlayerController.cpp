@@ -16,6 +16,9 @@
 #include "engine/tween.hpp"
 
 void PlayerController::ThrowWeapon(WeaponType weaponType, engine::Transform* /*gearTransform*/) {
+  // Gears that were filling and weapons still in flight go on after the hero is
+  // gone: a dead hero throws nothing more.
+  if (!sceneObject().ActiveInHierarchy()) return;
   StartRoutine(AttackAfterWait(weaponType));
 }
 
@@ -103,6 +106,7 @@ bool PlayerController::FireAt(engine::Transform& weaponTransform, engine::Transf
 
 void PlayerController::CheckForLifesteal(int32_t damage) {
   const float lifestealAmount = GameManager::Instance()->LifestealAmount();
+  if (!sceneObject().ActiveInHierarchy()) return;  // a dead hero heals no more
   if (lifestealAmount != 0.0f) StartRoutine(ApplyLifesteal(damage, lifestealAmount));
 }
 

@@ -254,6 +254,8 @@ void SlotManager::ForEachOccupiedNeighbour(int32_t i, F&& visit) const {
   }
 }
 
+bool SlotManager::CellCanCount(int32_t index) { return index >= 0 && index <= kLastCellWithCellBelow + 6; }
+
 void SlotManager::CheckForWeaponGear(Slot* slot) {
   if (!IsGridSlot(slot)) return;
   const auto index = static_cast<size_t>(slot->SlotIndex());

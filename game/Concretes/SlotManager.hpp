@@ -57,6 +57,13 @@ class SlotManager : public Quenvale::Abstracts::Patterns::SceneSingleton<SlotMan
   const std::vector<std::shared_ptr<engine::Material>>& GearMaterials() const { return _gearMaterials; }
   const std::shared_ptr<engine::Material>& StaticGearMaterial() const { return _staticGearMaterial; }
   int32_t ActiveGearCount() const { return _activeGearCount; }
+  // Whether the weapon-gear walk can ever reach grid cell `index`: it goes down
+  // only from the cells above the last two rows, so the last row never counts.
+  static bool CellCanCount(int32_t index);
+  // Whether the last weapon-gear walk reached grid cell `index`: its gear counts.
+  bool IsSlotVisited(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < _visitedSlots.size() && _visitedSlots[static_cast<size_t>(index)];
+  }
   int32_t Rows() const { return _rows; }
   int32_t Columns() const { return _columns; }
   float SlotSpacing() const { return _slotSpacing; }

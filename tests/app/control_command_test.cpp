@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -94,6 +95,59 @@ TEST(ControlCommandTest, AnswersEachRequestInOrderAndRefusesBadOnesWithoutStoppi
   EXPECT_EQ(events[1], (json{{"frame", 300}, {"name", "scene_loaded"}, {"scene", "level"}}));
   EXPECT_EQ(events[3], (json{{"frame", 901}, {"name", "enemy_spawned"}, {"id", 2}, {"template", 0}, {"templateName", content::Tables().enemies[0].name}}));
   EXPECT_EQ(answers[9], (json{{"ok", true}}));
+}
+
+TEST(ControlCommandTest, RequestsTheReaderWouldMisreadAreRefusedAndEveryAnswerStartsWithOk) {
+  TempFolder data;
+  const struct {
+    const char* what;
+    std::string line;
+    std::string error;  // "" for an answer that succeeds
+  } cases[] = {
+      {"a repeated cmd (the last would win, and quit)", R"({"cmd":"state","cmd":"quit"})",
+       "request is not JSON that can be read: the key \"cmd\" appears twice"},
+      {"a repeated field", R"({"cmd":"pointer","x":1,"x":2,"y":3,"down":true})",
+       "request is not JSON that can be read: the key \"x\" appears twice"},
+      {"a repeated key deeper down", R"({"cmd":"state","extra":{"a":1,"a":2}})",
+       "request is not JSON that can be read: the key \"a\" appears twice"},
+      {"a byte-order mark", "\xEF\xBB\xBF" R"({"cmd":"state"})", "request starts with a byte-order mark"},
+      {"a NUL inside a name", R"({"cmd":"st\u0000ate"})", std::string("unknown cmd \"st\0ate\"", 20)},
+      {"binary", std::string("\x01\xff\x00{", 4), "request is not JSON"},
+      {"equal keys in two objects are no repeat", R"({"cmd":"pointer","x":1,"y":3,"down":false,"o":{"x":1}})", ""},
+      {"the game is still there", R"({"cmd":"step","frames":1})", ""},
+  };
+  std::string input;
+  for (const auto& c : cases) input += c.line + "\n";
+  input += R"({"cmd":"state","pad":")" + std::string(1u << 20, 'x') + "\"}\n";  // too long
+  const auto run = RunGameProcess({"control", "--data-dir", data.Path().string()}, input);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_EQ(lines.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i < std::size(cases) ? cases[i].what : "a line over 1 MiB");
+    EXPECT_TRUE(lines[i].starts_with(R"({"ok":)")) << lines[i];
+    if (i == std::size(cases)) continue;
+    const json answer = json::parse(lines[i]);
+    EXPECT_EQ(answer["ok"], cases[i].error.empty()) << lines[i];
+    if (!cases[i].error.empty()) {
+      EXPECT_EQ(answer["error"], cases[i].error);
+    }
+  }
+}
+
+TEST(ControlCommandTest, ItsStandardErrorHasEachLogLineOnceAndNoMarkup) {
+  TempFolder data;
+  FinishTutorial(data);
+  const auto run = RunGameProcess({"control", "--data-dir", data.Path().string()},
+                                  Lines({R"({"cmd":"step","frames":400})", R"({"cmd":"tap","target":"buy"})"}));
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> lines = run.ErrLines();
+  ASSERT_FALSE(lines.empty());
+  // The loading of the saved values says so for each key, once a launch.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "IsTutorialFinished data loaded"), 1) << run.err;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Coin 90 data saved"), 1) << run.err;
+  EXPECT_EQ(run.err.find("<color"), std::string::npos) << run.err;
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << "twice: " << lines[i];
 }
 
 TEST(ControlCommandTest, TheSameRequestsGiveTheSameAnswersAndAReplayTheSameFinalState) {

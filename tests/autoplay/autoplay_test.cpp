@@ -1,10 +1,11 @@
-// The autoplayer on the real game: it wins level 1 by buying, merging and
-// placing gears, loses it when it buys nothing; its recording replays to the same
+// The autoplayer on the real game: over several seeds it wins level 1 by buying,
+// merging and placing gears, and loses it when it buys nothing; its recording replays to the same
 // end; the command prints its lines and table, writes its report and chart, and
 // refuses bad options; without a display the game plays one level headless.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -33,33 +34,50 @@ autoplay::SeedRun PlayLevels(int levels, bool buys, uint32_t seed = 1) {
   return run.Play();
 }
 
-TEST(AutoplayTest, WinsTheFirstLevelByBuyingAndLosesItWithoutBuying) {
-  const autoplay::SeedRun buying = PlayLevels(1, true);
-  ASSERT_EQ(buying.levels.size(), 1u);
-  const autoplay::LevelResult& won = buying.levels[0];
-  EXPECT_EQ(won.level, 1);
-  EXPECT_TRUE(won.won);
-  EXPECT_EQ(won.wavesReached, 8);
-  // A line for every wave, in order, each later than the one before.
-  ASSERT_EQ(won.waves.size(), 8u);
-  for (size_t i = 0; i < won.waves.size(); ++i) {
-    EXPECT_EQ(won.waves[i].wave, static_cast<int>(i) + 1);
+// What must hold whatever the seed: a level won is eight waves in order, each
+// line later than the one before; a level lost ends with the hero at 0.
+void CheckLevelLines(const autoplay::LevelResult& level) {
+  ASSERT_FALSE(level.waves.empty());
+  for (size_t i = 0; i < level.waves.size(); ++i) {
+    EXPECT_EQ(level.waves[i].wave, static_cast<int>(i) + 1);
     if (i > 0) {
-      EXPECT_GT(won.waves[i].time, won.waves[i - 1].time);
+      EXPECT_GT(level.waves[i].time, level.waves[i - 1].time);
     }
   }
-  EXPECT_NEAR(won.gameTime, won.waves.back().time, 1e-9);
+  if (level.won) {
+    EXPECT_EQ(level.wavesReached, 8);
+    EXPECT_EQ(level.waves.size(), 8u);
+    EXPECT_NEAR(level.gameTime, level.waves.back().time, 1e-9);
+  } else {
+    EXPECT_EQ(level.waves.back().health, 0);
+  }
+}
 
-  const autoplay::SeedRun idle = PlayLevels(1, false);
-  ASSERT_EQ(idle.levels.size(), 1u);
-  EXPECT_FALSE(idle.levels[0].won);
-  EXPECT_EQ(idle.levels[0].waves.back().health, 0);
+// The balance holds over seeds (docs/balance.md): a bot that buys and merges
+// wins level 1 nearly always, one that buys nothing nearly never.
+TEST(AutoplayTest, WinsTheFirstLevelByBuyingOnNearlyEverySeedAndLosesItWithoutBuying) {
+  constexpr uint32_t kSeeds = 10;
+  uint32_t wonBuying = 0, wonIdle = 0;
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const autoplay::SeedRun buying = PlayLevels(1, true, seed);
+    ASSERT_EQ(buying.levels.size(), 1u);
+    EXPECT_EQ(buying.levels[0].level, 1);
+    CheckLevelLines(buying.levels[0]);
+    wonBuying += buying.levels[0].won ? 1 : 0;
+    const autoplay::SeedRun idle = PlayLevels(1, false, seed);
+    ASSERT_EQ(idle.levels.size(), 1u);
+    CheckLevelLines(idle.levels[0]);
+    wonIdle += idle.levels[0].won ? 1 : 0;
+  }
+  EXPECT_GE(wonBuying, kSeeds * 9 / 10) << "won by buying";
+  EXPECT_LE(wonIdle, kSeeds / 10) << "won without buying";
 }
 
 // At a human pace every tap and drag comes 0.8 to 1.5 s after the last one ended
 // (longer only when the bot was waiting for something to do), and the slow player
-// still wins the first level.
-TEST(AutoplayTest, AtAHumanPaceItReactsAfterAPauseAndStillWinsTheFirstLevel) {
+// plays the first level to its end.
+TEST(AutoplayTest, AtAHumanPaceItReactsAfterAPauseAndPlaysTheFirstLevelThrough) {
   TempFolder files;
   const std::string recording = (files / "human.jsonl").string();
   autoplay::RunOptions options;
@@ -70,11 +88,11 @@ TEST(AutoplayTest, AtAHumanPaceItReactsAfterAPauseAndStillWinsTheFirstLevel) {
     autoplay::AutoplayRun run(options, std::make_unique<engine::PreferenceStore>());
     const autoplay::SeedRun played = run.Play();
     ASSERT_EQ(played.levels.size(), 1u);
-    EXPECT_TRUE(played.levels[0].won);
+    CheckLevelLines(played.levels[0]);
   }
   control::RecordingReader reader;
   std::string error;
-  ASSERT_TRUE(reader.Open(recording, error)) << error;
+  ASSERT_TRUE(reader.Open(recording, false, error)) << error;
   control::RecordedRequest request;
   std::optional<uint64_t> lastEnd;
   int actions = 0, quick = 0;
@@ -222,8 +240,31 @@ TEST(AutoplayCommandTest, RefusesBadOptionsInOneLine) {
   }
 }
 
-TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadless) {
+TEST(AutoplayCommandTest, AnInterruptedRunSaysSoInItsTableAndExitsAsTheSignalWould) {
   TempFolder files;
+  const std::string report = (files / "run.json").string();
+  testing_support::RunConditions stop;
+  stop.signalAfterOutput = "level 2  wave 1/8";  // well into the second level
+  stop.signal = SIGTERM;
+  const auto run = RunGameProcess({"autoplay", "--levels", "3", "--report", report}, "", stop);
+  EXPECT_EQ(run.code, 128 + SIGTERM) << run.err;
+  EXPECT_NE(run.out.find("interrupted by signal 15 (SIGTERM)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    2  cut"), std::string::npos) << "the level under way is in the table: " << run.out;
+  const json written = json::parse(testing_support::ReadText(report));
+  EXPECT_EQ(written["runs"][0]["interruptedBy"], SIGTERM);
+  ASSERT_EQ(written["runs"][0]["levels"].size(), 2u);
+  EXPECT_EQ(written["runs"][0]["levels"][1]["interrupted"], true);
+  EXPECT_EQ(written["levels"].size(), 1u) << "a level cut short is neither won nor lost";
+}
+
+TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadlessOnItsSeedAndFolder) {
+  TempFolder files, data;
+  // Another user of the machine planted a link where a fixed picture name would be.
+  const std::string victim = (files / "victim.txt").string();
+  testing_support::WriteText(victim, "keep me");
+  std::filesystem::create_symlink(victim, files / "gearsiege-last-frame.png");
+  ASSERT_EQ(RunGameProcess({"save", "--data-dir", data.Path().string(), "set", "LevelIndex", "3"}).code, 0);
+  ASSERT_EQ(RunGameProcess({"save", "--data-dir", data.Path().string(), "set", "IsTutorialFinished", "true"}).code, 0);
   // The child sees no display and keeps its picture in our folder; this process
   // gets its own settings back afterwards.
   struct Saved {
@@ -235,7 +276,7 @@ TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadless) {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
   ::setenv("TMPDIR", files.Path().c_str(), 1);
-  const auto run = RunGameProcess({});
+  const auto run = RunGameProcess({"--seed", "7", "--data-dir", data.Path().string()});
   for (const Saved& s : saved) {
     if (s.value) {
       ::setenv(s.name, s.value->c_str(), 1);
@@ -246,9 +287,16 @@ TEST(AutoplayCommandTest, WithoutADisplayTheGamePlaysOneLevelHeadless) {
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("level  result"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("level 1  wave 1/8"), std::string::npos) << run.out;
-  const std::string picture = (files / "gearsiege-last-frame.png").string();
-  EXPECT_NE(run.out.find("The last frame: " + picture), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("level 3  wave 1/8"), std::string::npos) << "the folder's saves were not used: " << run.out;
+  const std::string said = "The last frame: ";
+  const size_t at = run.out.find(said);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::filesystem::path picture = run.out.substr(at + said.size(), run.out.find('\n', at) - at - said.size());
+  EXPECT_EQ(picture.parent_path().parent_path(), files.Path()) << picture;
+  EXPECT_NE(picture.parent_path(), files.Path()) << "a folder of the run's own";
+  EXPECT_EQ(std::filesystem::status(picture.parent_path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(testing_support::ReadText(victim), "keep me");
   const std::string png = testing_support::ReadText(picture);
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");

@@ -134,6 +134,8 @@ TEST(LogTest, LinesAreKeptAsWrittenAndOnlyATerminalGetsColour) {
   EXPECT_EQ(engine::RenderColourTags("<color=#00ff00>x</color>"), "\x1b[38;2;0;255;0mx\x1b[0m");
   // Unknown tags and stray closers pass through untouched.
   EXPECT_EQ(engine::RenderColourTags("a <b> </color> <color=nope>"), "a <b> </color> <color=nope>");
+  EXPECT_EQ(engine::StripColourTags(line), "Coin 100 saved");
+  EXPECT_EQ(engine::StripColourTags("a <b> </color> <color=nope>"), "a <b> </color> <color=nope>");
 
   char path[] = "/tmp/gearsiege-log-XXXXXX";
   const int fd = mkstemp(path);
@@ -145,7 +147,9 @@ TEST(LogTest, LinesAreKeptAsWrittenAndOnlyATerminalGetsColour) {
   ASSERT_NE(fgets(buffer, sizeof buffer, f), nullptr);
   fclose(f);
   unlink(path);
-  EXPECT_EQ(std::string(buffer), line + "\n");
+  // A file or a pipe gets plain text: its reader knows no markup.
+  EXPECT_EQ(std::string(buffer), engine::StripColourTags(line) + "\n");
+  EXPECT_EQ(std::string(buffer).find("<color"), std::string::npos) << buffer;
 }
 
 }  // namespace

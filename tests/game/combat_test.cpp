@@ -19,6 +19,7 @@
 #include "Concretes/WeaponPoolManager.hpp"
 #include "data/content_tables.hpp"
 #include "level/level_layout.hpp"
+#include "engine/log.hpp"
 #include "engine/math.hpp"
 #include "engine/physics2d.hpp"
 #include "game_scenes.hpp"
@@ -440,6 +441,19 @@ TEST_F(CombatTest, AKilledEnemyPaysItsCoinsAndIsCountedAfterItsDeath) {
   EXPECT_FALSE(enemy.sceneObject().ActiveSelf());
   EXPECT_EQ(Game().DeadEnemyCount(), dead + 1);
   for (const auto& sprite : enemy.SpriteRenderers()) EXPECT_FLOAT_EQ(sprite->GetColor().a, 0.0f);
+}
+
+TEST_F(CombatTest, AHeroWhoIsGoneIsNotAskedToThrowOrHealAnyMore) {
+  Game().IncreaseLifestealAmount(0.5f - Game().LifestealAmount());
+  EnemyController& enemy = AddEnemy(kWeak, 1.0f, kOffTheBand, 500);
+  Player().TakeDamage(Player().Health(), false);
+  ASSERT_LT(level.StepUntil([&] { return !Player().sceneObject().ActiveInHierarchy(); }, 60 * 10), 60 * 10);
+  engine::LogCapture log;
+  Player().ThrowWeapon(WeaponType::Axe, nullptr);  // a weapon gear that was filling fills up now
+  enemy.TakeDamage(10, false);                     // a weapon still in flight lands, with lifesteal
+  level.Step(60);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << (log.Texts().empty() ? "" : log.Texts()[0]);
+  EXPECT_EQ(Player().Health(), 0);
 }
 
 TEST_F(CombatTest, TheSlowUpgradeActsOnceOnEachEnemysFirstFrame) {

@@ -79,7 +79,7 @@ class InterfaceScreenshotTest : public ::testing::Test {
     // recoloured or missing element does not.
     const bool same = d.meanChannel < 2.0 && d.strongShare < 0.004;
     if (!same) {
-      const std::filesystem::path kept = std::filesystem::temp_directory_path() / ("gearsiege-" + name + ".png");
+      const std::filesystem::path kept = testing_support::KeptFilesFolder() / (name + ".png");
       std::filesystem::copy_file(drawn, kept, std::filesystem::copy_options::overwrite_existing);
       ADD_FAILURE() << name << " differs from its reference: mean channel difference " << d.meanChannel
                     << ", share of strongly differing pixels " << d.strongShare << "; drawn frame kept as " << kept;

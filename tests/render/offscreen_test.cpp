@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core.hpp"
+#include "support/temp_folder.hpp"
 #include "engine/render.hpp"
 #include "engine/sdl_backend.hpp"
 #include "engine/ui.hpp"
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path TempPng(const std::string& name) {
-  return fs::temp_directory_path() / ("gearsiege-" + std::to_string(::getpid()) + "-" + name + ".png");
+  return testing_support::KeptFilesFolder() / (name + ".png");
 }
 
 // Pixels of colour `c` over `background`, an edge pixel counting by how far it
@@ -111,8 +112,9 @@ TEST(OffscreenDrawTest, GameScreenshotHasTheWindowSizeAndTheButtonColour) {
 }
 
 TEST(GameExecutableTest, WithNoDisplayAWindowedRunSaysSoAndPlaysALevelHeadless) {
-  const fs::path err = fs::temp_directory_path() / ("gearsiege-" + std::to_string(::getpid()) + "-nodisplay.txt");
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+  testing_support::TempFolder files;  // the picture of the last frame goes in here too
+  const fs::path err = files / "nodisplay.txt";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TMPDIR=" + files.Path().string() + " " +
                               std::string(GEARSIEGE_EXECUTABLE) + " --frames 1 > /dev/null 2> " + err.string();
   const int status = std::system(command.c_str());
   // It goes on without a window: the autoplayer plays a level headless.

@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "support/temp_folder.hpp"
+
 namespace render_test {
 
 namespace fs = std::filesystem;
 
 std::shared_ptr<engine::Sprite> OffscreenEngine::Shot(const std::string& name) {
   engine.Step(1.0 / 60.0);
-  const fs::path path = fs::temp_directory_path() / ("gearsiege-" + std::to_string(::getpid()) + "-" + name + ".png");
+  const fs::path path = testing_support::KeptFilesFolder() / (name + ".png");
   if (!backend->SaveScreenshot(path.string())) return nullptr;
   auto shot = engine::Sprite::LoadPng(path.string());
   fs::remove(path);
@@ -44,7 +46,7 @@ std::shared_ptr<engine::Sprite> OffscreenEngine::Shot(const std::string& name) {
   }
   const double share = static_cast<double>(differing) / static_cast<double>(shot.pixels.size());
   if (share > allowedShare) {
-    const fs::path actual = fs::temp_directory_path() / ("gearsiege-" + name + "-actual.png");
+    const fs::path actual = testing_support::KeptFilesFolder() / (name + "-actual.png");
     engine::Sprite::SavePng(actual.string(), shot.width, shot.height, shot.pixels);
     return ::testing::AssertionFailure() << share * 100 << "% of the pixels differ from " << reference
                                          << " (what was drawn: " << actual << ")";

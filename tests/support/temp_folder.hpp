@@ -31,6 +31,17 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// A folder of this test run's own for pictures kept for a person to look at (a
+// failed comparison): made once, left in place. Never a fixed name in the shared
+// temporary folder, where another user's link could stand.
+inline const std::filesystem::path& KeptFilesFolder() {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gearsiege-kept-XXXXXX").string();
+    return std::filesystem::path(::mkdtemp(pattern.data()));
+  }();
+  return folder;
+}
+
 inline std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

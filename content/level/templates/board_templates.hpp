@@ -28,7 +28,12 @@ inline constexpr float kToothRadius = 0.09f;
 inline constexpr float kBigToothReach = 0.5f;
 inline constexpr float kBigToothRadius = 0.11f;
 inline constexpr int kTeeth = 8;
-inline constexpr float kOuterRadius = 0.56f;  // of the drawn gear
+// The drawn gear: sixteen teeth round a pitch circle of half a cell, so that
+// neighbours' teeth fall into each other's gaps (the eight trigger teeth above
+// are what turns the chain; a 45 degree step moves the drawn teeth on by two).
+inline constexpr int kDrawnTeeth = 16;
+inline constexpr float kOuterRadius = 0.63f;
+inline constexpr float kRootRadius = 0.52f;
 }  // namespace gear_shape
 
 engine::Template SlotTemplate();
@@ -49,7 +54,11 @@ std::shared_ptr<engine::Material> StaticGearMaterial();
 // The turning body under `root`: the drawn gear, and the teeth when `withTeeth`.
 engine::SceneObject& BuildGearBody(engine::SceneObject& root, const std::shared_ptr<engine::Material>& material,
                                    float toothReach, float toothRadius);
-// The root's trigger sphere, the landing and merge effects and the value label.
+// Three dark spokes across a wheel's face (at local y = faceY, between the radii).
+void AddSpokes(engine::SceneObject& wheel, float inner, float outer, float faceY,
+               const std::shared_ptr<engine::Material>& material);
+// The root's trigger sphere, the landing and merge effects, the glow while the
+// gear counts and the teeth's phase on its cell.
 void BuildGearRoot(engine::SceneObject& root, GearBase& gear, engine::SceneObject& body, float bodyRadius);
 
 }  // namespace content

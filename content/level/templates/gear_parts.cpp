@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -8,21 +9,60 @@
 #include "engine/physics.hpp"
 #include "engine/render.hpp"
 #include "level/templates/board_templates.hpp"
+#include "level/templates/gear_chain_view.hpp"
 
 namespace content {
 
 namespace {
 std::shared_ptr<const engine::Mesh> GearMesh() {
-  static const auto mesh = engine::Mesh::Gear(gear_shape::kTeeth, gear_shape::kOuterRadius, 0.44f, 0.2f, 0.16f);
+  static const auto mesh = engine::Mesh::Gear(gear_shape::kDrawnTeeth, gear_shape::kOuterRadius,
+                                              gear_shape::kRootRadius, 0.2f, 0.16f);
   return mesh;
 }
+
+// A soft warm halo a little wider than the gear.
+std::shared_ptr<engine::Sprite> ChainGlowPicture() {
+  static const auto picture = [] {
+    auto p = engine::Sprite::FromFunction("chain glow", 64, 64, [](float x, float y) {
+      const float r = std::sqrt((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f)) * 2.0f;
+      const float a = r > 1.0f ? 0.0f : std::min(1.0f, (1.0f - r) * 3.0f) * 0.75f;
+      return engine::Color{1.0f, 0.78f, 0.3f, a};
+    });
+    p->pixelsPerUnit = 64.0f / 1.5f;
+    return p;
+  }();
+  return picture;
+}
+
+std::shared_ptr<engine::Material> SpokeMaterial() {
+  static const auto material = std::make_shared<engine::Material>(engine::Color{0.16f, 0.15f, 0.18f, 1}, "Gear spokes");
+  return material;
+}
 }  // namespace
+
+void AddSpokes(engine::SceneObject& wheel, float inner, float outer, float faceY,
+               const std::shared_ptr<engine::Material>& material) {
+  static const auto spoke = engine::Mesh::Box({1.0f, 1.0f, 1.0f});
+  for (int i = 0; i < 3; ++i) {
+    // Three spokes: a 45 degree step never lands on the same picture, so every step shows.
+    auto& o = wheel.engine().CreateObject("Spoke " + std::to_string(i), &wheel.transform());
+    const float a = 2.0f * engine::kPi / 3.0f * static_cast<float>(i) + engine::kPi * 0.5f;
+    const float mid = (inner + outer) * 0.5f;
+    o.transform().SetLocalPosition({mid * std::cos(a), faceY, mid * std::sin(a)});
+    o.transform().SetLocalEulerAngles({0.0f, -a * 180.0f / engine::kPi, 0.0f});
+    o.transform().SetLocalScale({outer - inner, 0.04f, 0.07f});
+    o.AddComponent<engine::MeshRenderer>(spoke, material);
+  }
+}
 
 engine::SceneObject& BuildGearBody(engine::SceneObject& root, const std::shared_ptr<engine::Material>& material,
                                    float toothReach, float toothRadius) {
   engine::Engine& e = root.engine();
   auto& body = e.CreateObject("Body", &root.transform());
-  body.AddComponent<engine::MeshRenderer>(GearMesh(), material);
+  // The drawn wheel turns with the body; its own turn sets the teeth's phase on the cell.
+  auto& wheel = e.CreateObject("Wheel", &body.transform());
+  wheel.AddComponent<engine::MeshRenderer>(GearMesh(), material);
+  AddSpokes(wheel, 0.2f, 0.5f, 0.11f, SpokeMaterial());
   // The teeth lie in the body's x-z plane around its axle (local y).
   for (int t = 0; t < gear_shape::kTeeth; ++t) {
     auto& tooth = e.CreateObject("Tooth " + std::to_string(t), &body.transform());
@@ -47,7 +87,16 @@ void BuildGearRoot(engine::SceneObject& root, GearBase& gear, engine::SceneObjec
   rotater.SetBaseGear(&gear);
   rotater.SetGearTransform(&body);
   gear.SetGearTransform(&body);
-  gear.SetMeshRenderer(body.GetComponent<engine::MeshRenderer>().Get());
+  // The wheel is the body's first child (BuildGearBody).
+  engine::SceneObject& wheel = body.transform().Children().front()->sceneObject();
+  gear.SetMeshRenderer(wheel.GetComponent<engine::MeshRenderer>().Get());
+
+  // Lit while its value counts toward the weapons' speed.
+  auto& glow = e.CreateObject("Chain Glow", &root.transform());
+  glow.transform().SetLocalPosition({0, 0, 0.2f});
+  glow.AddComponent<engine::SpriteRenderer>(ChainGlowPicture())->sortingOrder = -3;
+  glow.SetActive(false);
+  root.AddComponent<GearChainView>(gear, wheel, glow, 180.0f / gear_shape::kDrawnTeeth);
 
   auto& hit = e.CreateObject("Hit VFX", &root.transform());
   auto& hitEffect = *hit.AddComponent<engine::ParticleEffect>();

@@ -20,9 +20,22 @@ engine::Template InitialGearTemplate() {
             root.AddComponent<GearRotater>()->SetIsInitialGear(true);
             auto& model = e.CreateObject("Model", &root.transform());
             model.transform().SetLocalEulerAngles({-90.0f, 0.0f, 0.0f});
+            // Drawn as the drive: a dark steel wheel with a brass hub, brass spokes
+            // and a bolt on the axle, apart from every gear it turns.
             model.AddComponent<engine::MeshRenderer>(
-                engine::Mesh::Gear(gear_shape::kTeeth, gear_shape::kOuterRadius, 0.44f, 0.24f, 0.2f),
-                std::make_shared<engine::Material>(engine::Color{0.78f, 0.16f, 0.16f, 1}, "Initial gear"));
+                engine::Mesh::Gear(gear_shape::kDrawnTeeth, gear_shape::kOuterRadius, gear_shape::kRootRadius, 0.26f,
+                                   0.22f),
+                std::make_shared<engine::Material>(engine::Color{0.34f, 0.36f, 0.42f, 1}, "Drive wheel"));
+            const auto brass = std::make_shared<engine::Material>(engine::Color{0.92f, 0.68f, 0.2f, 1}, "Drive brass");
+            AddSpokes(model, 0.2f, 0.52f, 0.14f, brass);
+            auto& hub = e.CreateObject("Hub", &model.transform());
+            hub.transform().SetLocalPosition({0.0f, 0.2f, 0.0f});
+            hub.AddComponent<engine::MeshRenderer>(engine::Mesh::Cylinder(0.22f, 0.1f), brass);
+            auto& bolt = e.CreateObject("Axle Bolt", &model.transform());
+            bolt.transform().SetLocalPosition({0.0f, 0.27f, 0.0f});
+            bolt.AddComponent<engine::MeshRenderer>(
+                engine::Mesh::Cylinder(0.1f, 0.08f, 6),
+                std::make_shared<engine::Material>(engine::Color{0.2f, 0.2f, 0.24f, 1}, "Drive bolt"));
             for (int t = 0; t < gear_shape::kTeeth; ++t) {
               auto& tooth = e.CreateObject("Tooth " + std::to_string(t), &root.transform());
               const float a = 2.0f * engine::kPi / gear_shape::kTeeth * static_cast<float>(t);

@@ -209,7 +209,9 @@ engine::TextLabel3D& EffectText(engine::SceneObject& root, const char* name, con
   auto& anchor = root.engine().CreateObject(std::string(name) + " Anchor", &root.transform());
   anchor.transform().SetLocalPosition(anchorAt);
   auto& o = root.engine().CreateObject(name, &anchor.transform());
-  auto& label = *o.AddComponent<engine::TextLabel3D>(words, 0.32f, colour);
+  // Big enough to read at a glance on a phone, ringed in dark so it holds over sky and grass.
+  auto& label = *o.AddComponent<engine::TextLabel3D>(words, 0.5f, colour);
+  label.outline = {0.08f, 0.06f, 0.1f, 1.0f};
   label.sortingLayer = draw_layers::kWorldInterface;
   label.sortingOrder = 40;
   o.SetActive(false);

@@ -2,8 +2,8 @@
 // What every soldier template is made of: a jointed figure of vector-art parts
 // (legs, torso, head, arms: content/art/figure_<kind>_<part>.svg) that the
 // animator's parameters pose through idle, walk, attack, hit and death, a health
-// bar over its head on the soldier's own canvas object, the three floating effect
-// texts above it and a poison glow. The player character and the three enemies
+// bar over its head on the soldier's own canvas object, the floating effect
+// texts above it and a poison glow. The player character and the enemies
 // differ in their art, their build, their size and the way they face.
 
 #include <vector>

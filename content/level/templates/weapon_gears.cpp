@@ -1,15 +1,52 @@
+#include <cmath>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Concretes/WeaponGear.hpp"
 #include "data/content_tables.hpp"
 #include "draw_layers.hpp"
 #include "engine/core.hpp"
+#include "engine/math.hpp"
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
+#include "interface/ui_kit.hpp"
 #include "level/templates/board_templates.hpp"
 #include "level/templates/fill_picture_view.hpp"
 
 namespace content {
+
+namespace {
+
+constexpr int kFillLamps = 16;
+
+// The weapon's picture, as the thrown weapon shows it, sized for a gear's face.
+std::shared_ptr<engine::Sprite> WeaponIcon(const WeaponRow& row) {
+  static std::map<std::string, std::shared_ptr<engine::Sprite>> icons;
+  auto& icon = icons[row.picture];
+  if (icon) return icon;
+  if (auto art = ui_kit::Art(row.picture)) {
+    icon = std::make_shared<engine::Sprite>(*art);
+    icon->id = engine::Sprite::NextId();
+  } else {
+    icon = engine::Sprite::Solid(row.picture, 8, 8, {1, 0, 1, 1});
+  }
+  icon->pixelsPerUnit = static_cast<float>(icon->width) / 0.5f;
+  return icon;
+}
+
+// One lamp of the fill ring: a short bar along the rim.
+std::shared_ptr<engine::Sprite> LampPicture() {
+  static const auto lamp = [] {
+    auto p = engine::Sprite::Solid("fill lamp", 6, 12, engine::Color::White());
+    p->pixelsPerUnit = 6.0f / 0.06f;
+    return p;
+  }();
+  return lamp;
+}
+
+}  // namespace
 
 bool IsBigWeaponGear(WeaponType weaponType) { return Weapon(weaponType).bigGear; }
 
@@ -26,37 +63,41 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
                                        big ? gear_shape::kBigToothRadius : gear_shape::kToothRadius);
             BuildGearRoot(root, gear, body, big ? gear_shape::kBigBodyRadius : gear_shape::kBodyRadius);
 
-            // The weapon picture, which pulses after each throw.
+            // The weapon's own picture on a light disc, which pulses after each throw.
             auto& weapon = e.CreateObject("Weapon Sprite", &root.transform());
             weapon.transform().SetLocalPosition({0, 0, -0.2f});
-            auto iconSprite = engine::Sprite::Circle("weapon icon", 26, look.gearIcon);
-            iconSprite->pixelsPerUnit = 48.0f;
+            auto iconSprite = engine::Sprite::Circle("weapon icon", 48, look.gearIcon);
+            iconSprite->pixelsPerUnit = 48.0f / 0.6f;
             auto& icon = *weapon.AddComponent<engine::SpriteRenderer>(std::move(iconSprite));
             icon.sortingLayer = draw_layers::kWorldInterface;
             icon.sortingOrder = 8;
-            auto& mark = e.CreateObject("Mark", &weapon.transform());
+            auto& mark = e.CreateObject("Weapon Picture", &weapon.transform());
             mark.transform().SetLocalPosition({0, 0, -0.05f});
-            auto& markText = *mark.AddComponent<engine::TextLabel3D>(look.mark, 0.26f, engine::Color{0.1f, 0.08f, 0.1f, 1});
-            markText.sortingLayer = draw_layers::kWorldInterface;
-            markText.sortingOrder = 10;
+            auto& weaponPicture = *mark.AddComponent<engine::SpriteRenderer>(WeaponIcon(look));
+            weaponPicture.sortingLayer = draw_layers::kWorldInterface;
+            weaponPicture.sortingOrder = 10;
             gear.SetWeaponSprite(&weapon);
 
             // The fill picture: the interface image the gear fills, drawn as a
-            // ring of light growing over the weapon.
+            // ring of lamps round the weapon lighting up as it fills.
             auto& fill = e.CreateObject("Weapon Image", &root.transform());
             auto& picture = *fill.AddComponent<engine::Image>();
             picture.fillMethod = engine::FillMethod::Radial360;
             picture.SetFillAmount(0.0f);
             picture.raycastTarget = false;
-            auto& disc = e.CreateObject("Fill Disc", &fill.transform());
-            disc.transform().SetLocalPosition({0, 0, -0.18f});
-            disc.transform().SetLocalScale({0, 0, 1});
-            auto discSprite = engine::Sprite::Circle("weapon fill", 32, {1.0f, 0.95f, 0.55f, 0.85f});
-            discSprite->pixelsPerUnit = 32.0f;
-            auto& discRenderer = *disc.AddComponent<engine::SpriteRenderer>(std::move(discSprite));
-            discRenderer.sortingLayer = draw_layers::kWorldInterface;
-            discRenderer.sortingOrder = 7;
-            fill.AddComponent<FillPictureView>(picture, disc);
+            std::vector<engine::SpriteRenderer*> lamps;
+            for (int i = 0; i < kFillLamps; ++i) {
+              auto& lamp = e.CreateObject("Fill Lamp", &fill.transform());
+              // Clockwise from the top.
+              const float a = engine::kPi * 0.5f - 2.0f * engine::kPi * (static_cast<float>(i) + 0.5f) / kFillLamps;
+              lamp.transform().SetLocalPosition({0.37f * std::cos(a), 0.37f * std::sin(a), -0.22f});
+              lamp.transform().SetLocalEulerAngles({0.0f, 0.0f, a * 180.0f / engine::kPi});
+              auto& renderer = *lamp.AddComponent<engine::SpriteRenderer>(LampPicture(), FillPictureView::kDark);
+              renderer.sortingLayer = draw_layers::kWorldInterface;
+              renderer.sortingOrder = 9;
+              lamps.push_back(&renderer);
+            }
+            fill.AddComponent<FillPictureView>(picture, std::move(lamps));
             gear.SetWeaponImage(&picture);
           }};
 }

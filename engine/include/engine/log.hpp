@@ -25,7 +25,7 @@ class LogSink {
 };
 
 // Writes to a stream. On a terminal, colour tags become ANSI colours; to a file
-// or a pipe the text goes unchanged.
+// or a pipe, whose readers know neither, they are taken out.
 class StreamLogSink : public LogSink {
  public:
   // fd 1 or 2; colours are used only when the descriptor is a terminal.
@@ -40,6 +40,8 @@ class StreamLogSink : public LogSink {
 
 // Turns <color=name> / <color=#rrggbb> ... </color> into ANSI escapes.
 std::string RenderColourTags(std::string_view text);
+// Takes the colour tags that RenderColourTags knows out; other text stays.
+std::string StripColourTags(std::string_view text);
 
 class Log {
  public:
@@ -48,8 +50,9 @@ class Log {
   static void Error(std::string_view text);
   static void Write(LogLevel level, std::string_view text);
 
-  // Sinks receive every line after they are added. With no sink added, lines go
-  // to standard error.
+  // Sinks receive every line after they are added. Lines also go to standard
+  // error unless SetDefaultSinkEnabled(false) (a program that adds a sink of its
+  // own for standard error turns it off, or each line comes twice).
   static void AddSink(std::shared_ptr<LogSink> sink);
   static void RemoveSink(const std::shared_ptr<LogSink>& sink);
   // Silences the default standard-error sink (headless runs that print their own report).

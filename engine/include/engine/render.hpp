@@ -168,6 +168,10 @@ class TextLabel3D : public Component {
   TextAlignment alignment = TextAlignment::Center;
   int sortingLayer = 0;
   int sortingOrder = 10;
+  // A ring drawn round the letters (none while its alpha is 0), so the text reads
+  // over any background; its width is a share of the line height. It fades with the text.
+  Color outline{0, 0, 0, 0};
+  float outlineWidth = 0.07f;
   Color GetColor() const { return color_; }
   void OnEnabled() override;
   void OnDisabled() override;
