@@ -344,10 +344,12 @@ void Engine::DestroyComponentNow(Component& c) {
   RemoveFromFrameList(c);
   c.destroyed_ = true;
   c.MarkDead();
-  auto& list = c.sceneObject().components_;
+  // The component is freed by the erase: its object is taken first.
+  SceneObject& owner = c.sceneObject();
+  auto& list = owner.components_;
   const auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
   if (it != list.end()) list.erase(it);
-  c.sceneObject().ComponentsChanged();
+  owner.ComponentsChanged();
 }
 
 void Engine::DestroyObjectNow(SceneObject& object) {
