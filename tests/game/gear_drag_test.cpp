@@ -7,6 +7,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
+#include "Concretes/AudioManager.hpp"
+#include "engine/audio.hpp"
 #include "engine/log.hpp"
 #include "engine/render.hpp"
 #include "support/board_fixture.hpp"
@@ -248,6 +250,29 @@ TEST(GearDrag, AGearThatCannotBeMovedAnyMoreWhenLetGoGoesBackInsteadOfHangingInT
   EXPECT_EQ(f.GearAt(25), &gear);
   EXPECT_TRUE(f.Cell(28).IsEmpty());
   EXPECT_NEAR(glm::distance(gear.transform().Position(), home), 0.0f, 1e-4f);
+}
+
+// A refused drop is not silent: the gear goes back, plays the soft cue and
+// shakes about its axle for a moment, then rests exactly as it was.
+TEST(GearDrag, ARefusedDropGoesBackWithASoftCueAndAShortShake) {
+  BoardFixture f(1);
+  Gear& dragged = f.PlaceGear(25, 2);
+  f.PlaceGear(27, 3);
+  const engine::Quaternion rest = dragged.transform().LocalRotation();
+  engine::AudioSource& cue = *AudioManager::Instance()->_refusedDropSound;
+  const uint64_t before = cue.PlayCount();
+  f.Drag("cell:25", "cell:27");
+  EXPECT_EQ(cue.PlayCount(), before + 1);
+  EXPECT_EQ(f.GearAt(25), &dragged);
+  f.Step(4);
+  EXPECT_LT(std::abs(glm::dot(dragged.transform().LocalRotation(), rest)), 1.0f - 1e-5f) << "shaking";
+  f.Step(40);
+  EXPECT_GT(std::abs(glm::dot(dragged.transform().LocalRotation(), rest)), 1.0f - 1e-6f) << "at rest again";
+
+  // A drop that lands plays no cue.
+  f.Drag("cell:25", "cell:20");
+  EXPECT_EQ(f.GearAt(20), &dragged);
+  EXPECT_EQ(cue.PlayCount(), before + 1);
 }
 
 TEST(GearDrag, ADropOutOfReachOfEverySlotReturnsTheGear) {

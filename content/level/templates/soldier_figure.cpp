@@ -76,8 +76,9 @@ struct FigureJoints {
 // top of walking and standing.
 class FigureRig : public engine::Component {
  public:
-  FigureRig(engine::Animator& animator, const FigureJoints& joints, bool facesLeft)
+  FigureRig(engine::Animator& animator, const FigureJoints& joints, engine::ParticleEffect& burst, bool facesLeft)
       : animator_(animator),
+        burst_(burst),
         figure_(*joints.figure),
         torso_(*joints.torso),
         head_(*joints.head),
@@ -101,6 +102,7 @@ class FigureRig : public engine::Component {
     hit_ += dt;
 
     if (animator_->GetBool("isDead")) {
+      if (fall_ == 0.0f && burst_) burst_->Play();  // the kill: a burst as it falls
       fall_ = std::min(1.0f, fall_ + dt / kFallTime);
       const float k = 1.0f - (1.0f - fall_) * (1.0f - fall_);
       Turn(figure_, 90.0f * k);
@@ -172,6 +174,7 @@ class FigureRig : public engine::Component {
   static constexpr float kFallTime = 0.45f;
   static constexpr float kStepsPerSecond = 1.6f;
   engine::Ref<engine::Animator> animator_;
+  engine::Ref<engine::ParticleEffect> burst_;
   engine::Ref<engine::SceneObject> figure_, torso_, head_, armBack_, armFront_, legBack_, legFront_;
   engine::Vector3 torsoAt_;
   float height_;
@@ -275,7 +278,15 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
   animator.AddTrigger("isAttack");
   animator.AddTrigger("isHit");
   parts.animator = &animator;
-  root.AddComponent<FigureRig>(animator, joints, look.facesLeft);
+  auto& burstObject = e.CreateObject("Kill Burst", &root.transform());
+  burstObject.transform().SetLocalPosition({0.0f, h * 0.55f, -0.1f});
+  auto& burst = *burstObject.AddComponent<engine::ParticleEffect>();
+  burst.count = 20;
+  burst.speed = 3.2f;
+  burst.lifetime = 0.5f;
+  burst.color = {1.0f, 0.9f, 0.55f, 1.0f};
+  burst.sortingOrder = 35;
+  root.AddComponent<FigureRig>(animator, joints, burst, look.facesLeft);
 
   // The soldier's canvas: the health bar over its head, hidden until the first hit.
   auto& canvas = e.CreateObject("Soldier Canvas", &root.transform());
