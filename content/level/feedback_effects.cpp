@@ -64,9 +64,10 @@ void PanelEntrance::OnLateFrame() {
   if (!box || time_ >= kDuration) return;
   time_ = std::min(kDuration, time_ + engine().time().UnscaledDeltaTime());
   const float t = time_ / kDuration;
-  // From 0.6 past 1.06 and back to 1.
-  const float grow = t < 0.7f ? 0.6f + 0.46f * std::sin(t / 0.7f * engine::kPi * 0.5f)
-                              : 1.06f - 0.06f * std::sin((t - 0.7f) / 0.3f * engine::kPi * 0.5f);
+  // From 0.85 past 1.05 and back to 1: small enough a change that a button
+  // pressed at once still lies under the finger.
+  const float grow = t < 0.7f ? 0.85f + 0.2f * std::sin(t / 0.7f * engine::kPi * 0.5f)
+                              : 1.05f - 0.05f * std::sin((t - 0.7f) / 0.3f * engine::kPi * 0.5f);
   box->transform().SetLocalScale(engine::Vector3(time_ >= kDuration ? 1.0f : grow, time_ >= kDuration ? 1.0f : grow, 1.0f));
 }
 

@@ -42,7 +42,7 @@ class TrashLid : public engine::Component, public engine::TriggerReceiver {
   float open_ = 0.0f;
 };
 
-// An end panel's box grows in from small with a little overshoot each time the
+// An end panel's box grows in with a little overshoot each time the
 // panel is shown, on unscaled time (the game may stand still behind it).
 class PanelEntrance : public engine::Component {
  public:

@@ -205,19 +205,23 @@ void GearBase::RefuseDrop() {
   ReturnToOriginalPosition();
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayRefusedDropSound();
   EndRefuseShake();
-  // Three quick swings about the gear's axle and back (an even count of yoyo
-  // loops ends at the start): it shakes its head where it stands.
-  engine::Transform& t = transform();
-  _refuseShakeRest = t.LocalRotation();
+  // The drawn wheel rattles about its axle, three quick swings and back (an even
+  // count of yoyo loops ends at the start). Only the picture moves: the teeth that
+  // turn the neighbours stay where they are.
+  engine::MeshRenderer* wheel = _meshRenderer.Get();
+  if (!wheel) return;
+  _refuseShakeRest = wheel->transform().LocalRotation();
   const engine::Quaternion swung =
-      _refuseShakeRest * glm::angleAxis(glm::radians(kRefuseShakeDegrees), engine::Vector3(0.0f, 0.0f, 1.0f));
-  _refuseShake = Tweens(*this).LocalRotateTo(swung, kRefuseShakeSwing).SetLoops(6, engine::LoopType::Yoyo);
+      _refuseShakeRest * glm::angleAxis(glm::radians(kRefuseShakeDegrees), engine::Vector3(0.0f, 1.0f, 0.0f));
+  _refuseShake = Tweens(*this)
+                     .LocalRotateTo(wheel->sceneObject(), swung, kRefuseShakeSwing)
+                     .SetLoops(6, engine::LoopType::Yoyo);
 }
 
 void GearBase::EndRefuseShake() {
   if (!_refuseShake) return;
   _refuseShake.Kill(false);
-  transform().SetLocalRotation(_refuseShakeRest);
+  if (engine::MeshRenderer* wheel = _meshRenderer.Get()) wheel->transform().SetLocalRotation(_refuseShakeRest);
 }
 
 void GearBase::ScaleWeaponSprite() {
