@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 CRASH_ROUNDS ?= 200
 FUZZ_TARGETS := decrypt preferences_file saved_value_json preferences_load
 
-.PHONY: setup build run test test-default test-asan soak bench bench-window fuzz clean
+.PHONY: setup build run test test-default test-asan test-web soak bench bench-window bench-web fuzz clean web serve-web
 
 setup:
 	@bash scripts/setup.sh
@@ -27,7 +27,8 @@ run: build
 
 test:
 	@bash scripts/setup.sh test
-	@$(MAKE) --no-print-directory test-default test-asan
+	@bash scripts/setup.sh web
+	@$(MAKE) --no-print-directory test-default test-asan test-web
 
 test-default:
 	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_TESTS=ON -DGEARSIEGE_BENCH=ON >/dev/null
@@ -40,6 +41,14 @@ test-asan:
 	@cmake --build --preset asan -j $(JOBS)
 	@echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer build =="
 	ctest --preset asan -j $(JOBS)
+
+# The browser build in headless chromium (tests/web): the tutorial played by touch
+# and by mouse, saves across a reload, the cipher's shared vectors, and one frame
+# against the native build's (which test-default builds).
+test-web: web
+	@test -x build/bin/gearsiege || cmake --build --preset default -j $(JOBS) --target gearsiege
+	@echo "== tests: browser build in headless chromium =="
+	node --test --test-reporter=spec tests/web/browser_test.mjs
 
 # The game under load: the autoplayer plays 50 levels (release build); memory,
 # objects per reload and saved values must hold steady. Not part of `make test`.
@@ -81,5 +90,21 @@ fuzz:
 	@echo "== crash test: $(CRASH_ROUNDS) kills =="
 	GEARSIEGE_CRASH_ROUNDS=$(CRASH_ROUNDS) build/bin/gearsiege_tests --gtest_filter='PreferenceCrashTest.*'
 
+# The browser build into build-web/ (emscripten from Debian; nothing is downloaded).
+# emscripten's tools find Debian's acorn through NODE_PATH. Its warnings do not
+# stop it: the native builds hold the same code to warnings as errors, and clang
+# warns of things g++ does not.
+WEB_JOBS ?= $(JOBS)
+web:
+	@bash scripts/setup.sh web
+	@NODE_PATH=/usr/share/nodejs cmake --preset web -DGEARSIEGE_WERROR=OFF >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(WEB_JOBS)
+	@echo "build-web/ is the site: index.html, gearsiege.js, gearsiege.wasm, gearsiege.data, fonts/, crypto-js.js"
+
+# Serves build-web/ on 127.0.0.1 (SERVE_PORT, 8026 by default) and prints the address.
+SERVE_PORT ?= 8026
+serve-web: web
+	@node web/serve.mjs --port $(SERVE_PORT) build-web
+
 clean:
-	rm -rf build build-debug build-asan build-fuzz
+	rm -rf build build-debug build-asan build-fuzz build-web

@@ -7,6 +7,8 @@
 #   scripts/setup.sh test    the game, the test suite and the benchmarks (the suite builds them)
 #   scripts/setup.sh bench   the game and the benchmarks with their comparison libraries
 #   scripts/setup.sh fuzz    the game and the fuzz targets (clang)
+#   scripts/setup.sh web     the browser build (emscripten), its test browser (chromium) and the
+#                            pinned npm packages of web/package-lock.json (puppeteer-core, the cipher)
 #   scripts/setup.sh         everything
 set -euo pipefail
 
@@ -29,6 +31,10 @@ test_packages=(libgtest-dev libgmock-dev xvfb xauth libx11-dev libxtst-dev)
 # sox: measuring the synthesised sounds by hand (levels, spectra) beside the loudness test.
 bench_packages=(libbenchmark-dev libtweeny-dev libbullet-dev libbox2d-dev sox)
 fuzz_packages=(clang)
+# The browser build: Debian's emscripten (offline: none of its downloading ports are used) and
+# chromium headless for the browser test. Node comes with emscripten; npm only where the Node
+# installed has none of its own.
+web_packages=(emscripten binaryen node-acorn chromium fonts-dejavu-core)
 
 packages=("${run_packages[@]}")
 case "${1:-all}" in
@@ -36,9 +42,13 @@ case "${1:-all}" in
   test) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
   bench) packages+=("${bench_packages[@]}") ;;
   fuzz) packages+=("${fuzz_packages[@]}") ;;
-  all) packages+=("${test_packages[@]}" "${bench_packages[@]}" "${fuzz_packages[@]}") ;;
-  *) echo "setup: unknown target '$1' (run, test, bench, fuzz or nothing for all)" >&2; exit 2 ;;
+  web) packages+=("${web_packages[@]}") ;;
+  all) packages+=("${test_packages[@]}" "${bench_packages[@]}" "${fuzz_packages[@]}" "${web_packages[@]}") ;;
+  *) echo "setup: unknown target '$1' (run, test, bench, fuzz, web or nothing for all)" >&2; exit 2 ;;
 esac
+web=0
+case "${1:-all}" in web|all) web=1 ;; esac
+if [ $web -eq 1 ] && ! command -v npm >/dev/null; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -46,7 +56,22 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+# The browser test's npm packages, exactly as pinned in the lock file (npm ci installs nothing
+# else and refuses a lock file that no longer matches package.json).
+install_web_node_modules() {
+  [ $web -eq 1 ] || return 0
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/web"
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+     ! cmp -s "$dir/package-lock.json" "$dir/node_modules/.gearsiege-lock"; then
+    echo "setup: installing the browser test's npm packages (web/package-lock.json)"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    cp "$dir/package-lock.json" "$dir/node_modules/.gearsiege-lock"
+  fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then install_web_node_modules; exit 0; fi
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -57,3 +82,4 @@ fi
 echo "setup: installing ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_web_node_modules

@@ -24,6 +24,7 @@ class RecordingError : public std::runtime_error {
 class ControlClient {
  public:
   explicit ControlClient(control::Session& session) : session_(session) {}
+  virtual ~ControlClient() = default;
 
   // Records every request from now on; `start` is the recording's first line.
   // A later write that fails throws RecordingError.
@@ -33,7 +34,7 @@ class ControlClient {
   void FinishRecording();
 
   // Sends one request and returns the whole answer ({"ok":...}).
-  nlohmann::json Ask(const nlohmann::json& request);
+  virtual nlohmann::json Ask(const nlohmann::json& request);
   // Sends one request that must succeed; throws std::runtime_error with the
   // answer's error otherwise.
   nlohmann::json Require(const nlohmann::json& request);
@@ -58,6 +59,9 @@ class ControlClient {
 
   uint64_t Frame() const { return session_.Frame(); }
   uint64_t RequestCount() const { return requests_; }
+
+ protected:
+  control::Session& GetSession() { return session_; }
 
  private:
   std::string Send(const std::string& line);

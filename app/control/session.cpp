@@ -10,7 +10,6 @@
 #include "engine/camera.hpp"
 #include "engine/pointer.hpp"
 #include "engine/ui.hpp"
-#include "engine/sdl_backend.hpp"
 
 namespace control {
 
@@ -240,14 +239,9 @@ json Session::Screenshot(const json& request) {
   // Refused before anything is drawn: a name not ending in .png, a file that cannot be written.
   std::string error;
   if (!command_line::CheckScreenshotFile(file, error)) throw BadRequest("\"file\" " + error);
-  engine::BackendOptions backendOptions;
-  backendOptions.width = options_.width;
-  backendOptions.height = options_.height;
-  backendOptions.offscreen = true;
-  backendOptions.audio = false;
-  std::unique_ptr<engine::Backend> drawer = engine::MakeSdlBackend();
-  if (!drawer->Start(engine_, backendOptions) || !drawer->SaveScreenshot(file))
-    throw BadRequest("cannot draw the frame into \"" + file + "\"");
+  const bool drawn = options_.drawScreenshot ? options_.drawScreenshot(file)
+                                             : DrawOffscreenScreenshot(engine_, options_.width, options_.height, file);
+  if (!drawn) throw BadRequest("cannot draw the frame into \"" + file + "\"");
   return {{"file", file}};
 }
 

@@ -25,7 +25,15 @@ struct SessionOptions {
   double fixedDelta = 1.0 / 60.0;
   // Runs after every frame the session steps (a window draws and paces there).
   std::function<void()> afterFrame;
+  // Draws the current frame into a PNG file; false when it cannot. Unset: an
+  // offscreen drawer of width x height (DrawOffscreenScreenshot). The browser
+  // build draws with the page's own renderer.
+  std::function<bool(const std::string& file)> drawScreenshot;
 };
+
+// Draws the engine's current frame offscreen at width x height into a PNG file
+// (the SDL back end's EGL path; not in the browser build).
+bool DrawOffscreenScreenshot(engine::Engine& engine, int width, int height, const std::string& file);
 
 class Session {
  public:

@@ -1,7 +1,11 @@
 #include "engine/gl_renderer.hpp"
 
-#include <epoxy/egl.h>
+#ifdef __EMSCRIPTEN__
+// WebGL 2 is OpenGL ES 3.0; emscripten's headers stand in for the loader.
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -181,8 +185,13 @@ std::string GlRenderer::Description() const { return state_->version; }
 
 bool GlRenderer::Init(std::string* why) {
   State& s = *state_;
+#ifdef __EMSCRIPTEN__
+  const bool desktop = false;
+  const int version = 30;
+#else
   const bool desktop = epoxy_is_desktop_gl();
   const int version = epoxy_gl_version();
+#endif
   if ((desktop && version < 33) || (!desktop && version < 30)) {
     if (why) *why = "OpenGL ES 3 or OpenGL 3.3 is needed";
     return false;
@@ -471,59 +480,6 @@ bool GlRenderer::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& heig
     std::memcpy(&pixels[static_cast<size_t>(y) * row], &s.readBuffer[static_cast<size_t>(height - 1 - y) * row],
                 row * sizeof(uint32_t));
   return glGetError() == GL_NO_ERROR;
-}
-
-// --- EGL, surfaceless ---------------------------------------------------------------
-
-EglOffscreenContext::~EglOffscreenContext() { Destroy(); }
-
-bool EglOffscreenContext::Create(std::string* why) {
-  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-    if (why) *why = "EGL has no surfaceless platform (Mesa's libegl-mesa0)";
-    return false;
-  }
-  EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  EGLint major = 0, minor = 0;
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-    if (why) *why = "EGL did not start";
-    return false;
-  }
-  display_ = display;
-  if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-    if (why) *why = "EGL offers no OpenGL ES";
-    Destroy();
-    return false;
-  }
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-  if (context == EGL_NO_CONTEXT) {
-    if (why) *why = "EGL made no OpenGL ES 3 context";
-    Destroy();
-    return false;
-  }
-  context_ = context;
-  if (!MakeCurrent()) {
-    if (why) *why = "EGL could not make its context current";
-    Destroy();
-    return false;
-  }
-  return true;
-}
-
-bool EglOffscreenContext::MakeCurrent() {
-  return context_ && eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
-}
-
-void EglOffscreenContext::Destroy() {
-  if (display_) {
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context_) eglDestroyContext(display_, context_);
-    // The display is left initialised: there is one per process, and ending it
-    // unloads the driver, which the next offscreen context would load again.
-  }
-  context_ = nullptr;
-  display_ = nullptr;
 }
 
 }  // namespace engine

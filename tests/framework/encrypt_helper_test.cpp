@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "Quenvale/Concretes/Helpers/DamagedSaveDataException.hpp"
@@ -49,6 +51,20 @@ TEST(EncryptHelperTest, TextOutsideAsciiComesBackUnchanged) {
 TEST(EncryptHelperTest, DefaultPassPhraseReadsSavesMadeByEarlierVersions) {
   EXPECT_EQ(EncryptHelper::SetEncrypt("100"), "UXzBiciAZU8=");
   EXPECT_EQ(EncryptHelper::GetDecrypt("UXzBiciAZU8="), "100");
+}
+
+// The table the browser build is held to as well (tests/web): both store the same texts.
+TEST(EncryptHelperTest, StoresTheSharedTableOfVectors) {
+  std::ifstream file(GEARSIEGE_SOURCE_DIR "/tests/framework/saved_value_vectors.json");
+  ASSERT_TRUE(file) << "tests/framework/saved_value_vectors.json is missing";
+  const nlohmann::json table = nlohmann::json::parse(file);
+  ASSERT_FALSE(table["vectors"].empty());
+  for (const nlohmann::json& row : table["vectors"]) {
+    const std::string plain = row["plain"];
+    SCOPED_TRACE(plain);
+    EXPECT_EQ(EncryptHelper::SetEncrypt(plain), row["stored"].get<std::string>());
+    EXPECT_EQ(EncryptHelper::GetDecrypt(row["stored"].get<std::string>()), plain);
+  }
 }
 #endif
 

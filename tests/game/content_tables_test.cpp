@@ -74,7 +74,7 @@ TEST(ContentTablesTest, AFaultyTableIsRefusedWithWhereAndWhat) {
        "GearEffect.amount: gearEffect takes whole steps"},
       {"a card that cannot be picked", [](DataFiles& d) { d.cards["cards"][0]["maxUpgradeCount"]["value"] = 0; },
        "Damage10.maxUpgradeCount: a card must be pickable"},
-      {"a starting weapon the table lacks", [](DataFiles& d) { d.weapons["startingWeapon"]["value"] = "Spear"; },
+      {"a starting weapon the table lacks", [](DataFiles& d) { d.weapons["startingWeapon"]["value"] = "NoSuchWeapon"; },
        "weapons.json startingWeapon: names no weapon of the table"},
       {"a colour channel past 1", [](DataFiles& d) { d.weapons["weapons"][0]["gear"]["body"][0] = 2; },
        "weapons.json Axe.gear.body: a channel outside 0 to 1"},
@@ -99,15 +99,15 @@ TEST(ContentTablesTest, AFaultyTableIsRefusedWithWhereAndWhat) {
 TEST(ContentTablesTest, ARowAddedToATableIsItsNextType) {
   DataFiles files;
   json extra = files.cards["cards"][0];
-  extra["name"] = "Damage50";
+  extra["name"] = "AddedForTheTest";
   extra["amount"]["value"] = 0.5;
   files.cards["cards"].push_back(extra);
   json weapon = files.weapons["weapons"][1];
-  weapon["name"] = "Spear";
+  weapon["name"] = "AddedForTheTest";
   files.weapons["weapons"].push_back(weapon);
   const content::ContentTables t = files.Parse();
   ASSERT_EQ(t.cards.size(), content::Tables().cards.size() + 1);
-  EXPECT_EQ(t.cards.back().name, "Damage50");
+  EXPECT_EQ(t.cards.back().name, "AddedForTheTest");
   EXPECT_EQ(static_cast<size_t>(t.cards.back().type), t.cards.size() - 1);
   EXPECT_EQ(t.cards.back().effect, CardEffect::Damage);
   EXPECT_FLOAT_EQ(t.cards.back().amount, 0.5f);

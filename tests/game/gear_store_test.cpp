@@ -230,17 +230,20 @@ TEST(GearStoreTest, AnOfferIsPaidOnceWhenItLeavesItsSlotAndTheFightButtonPulsesW
 // reaches the trash from the bottom row and the store panel lies within reach of
 // the top row: where an offer is let go decides, never its size. An offer is
 // bought only by landing on the board, and put back, unpaid, on or near the store.
+// Weapon gears have no place in the bottom row: let go over it, a small one is
+// bought onto the nearest free cell and a big one goes back.
 TEST(GearStoreTest, AnOfferGoesWhereThePointerLetsGoAndIsNeverThrownAwayOrBoughtByPuttingItBack) {
   struct Case {
     const char* from;
     const char* to;
     const char* landsOn;  // nullptr: back in its store slot, unpaid
   };
+  // store:1 holds the weapon gear, big or small as the store's draw made it.
   const Case cases[] = {
       {"store:0", "bottom:0", "bottom:0"}, {"store:0", "bottom:1", "bottom:1"},
       {"store:2", "bottom:0", "bottom:0"},  // the free gift of the first store
-      {"store:1", "bottom:0", nullptr},     {"store:1", "bottom:1", nullptr},
-      {"store:1", "bottom:2", nullptr},     {"store:1", "cell:24", "cell:24"},
+      {"store:1", "bottom:0", "bottom:0"},  {"store:1", "bottom:1", "bottom:1"},
+      {"store:1", "bottom:2", "bottom:2"},  {"store:1", "cell:24", "cell:24"},
       {"store:0", "store:0", nullptr},      {"store:2", "store:2", nullptr},
       {"store:1", "store:1", nullptr},      {"store:0", "store:1", nullptr},
       {"store:0", "trash", nullptr},        {"store:1", "trash", nullptr},
@@ -260,16 +263,25 @@ TEST(GearStoreTest, AnOfferGoesWhereThePointerLetsGoAndIsNeverThrownAwayOrBought
     play.Step(10);
     const json state = play.State();
     EXPECT_FALSE(log.Contains("Trash!"));
-    if (!c.landsOn) {
+    const bool weaponToBottom =
+        !offer["gear"]["weapon"].is_null() && std::string(c.to).rfind("bottom:", 0) == 0;
+    if (!c.landsOn || (weaponToBottom && offer["gear"]["big"] == true)) {
       EXPECT_EQ(state["board"]["store"][from]["gear"], offer["gear"]);
       EXPECT_EQ(play.Game().Coin(), coins);
       EXPECT_TRUE(play.Events({"store_taken"}).empty());
       continue;
     }
-    const std::string to = c.landsOn;
-    const std::string row = to.substr(0, to.find(':'));
-    const json& places = state["board"][row == "cell" ? "cells" : "bottom"];
-    const json& landed = places[std::stoi(to.substr(to.find(':') + 1))]["gear"];
+    json landed;
+    if (weaponToBottom) {
+      for (const json& cell : state["board"]["cells"])
+        if (!cell["gear"].is_null() && cell["gear"]["weapon"] == offer["gear"]["weapon"] && cell["gear"]["fill"] == 0.0)
+          landed = cell["gear"];
+    } else {
+      const std::string to = c.landsOn;
+      const std::string row = to.substr(0, to.find(':'));
+      const json& places = state["board"][row == "cell" ? "cells" : "bottom"];
+      landed = places[std::stoi(to.substr(to.find(':') + 1))]["gear"];
+    }
     ASSERT_FALSE(landed.is_null());
     EXPECT_EQ(landed["value"], offer["gear"]["value"]);
     EXPECT_EQ(landed["weapon"], offer["gear"]["weapon"]);

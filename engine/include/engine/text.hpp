@@ -6,6 +6,8 @@
 //   GlyphCache glyphs(&fonts);
 //   glyphs.Layout("Wave 3", 32, true, TextBox{}, atlas, quads);  // quads in pixels
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +35,10 @@ struct FontMetrics {
   int descent = 0;   // below the baseline (positive)
   int lineSkip = 0;  // from one baseline to the next
 };
+
+// The face's em for a line height: DejaVu's lines are about 1.16 em apart, and
+// text has always been set at three quarters of its line height.
+inline int FontEmPixels(int pixelSize) { return std::max(1, static_cast<int>(std::lround(pixelSize * 0.75))); }
 
 // Where glyphs come from. `pixelSize` is the line height the text is drawn at.
 class FontSource {
