@@ -86,10 +86,16 @@ void GearBase::FollowPointer() {
   transform().SetPosition({hit.point.x, hit.point.y, kDragZ});
 }
 
-bool GearBase::IsPointerOverTrash() const {
+bool GearBase::IsPointerOverTrash() {
+  // A release that comes at a new spot with no drag step between has had no
+  // physics step there to meet the trash: the trash is then looked up once.
+  if (!_trashVolume) {
+    if (engine::SceneObject* trash = engine().FindWithTag(kTrashTag).Get())
+      _trashVolume = trash->GetComponent<engine::Collider>();
+  }
   const engine::Collider* trash = _trashVolume.Get();
   const engine::Camera* camera = engine::Camera::Main();
-  if (!_isOnTrash || !trash || !camera) return false;
+  if (!trash || !trash->IsActiveAndEnabled() || !camera) return false;
   const engine::Ray ray = camera->ScreenPointToRay(engine::Pointer::Of(engine()).Position());
   engine::collision::RayContact contact;
   return engine::collision::Raycast(trash->WorldShape(), ray, camera->RayLengthToFarPlane(ray), contact);

@@ -89,7 +89,7 @@ class GearBase : public engine::Component, public engine::TriggerReceiver {
   // A release throws the gear away only with the pointer itself over the trash:
   // a large gear (a store offer at scale 2) reaches the trash with its volume
   // from the bottom row.
-  bool IsPointerOverTrash() const;
+  bool IsPointerOverTrash();
   // A store offer let go nearer to a store slot than to `boardDistance` (the
   // place on the board it would take) goes back unpaid: that is putting it back.
   bool IsPutBackInStore(float boardDistance) const;
@@ -127,7 +127,8 @@ class GearBase : public engine::Component, public engine::TriggerReceiver {
   // Contacts with trash volumes under way: a gear's volume may be split over
   // several colliders, and leaving with one of them does not leave the trash.
   int32_t _trashContacts = 0;
-  // The trash volume last entered, for the pointer test of a release.
+  // The trash volume, for the pointer test of a release: the one last entered,
+  // or the scene's, looked up by its tag at a release that met none.
   engine::Ref<engine::Collider> _trashVolume;
   bool _isMovable = true;
   bool _isMergeble = true;

@@ -130,6 +130,13 @@ TEST_F(ControlBoardTest, TheShortestDragMovesItsGearAndNoDragReachesUnderAPanel)
     EXPECT_EQ(Cell(c.landsOn)["gear"]["weapon"], "Axe");
   }
 
+  // Straight onto the trash in two frames: thrown away, though no physics step
+  // ever saw the gear touch it.
+  board_.PlaceGear(board_.Bottom(0), 2);
+  Ask(R"({"cmd":"drag","from":"bottom:0","to":"trash","frames":2})");
+  EXPECT_EQ(Board()["bottom"][0]["gear"], nullptr);
+  for (const json& slot : Board()["bottom"]) EXPECT_EQ(slot["gear"], nullptr);
+
   Ask(R"({"cmd":"tap","target":"pause"})");
   ASSERT_TRUE(Ask(R"({"cmd":"state"})")["state"]["ui"]["panels"]["pause"].get<bool>());
   const uint64_t frame = board_.Engine().time().FrameCount();
