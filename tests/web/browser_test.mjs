@@ -168,6 +168,11 @@ describe('the browser build', () => {
         const ratio = Math.min(view.viewport.deviceScaleFactor, 2);
         assert.deepEqual(canvas, [view.viewport.width * ratio, view.viewport.height * ratio], 'the canvas fills the page');
         await playTutorial(page, view.touch);
+        // The first tap started the sound, and the game's clips went to Web Audio.
+        const sound = await page.evaluate(() => ({state: Module.gearsiegeAudio.context && Module.gearsiegeAudio.context.state,
+                                                  clips: Module.gearsiegeAudio.buffers ? Module.gearsiegeAudio.buffers.size : 0}));
+        assert.equal(sound.state, 'running');
+        assert.ok(sound.clips >= 2, `only ${sound.clips} clips were played`);
         await page.screenshot({path: path.join(out, `${view.name}.png`)});
         await checkSavesAfterReload(page);
         await sleep(500);
