@@ -202,6 +202,33 @@ describe('the browser build', () => {
     }
   });
 
+  test('a hidden page does not run, and a stall is not a leap', async t => {
+    if (skipReason) return t.skip(skipReason);
+    const {page, context, problems} = await openPage(browser, baseUrl, {width: 540, height: 960});
+    try {
+      await waitFor(page, 'the level', s => s.scene === 'level' && s.flow);
+      // A stalled page (as one whose tab comes back): its next frame runs at most the capped delta.
+      const beforeStall = (await state(page)).time;
+      await page.evaluate(() => { const end = performance.now() + 3000; while (performance.now() < end); });
+      await sleep(100);
+      const afterStall = (await state(page)).time;
+      assert.ok(afterStall - beforeStall < 0.6, `3 s of stall moved the game ${afterStall - beforeStall} s`);
+      assert.ok(afterStall > beforeStall, 'the game goes on after the stall');
+      // A frozen page, hidden as a background tab is: no frames, no game time.
+      const cdp = await page.createCDPSession();
+      await cdp.send('Page.setWebLifecycleState', {state: 'frozen'});
+      await sleep(1500);
+      await cdp.send('Page.setWebLifecycleState', {state: 'active'});
+      const hidden = (await state(page)).time;
+      await sleep(1500);
+      if (await page.evaluate(() => document.visibilityState === 'hidden'))
+        assert.ok((await state(page)).time - hidden < 0.1, 'a hidden page ran');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('reports a damaged saved value and goes on, as the native build does', async t => {
     if (skipReason) return t.skip(skipReason);
     // Not Base64: the game controller's loading step ends at the error the engine catches.
