@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace content {
 
@@ -85,6 +87,7 @@ void CheckUnique(std::set<std::string>& names, const std::string& name, const st
   if (!names.insert(name).second) Fail(where, "a second row named \"" + name + "\"");
 }
 
+// The spawner's kinds, in the order of its draw (EnemyPrefab::kWeak, kMiddle, kStrong).
 constexpr const char* kEnemyKinds[] = {"weak", "middle", "strong"};
 
 EnemyRow ReadEnemy(const json& row, const std::string& file) {
@@ -126,7 +129,7 @@ EnemyRow ReadEnemy(const json& row, const std::string& file) {
 
 // Every level needs a row of each kind, or the spawner would have nothing to send.
 void CheckEveryLevelHasEachKind(const std::vector<EnemyRow>& enemies, const std::string& file) {
-  for (int32_t kind = 0; kind < 3; ++kind) {
+  for (int32_t kind = 0; kind < static_cast<int32_t>(std::size(kEnemyKinds)); ++kind) {
     std::vector<const EnemyRow*> rows;
     for (const EnemyRow& e : enemies)
       if (e.kind == kind) rows.push_back(&e);

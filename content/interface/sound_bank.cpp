@@ -45,6 +45,7 @@ AudioManager& BuildSounds(engine::Engine& e) {
   auto& hit = Source(e, t, "hit");
   auto& popup = Source(e, t, "popup store open");
   auto& cards = Source(e, t, "roguelike card spawn");
+  auto& refused = Source(e, t, "refused drop");
   auto& music = MusicSource(e, t);
 
   auto& audio = *o.AddComponent<AudioManager>();
@@ -59,6 +60,7 @@ AudioManager& BuildSounds(engine::Engine& e) {
   audio._hitSound = hit;
   audio._popupStoreOpenSound = popup;
   audio._roguelikeCardSpawnSound = cards;
+  audio._refusedDropSound = refused;
   audio._music = music;
   return audio;
 }

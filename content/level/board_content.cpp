@@ -15,6 +15,7 @@
 #include "engine/physics.hpp"
 #include "engine/render.hpp"
 #include "data/content_tables.hpp"
+#include "level/feedback_effects.hpp"
 #include "level/level_layout.hpp"
 #include "level/level_scene.hpp"
 #include "level/templates/board_templates.hpp"
@@ -124,6 +125,13 @@ void BuildBoard(LevelParts& parts) {
   trashVolume.SetLayer(collision_layers::kTrash);
   trashVolume.SetRaycastTarget(false);
   trash.AddComponent<engine::SpriteRenderer>(Block("trash", 2.6f, 1.0f, {0.55f, 0.18f, 0.16f, 1}))->sortingOrder = -4;
+  // The lid, hinged at its left end, swings open while a gear is held over the trash.
+  auto& hinge = e.CreateObject("Trash Lid Hinge", &trash.transform());
+  hinge.transform().SetLocalPosition({-1.3f, 0.5f, -0.05f});
+  auto& lid = e.CreateObject("Trash Lid", &hinge.transform());
+  lid.transform().SetLocalPosition({1.3f, 0.06f, 0.0f});
+  lid.AddComponent<engine::SpriteRenderer>(Block("trash lid", 2.8f, 0.16f, {0.38f, 0.1f, 0.1f, 1}))->sortingOrder = -3;
+  trash.AddComponent<TrashLid>(hinge);
   auto& trashLabel = e.CreateObject("Trash Label", &trash.transform());
   trashLabel.transform().SetLocalPosition({0, 0, -0.1f});
   trashLabel.AddComponent<engine::TextLabel3D>("TRASH", 0.4f);

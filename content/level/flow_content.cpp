@@ -8,6 +8,7 @@
 #include "Concretes/GameManager.hpp"
 #include "engine/core.hpp"
 #include "engine/render.hpp"
+#include "level/feedback_effects.hpp"
 #include "level/level_layout.hpp"
 #include "level/level_scene.hpp"
 
@@ -75,6 +76,7 @@ void BuildFlow(LevelParts& parts) {
   auto& environment1 = SceneryPiece(e, "Environment 1", battlefield.transform(), 0.0f, {0.35f, 0.62f, 0.3f, 1});
   auto& environment2 =
       SceneryPiece(e, "Environment 2", battlefield.transform(), layout::kSceneryLength, {0.3f, 0.56f, 0.32f, 1});
+  battlefield.AddComponent<BattlefieldShake>(std::vector<engine::SceneObject*>{&environment1, &environment2});
   const float chestY = layout::kGroundY + 0.4f;
   const engine::Color storeColour{0.35f, 0.55f, 0.85f, 1};
   auto& storeChest = ChestObject(e, "Store Chest", environment1.transform(),

@@ -24,6 +24,7 @@
 #include "interface/row_layout.hpp"
 #include "interface/sound_bank.hpp"
 #include "interface/ui_kit.hpp"
+#include "level/feedback_effects.hpp"
 #include "level/level_scene.hpp"
 
 namespace content {
@@ -335,6 +336,7 @@ void BuildPanels(engine::Engine& e, engine::Transform& root, UIManager& ui) {
     gemText = AmountPill(e, "Gem", box.transform(), kTop, {-150, -630}, "gem");
     CaptionedButton(e, "Close Button", box.transform(), {0.5f, 0.0f}, {0, 150}, {420, 150}, buttonArt, buttonCaption, 60,
                     method);
+    panel.AddComponent<PanelEntrance>(box);
     panel.SetActive(false);
     return panel;
   };

@@ -31,6 +31,7 @@ void AudioManager::PlayGearTriggerSound() { Play(_gearTriggerSound); }
 void AudioManager::PlayHitSound() { Play(_hitSound); }
 void AudioManager::PlayPopupStoreOpenSound() { Play(_popupStoreOpenSound); }
 void AudioManager::PlayRoguelikeCardSpawnSound() { Play(_roguelikeCardSpawnSound); }
+void AudioManager::PlayRefusedDropSound() { Play(_refusedDropSound); }
 
 // Whatever the switch: footsteps that started before the sound went off still end with the walk.
 void AudioManager::StopFootstepSound() {

@@ -25,6 +25,8 @@ class AudioManager : public Quenvale::Abstracts::Patterns::SceneSingleton<AudioM
   engine::Ref<engine::AudioSource> _hitSound;
   engine::Ref<engine::AudioSource> _popupStoreOpenSound;
   engine::Ref<engine::AudioSource> _roguelikeCardSpawnSound;
+  // A drop the board refused: a soft cue, never an alarm.
+  engine::Ref<engine::AudioSource> _refusedDropSound;
   // The background loop; it follows the music switch.
   engine::Ref<engine::AudioSource> _music;
 
@@ -42,6 +44,7 @@ class AudioManager : public Quenvale::Abstracts::Patterns::SceneSingleton<AudioM
   void PlayHitSound();
   void PlayPopupStoreOpenSound();
   void PlayRoguelikeCardSpawnSound();
+  void PlayRefusedDropSound();
 
   void ToggleSound();
   void ToggleMusic();

@@ -17,7 +17,7 @@ void Gear::OnPointerReleased() {
     // Made unmovable while held (a store offer the player can no longer pay
     // for): it goes back instead of staying where it was let go.
     _isMoving = false;
-    ReturnToOriginalPosition();
+    RefuseDrop();
     if (board) board->StartWeaponGearCheck();
     return;
   }
@@ -38,7 +38,7 @@ void Gear::OnPointerReleased() {
   } else if (IsPointerOverTrash() && _isMovable && IsTutorialFinished()) {
     // An offer let go over the trash was never bought: it goes back to the store.
     if (IsStoreOffer()) {
-      ReturnToOriginalPosition();
+      RefuseDrop();
     } else {
       ThrowToTrash();
     }
@@ -47,7 +47,7 @@ void Gear::OnPointerReleased() {
     if (!IsTutorialFinished()) TutorialManager::Instance()->DisableMoveTutorial();
     board->CheckForEmptyBottomSlot();
   } else {
-    ReturnToOriginalPosition();
+    RefuseDrop();
   }
   board->StartWeaponGearCheck();
 }

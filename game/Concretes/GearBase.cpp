@@ -1,5 +1,7 @@
 #include "Concretes/GearBase.hpp"
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <cstddef>
 #include <glm/geometric.hpp>
 #include <string>
@@ -19,6 +21,8 @@
 
 namespace {
 constexpr const char* kTrashTag = "Trash";
+constexpr float kRefuseShakeDegrees = 14.0f;
+constexpr float kRefuseShakeSwing = 0.05f;
 constexpr float kDragZ = -3.0f;
 }  // namespace
 
@@ -62,6 +66,7 @@ void GearBase::OnPointerPressed() {
   engine::Transform& t = transform();
   _originalPosition = t.Position();
   _originalParent = t.Parent() ? &t.Parent()->sceneObject() : nullptr;
+  EndRefuseShake();  // a shake still under way ends where it started
   _isMoving = true;
   if (_mergePulse) {
     _mergePulse.Kill(false);
@@ -202,6 +207,29 @@ void GearBase::ReturnToOriginalPosition() {
   engine::SceneObject* parent = _originalParent.Get();
   t.SetParent(parent ? &parent->transform() : nullptr, true);
   if (_isWeaponGear && _slot && _slot->GetSlotType() == SlotType::StoreSlot) t.SetLocalScale(engine::Vector3(2.0f));
+}
+
+void GearBase::RefuseDrop() {
+  ReturnToOriginalPosition();
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlayRefusedDropSound();
+  EndRefuseShake();
+  // The drawn wheel rattles about its axle, three quick swings and back (an even
+  // count of yoyo loops ends at the start). Only the picture moves: the teeth that
+  // turn the neighbours stay where they are.
+  engine::MeshRenderer* wheel = _meshRenderer.Get();
+  if (!wheel) return;
+  _refuseShakeRest = wheel->transform().LocalRotation();
+  const engine::Quaternion swung =
+      _refuseShakeRest * glm::angleAxis(glm::radians(kRefuseShakeDegrees), engine::Vector3(0.0f, 1.0f, 0.0f));
+  _refuseShake = Tweens(*this)
+                     .LocalRotateTo(wheel->sceneObject(), swung, kRefuseShakeSwing)
+                     .SetLoops(6, engine::LoopType::Yoyo);
+}
+
+void GearBase::EndRefuseShake() {
+  if (!_refuseShake) return;
+  _refuseShake.Kill(false);
+  if (engine::MeshRenderer* wheel = _meshRenderer.Get()) wheel->transform().SetLocalRotation(_refuseShakeRest);
 }
 
 void GearBase::ScaleWeaponSprite() {

@@ -73,6 +73,9 @@ class GearBase : public engine::Component, public engine::TriggerReceiver {
   void MergeWithGear(Gear* otherGear);
   void ThrowToTrash();
   void ReturnToOriginalPosition();
+  // A drop the board would not take: back where it came from, with a short shake and a soft cue.
+  void RefuseDrop();
+  void EndRefuseShake();
   // The pulse of the weapon picture after a throw.
   void ScaleWeaponSprite();
   void SetStaticGearColor(std::shared_ptr<engine::Material> staticGearMaterial);
@@ -143,6 +146,8 @@ class GearBase : public engine::Component, public engine::TriggerReceiver {
   // during its pulse is given that scale back, so that the pulse does not undo
   // the scale of the slot it lands in.
   engine::Tween _mergePulse;
+  engine::Tween _refuseShake;
+  engine::Quaternion _refuseShakeRest{1.0f, 0.0f, 0.0f, 0.0f};
   float _mergePulseScale = 1.0f;
   // The throw pulse of the weapon picture under way; a new throw starts its
   // pulse from the picture's own scale, so that pulses close together do not

@@ -37,7 +37,7 @@ void WeaponGear::OnPointerReleased() {
   SlotManager* board = SlotManager::Instance();
   if (!_isMovable || !IsTutorialFinished() || !board) {
     _isMoving = false;
-    ReturnToOriginalPosition();
+    RefuseDrop();
     if (board) board->StartWeaponGearCheck();
     return;
   }
@@ -45,7 +45,7 @@ void WeaponGear::OnPointerReleased() {
   if (IsPointerOverTrash() && IsStoreOffer()) {
     // Never bought: an offer let go over the trash goes back to the store.
     _isMoving = false;
-    ReturnToOriginalPosition();
+    RefuseDrop();
   } else if (IsPointerOverTrash()) {
     _isMoving = false;
     ThrowToTrash();
@@ -71,7 +71,7 @@ void WeaponGear::AdjustForSmallWeaponGear() {
   } else if (b < a && e) {
     MoveIntoSlot(*e, 1.0f);
   } else {
-    ReturnToOriginalPosition();
+    RefuseDrop();
   }
 }
 
@@ -81,8 +81,12 @@ void WeaponGear::AdjustForBigWeaponGear() {
   const float a = FindCollidingGear(board, false);
   const auto block = board.FindNearestEmptySlots(this);
   const float b = block ? DistanceTo((*block)[0]) : kNothingInReach;
-  if (IsPutBackInStore(std::min(a, b)) || !(b < a)) {
+  if (IsPutBackInStore(std::min(a, b))) {
     ReturnToOriginalPosition();
+    return;
+  }
+  if (!(b < a)) {
+    RefuseDrop();
     return;
   }
   if (_slot) _slot->SetChildGear(nullptr);

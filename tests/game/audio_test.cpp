@@ -25,6 +25,7 @@ TEST(AudioTest, RequestsPlayTheirOwnSourceOnlyWhileTheSoundIsOn) {
       {&AudioManager::PlayHitSound, &AudioManager::_hitSound},
       {&AudioManager::PlayPopupStoreOpenSound, &AudioManager::_popupStoreOpenSound},
       {&AudioManager::PlayRoguelikeCardSpawnSound, &AudioManager::_roguelikeCardSpawnSound},
+      {&AudioManager::PlayRefusedDropSound, &AudioManager::_refusedDropSound},
   };
   PlayedLevel play;
   play.Launch();

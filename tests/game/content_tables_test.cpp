@@ -61,7 +61,10 @@ TEST(ContentTablesTest, AFaultyTableIsRefusedWithWhereAndWhat) {
       {"a level without a strong enemy",
        [](DataFiles& d) {
          for (json& row : d.enemies["enemies"])
-           if (row["kind"] == "strong") row["fromLevel"] = 3;
+           if (row["kind"] == "strong") {
+             row["fromLevel"] = 3;
+             row.erase("toLevel");
+           }
        },
        "enemies.json: no strong enemy for level 1"},
       {"levels that end before they begin", [](DataFiles& d) { d.enemies["enemies"][0]["toLevel"] = 0; },

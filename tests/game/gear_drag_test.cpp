@@ -7,6 +7,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
+#include "Concretes/AudioManager.hpp"
+#include "engine/audio.hpp"
 #include "engine/log.hpp"
 #include "engine/render.hpp"
 #include "support/board_fixture.hpp"
@@ -248,6 +250,34 @@ TEST(GearDrag, AGearThatCannotBeMovedAnyMoreWhenLetGoGoesBackInsteadOfHangingInT
   EXPECT_EQ(f.GearAt(25), &gear);
   EXPECT_TRUE(f.Cell(28).IsEmpty());
   EXPECT_NEAR(glm::distance(gear.transform().Position(), home), 0.0f, 1e-4f);
+}
+
+// A refused drop is not silent: the gear goes back, plays the soft cue and its
+// drawn wheel rattles about the axle for a moment, then rests exactly as it was;
+// the gear itself (and the teeth that turn its neighbours) never moves.
+TEST(GearDrag, ARefusedDropGoesBackWithASoftCueAndAShortShake) {
+  BoardFixture f(1);
+  Gear& dragged = f.PlaceGear(25, 2);
+  f.PlaceGear(27, 3);
+  f.Step(1);  // the wheel takes its cell's phase
+  engine::Transform& wheel = dragged.MeshRendererOf()->transform();
+  const engine::Quaternion rest = wheel.LocalRotation();
+  const engine::Quaternion gearRest = dragged.transform().LocalRotation();
+  engine::AudioSource& cue = *AudioManager::Instance()->_refusedDropSound;
+  const uint64_t before = cue.PlayCount();
+  f.Drag("cell:25", "cell:27");
+  EXPECT_EQ(cue.PlayCount(), before + 1);
+  EXPECT_EQ(f.GearAt(25), &dragged);
+  f.Step(4);
+  EXPECT_LT(std::abs(glm::dot(wheel.LocalRotation(), rest)), 1.0f - 1e-5f) << "rattling";
+  EXPECT_GT(std::abs(glm::dot(dragged.transform().LocalRotation(), gearRest)), 1.0f - 1e-6f);
+  f.Step(40);
+  EXPECT_GT(std::abs(glm::dot(wheel.LocalRotation(), rest)), 1.0f - 1e-6f) << "at rest again";
+
+  // A drop that lands plays no cue.
+  f.Drag("cell:25", "cell:20");
+  EXPECT_EQ(f.GearAt(20), &dragged);
+  EXPECT_EQ(cue.PlayCount(), before + 1);
 }
 
 TEST(GearDrag, ADropOutOfReachOfEverySlotReturnsTheGear) {

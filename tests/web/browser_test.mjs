@@ -168,6 +168,11 @@ describe('the browser build', () => {
         const ratio = Math.min(view.viewport.deviceScaleFactor, 2);
         assert.deepEqual(canvas, [view.viewport.width * ratio, view.viewport.height * ratio], 'the canvas fills the page');
         await playTutorial(page, view.touch);
+        // The first tap started the sound, and the game's clips went to Web Audio.
+        const sound = await page.evaluate(() => ({state: Module.gearsiegeAudio.context && Module.gearsiegeAudio.context.state,
+                                                  clips: Module.gearsiegeAudio.buffers ? Module.gearsiegeAudio.buffers.size : 0}));
+        assert.equal(sound.state, 'running');
+        assert.ok(sound.clips >= 2, `only ${sound.clips} clips were played`);
         await page.screenshot({path: path.join(out, `${view.name}.png`)});
         await checkSavesAfterReload(page);
         await sleep(500);
@@ -191,6 +196,33 @@ describe('the browser build', () => {
       // Damaged texts are refused as the native build refuses them.
       for (const damaged of ['abc', 'UXzBiciAZU8', 'AAAAAAAAAAA=', 'UXzBiciAZU9='])
         assert.match(await page.evaluate(t => window.gearsiege.decrypt(t), damaged), /^!/, damaged);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a hidden page does not run, and a stall is not a leap', async t => {
+    if (skipReason) return t.skip(skipReason);
+    const {page, context, problems} = await openPage(browser, baseUrl, {width: 540, height: 960});
+    try {
+      await waitFor(page, 'the level', s => s.scene === 'level' && s.flow);
+      // A stalled page (as one whose tab comes back): its next frame runs at most the capped delta.
+      const beforeStall = (await state(page)).time;
+      await page.evaluate(() => { const end = performance.now() + 3000; while (performance.now() < end); });
+      await sleep(100);
+      const afterStall = (await state(page)).time;
+      assert.ok(afterStall - beforeStall < 0.6, `3 s of stall moved the game ${afterStall - beforeStall} s`);
+      assert.ok(afterStall > beforeStall, 'the game goes on after the stall');
+      // A frozen page, hidden as a background tab is: no frames, no game time.
+      const cdp = await page.createCDPSession();
+      await cdp.send('Page.setWebLifecycleState', {state: 'frozen'});
+      await sleep(1500);
+      await cdp.send('Page.setWebLifecycleState', {state: 'active'});
+      const hidden = (await state(page)).time;
+      await sleep(1500);
+      if (await page.evaluate(() => document.visibilityState === 'hidden'))
+        assert.ok((await state(page)).time - hidden < 0.1, 'a hidden page ran');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

@@ -77,8 +77,9 @@ struct FigureJoints {
 // top of walking and standing.
 class FigureRig : public engine::Component {
  public:
-  FigureRig(engine::Animator& animator, const FigureJoints& joints, bool facesLeft)
+  FigureRig(engine::Animator& animator, const FigureJoints& joints, engine::SpriteRenderer& burst, bool facesLeft)
       : animator_(animator),
+        burst_(burst),
         figure_(*joints.figure),
         torso_(*joints.torso),
         head_(*joints.head),
@@ -102,7 +103,17 @@ class FigureRig : public engine::Component {
     hit_ += dt;
 
     if (animator_->GetBool("isDead")) {
+      // The kill: a ring of light bursts out as it falls (drawn, not particles, so
+      // that no draw of the game's random source goes to it).
+      if (fall_ == 0.0f && burst_) burst_->sceneObject().SetActive(true);
       fall_ = std::min(1.0f, fall_ + dt / kFallTime);
+      if (engine::SpriteRenderer* burst = burst_.Get(); burst && burst->sceneObject().ActiveSelf()) {
+        burstTime_ += dt;
+        const float k = std::min(1.0f, burstTime_ / kBurstTime);
+        burst->transform().SetLocalScale(engine::Vector3(0.3f + 1.3f * k, 0.3f + 1.3f * k, 1.0f));
+        burst->SetColor({1.0f, 0.92f, 0.6f, 0.9f * (1.0f - k)});
+        if (k >= 1.0f) burst->sceneObject().SetActive(false);
+      }
       const float k = 1.0f - (1.0f - fall_) * (1.0f - fall_);
       Turn(figure_, 90.0f * k);
       Place(figure_, {-0.25f * height_ * k, -0.05f * height_ * k, 0.0f});
@@ -171,8 +182,11 @@ class FigureRig : public engine::Component {
   static constexpr float kAttackTime = 0.45f;
   static constexpr float kHitTime = 0.28f;
   static constexpr float kFallTime = 0.45f;
+  static constexpr float kBurstTime = 0.35f;
   static constexpr float kStepsPerSecond = 1.6f;
   engine::Ref<engine::Animator> animator_;
+  engine::Ref<engine::SpriteRenderer> burst_;
+  float burstTime_ = 0.0f;
   engine::Ref<engine::SceneObject> figure_, torso_, head_, armBack_, armFront_, legBack_, legFront_;
   engine::Vector3 torsoAt_;
   float height_;
@@ -200,6 +214,20 @@ std::shared_ptr<engine::Sprite> Part(const std::string& name, engine::Vector2 pi
   sprite->pivot = pivot;
   sprite->pixelsPerUnit = pixelsPerUnit;
   return sprite;
+}
+
+// A bright ring, the kill's burst, a little wider than the figure is tall.
+std::shared_ptr<engine::Sprite> BurstRing(float height) {
+  static std::map<float, std::shared_ptr<engine::Sprite>> rings;
+  auto& ring = rings[height];
+  if (ring) return ring;
+  ring = engine::Sprite::FromFunction("kill burst", 64, 64, [](float x, float y) {
+    const float r = std::sqrt((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f)) * 2.0f;
+    const float a = std::clamp(1.0f - std::abs(r - 0.8f) * 6.0f, 0.0f, 1.0f);
+    return engine::Color{1.0f, 1.0f, 1.0f, a};
+  });
+  ring->pixelsPerUnit = 64.0f / (height * 1.2f);
+  return ring;
 }
 
 // Each text rises from its own anchor: a text starts over at its anchor's place,
@@ -277,7 +305,12 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
   animator.AddTrigger("isAttack");
   animator.AddTrigger("isHit");
   parts.animator = &animator;
-  root.AddComponent<FigureRig>(animator, joints, look.facesLeft);
+  auto& burstObject = e.CreateObject("Kill Burst", &root.transform());
+  burstObject.transform().SetLocalPosition({0.0f, h * 0.55f, -0.1f});
+  auto& burst = *burstObject.AddComponent<engine::SpriteRenderer>(BurstRing(h));
+  burst.sortingOrder = 35;
+  burstObject.SetActive(false);
+  root.AddComponent<FigureRig>(animator, joints, burst, look.facesLeft);
 
   // The soldier's canvas: the health bar over its head, hidden until the first hit.
   auto& canvas = e.CreateObject("Soldier Canvas", &root.transform());

@@ -15,6 +15,7 @@
 #include "engine/routine.hpp"
 #include "data/content_tables.hpp"
 #include "interface/ui_kit.hpp"
+#include "level/feedback_effects.hpp"
 
 namespace content {
 
@@ -44,6 +45,8 @@ class ExplosionEffect : public engine::Component {
   ExplosionEffect(engine::ParticleEffect& sparks, engine::SpriteRenderer& flash) : sparks_(sparks), flash_(flash) {}
   void OnEnabled() override {
     if (sparks_) sparks_->Play();
+    // The blast shakes the battlefield.
+    if (auto shake = engine().FindObjectOfType<BattlefieldShake>()) shake->Shake();
     StartRoutine(Fade());
   }
 
