@@ -134,8 +134,8 @@ TEST_F(ControlBoardTest, TheShortestDragMovesItsGearAndNoDragReachesUnderAPanel)
   // ever saw the gear touch it.
   board_.PlaceGear(board_.Bottom(0), 2);
   Ask(R"({"cmd":"drag","from":"bottom:0","to":"trash","frames":2})");
-  EXPECT_EQ(Board()["bottom"][0]["gear"], nullptr);
-  for (const json& slot : Board()["bottom"]) EXPECT_EQ(slot["gear"], nullptr);
+  const json bottom = Board()["bottom"];
+  for (const json& slot : bottom) EXPECT_EQ(slot["gear"], nullptr);
 
   Ask(R"({"cmd":"tap","target":"pause"})");
   ASSERT_TRUE(Ask(R"({"cmd":"state"})")["state"]["ui"]["panels"]["pause"].get<bool>());
