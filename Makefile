@@ -72,6 +72,15 @@ bench-window:
 	@cmake --build --preset default -j $(JOBS) --target draw_bench
 	xvfb-run -a -s "-screen 0 1280x2048x24 -noreset" build/bin/draw_bench
 
+# The browser build's figures: download size, start, the busy battle's simulation
+# in the page against the native combat_bench, the drawn frame in headless chromium.
+bench-web: web
+	@bash scripts/setup.sh bench
+	@cmake --preset default $(CONFIGURE_FLAGS) -DGEARSIEGE_BENCH=ON >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target combat_bench
+	@NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(WEB_JOBS) --target battle_bench
+	node bench/web_bench.mjs
+
 # Robustness: each libFuzzer target for FUZZ_SECONDS (clang build), then the
 # preference store's kill test with CRASH_ROUNDS kills.
 fuzz:

@@ -21,6 +21,7 @@
 #include "Concretes/WeaponGear.hpp"
 #include "alloc_counter.hpp"
 #include "engine/core.hpp"
+#include "engine/physics.hpp"
 #include "level/level_scene.hpp"
 #include "level/templates/board_templates.hpp"
 
@@ -79,14 +80,21 @@ void BM_FullBoardSpinningThroughAWave(benchmark::State& state) {
   micros.reserve(kWaveFrames);
   uint64_t steps0 = 0;
   for (const auto& rotater : e.FindObjectsOfType<GearRotater>()) steps0 += rotater->StepCount();
+  const engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(e);
+  double refiled = 0, pairTests = 0;
   const uint64_t allocs = bench::AllocationCount();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     e.Step(kDelta);
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    refiled += static_cast<double>(physics.LastStepCounts().refiled);
+    pairTests += static_cast<double>(physics.LastStepCounts().pairTests);
   }
   const double frames = static_cast<double>(state.iterations());
   state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - allocs) / frames;
+  state.counters["refiled_per_frame"] = refiled / frames;
+  state.counters["pair_tests_per_frame"] = pairTests / frames;
+  state.counters["pairs"] = static_cast<double>(physics.LastStepCounts().pairs);
   uint64_t steps = 0;
   for (const auto& rotater : e.FindObjectsOfType<GearRotater>()) steps += rotater->StepCount();
   state.counters["chain_steps_per_frame"] = static_cast<double>(steps - steps0) / frames;

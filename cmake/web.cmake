@@ -28,5 +28,7 @@ target_compile_options(gearsiege_warnings INTERFACE -Wno-deprecated-experimental
 add_compile_options(-mtail-call)
 add_link_options(-mtail-call)
 # The engine catches exceptions that escape components.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# WebAssembly's own exceptions: no JavaScript round trip for every call that may
+# throw (emscripten's older scheme costs the simulation about half its speed).
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)

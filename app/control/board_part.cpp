@@ -58,11 +58,18 @@ json SlotList(const SlotManager& board, const std::vector<Slot*>& slots, bool st
 
 class BoardPart : public ObserverPart {
  public:
-  void SceneLoaded(engine::Engine& /*engine*/, Observer& /*observer*/) override { seen_.clear(); }
+  void SceneLoaded(engine::Engine& /*engine*/, Observer& /*observer*/) override {
+    seen_.clear();
+    looked_ = false;
+  }
 
   void AfterFrame(engine::Engine& /*engine*/, Observer& observer) override {
     const SlotManager* board = SlotManager::Instance();
     if (!board) return;
+    // Nothing made, seated, turned, filled or merged since the last look: nothing to tell.
+    if (looked_ && GearBase::BoardChanges() == lastChanges_) return;
+    looked_ = true;
+    lastChanges_ = GearBase::BoardChanges();
     EventLog& events = observer.Events();
     auto look = [&](const std::vector<Slot*>& slots) {
       for (const Slot* slot : slots) {
@@ -128,6 +135,8 @@ class BoardPart : public ObserverPart {
   }
 
   std::map<const GearBase*, Seen> seen_;
+  bool looked_ = false;
+  uint64_t lastChanges_ = 0;
 };
 
 }  // namespace

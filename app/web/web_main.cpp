@@ -5,6 +5,8 @@
 //   gearsiege_control(line)  one request line of the control interface, its answer line
 //   gearsiege_locate(name)   where a tap target or board place is on the page (tests)
 //   gearsiege_encrypt(text), gearsiege_decrypt(text)  the saved-value cipher (tests, curious players)
+//   gearsiege_frame_times()  the milliseconds each display frame's work took (step and draw),
+//                            since the last call (make bench-web)
 //
 // The page's address chooses how frames run: plain, the player plays on the
 // clock; "#autoplay", the autoplayer plays at real speed as a demo; "#control",
@@ -18,6 +20,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "Concretes/UIManager.hpp"
 #include "Quenvale/Concretes/Helpers/EncryptHelper.hpp"
@@ -104,6 +107,7 @@ class WebGame {
   bool Started() const { return started_; }
 
   void OnDisplayFrame(double milliseconds) {
+    const double workStart = emscripten_get_now();
     const double seconds = milliseconds / 1000.0;
     const double delta = lastFrame_ < 0 ? kFixedDelta : std::min(seconds - lastFrame_, kMaxFrameSeconds);
     lastFrame_ = seconds;
@@ -117,6 +121,13 @@ class WebGame {
       RunDemo(delta);
     }
     backend_->Present();
+    if (frameTimes_.size() < kMaxFrameTimes) frameTimes_.push_back(emscripten_get_now() - workStart);
+  }
+
+  std::string TakeFrameTimes() {
+    const std::string text = json(frameTimes_).dump();
+    frameTimes_.clear();
+    return text;
   }
 
   // A shown tab starts from its own time again: nothing of the hidden time is run.
@@ -175,6 +186,8 @@ class WebGame {
   std::unique_ptr<control::Session> session_;
   std::unique_ptr<web::PacedControlClient> client_;
   std::unique_ptr<autoplay::PlayerBot> bot_;
+  static constexpr size_t kMaxFrameTimes = 100000;
+  std::vector<double> frameTimes_;
   bool started_ = true;
   double lastFrame_ = -1;
   double demoDue_ = 0;
@@ -220,6 +233,11 @@ EMSCRIPTEN_KEEPALIVE const char* gearsiege_control(const char* line) {
 
 EMSCRIPTEN_KEEPALIVE const char* gearsiege_locate(const char* name) {
   answer = game ? game->Locate(name) : R"({"ok":false,"error":"the game has not started"})";
+  return answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* gearsiege_frame_times() {
+  answer = game ? game->TakeFrameTimes() : "[]";
   return answer.c_str();
 }
 

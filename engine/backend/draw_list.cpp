@@ -131,7 +131,7 @@ void DrawList::Build(Engine& engine, int width, int height, const CameraView& ca
     // Sorting order nudges sprites at the same depth in front of each other.
     const float sortedDepth = depth - 0.001f * static_cast<float>(r->sortingOrder);
     const Color tint = r->Shade(Color::White(), false);
-    const float blend = std::clamp(r->SharedMaterial().GetFloat(kHitEffectBlend), 0.0f, 1.0f);
+    const float blend = std::clamp(r->SharedMaterial().GetFloat(HitEffectBlend()), 0.0f, 1.0f);
     keepAlive_.push_back(r->sprite);
     // The hit flash: the sprite shaded, then its white silhouette over it at
     // the blend's opacity, which moves every pixel that far toward white.

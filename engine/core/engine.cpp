@@ -163,7 +163,19 @@ void Engine::HierarchyActiveChanged(SceneObject& object) {
   if (active == object.activeInHierarchy_) return;
 
   // Flip the flags of the whole affected subtree first, then deliver the calls.
-  std::vector<SceneObject*> changed;
+  if (activationDepth_ == activationLists_.size()) activationLists_.push_back(std::make_unique<ActivationLists>());
+  ActivationLists& lists = *activationLists_[activationDepth_];
+  struct Depth {
+    Engine& e;
+    ActivationLists& lists;
+    ~Depth() {
+      lists.changed.clear();
+      lists.components.clear();
+      --e.activationDepth_;
+    }
+  } depth{*this, lists};
+  ++activationDepth_;
+  std::vector<SceneObject*>& changed = lists.changed;
   auto flip = [&](auto&& self, SceneObject& o) -> void {
     const bool now = active && o.activeSelf_;
     if (now == o.activeInHierarchy_) return;
@@ -173,7 +185,7 @@ void Engine::HierarchyActiveChanged(SceneObject& object) {
   };
   flip(flip, object);
 
-  std::vector<Ref<Component>> components;
+  std::vector<Ref<Component>>& components = lists.components;
   for (SceneObject* o : changed)
     for (auto& c : o->components_) components.emplace_back(c.get());
 
@@ -335,6 +347,7 @@ void Engine::DestroyComponentNow(Component& c) {
   auto& list = c.sceneObject().components_;
   const auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
   if (it != list.end()) list.erase(it);
+  c.sceneObject().ComponentsChanged();
 }
 
 void Engine::DestroyObjectNow(SceneObject& object) {

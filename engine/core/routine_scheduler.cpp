@@ -1,13 +1,85 @@
 #include "engine/routine_scheduler.hpp"
 
 #include <algorithm>
+#include <array>
 #include <exception>
+#include <new>
+#include <vector>
 
 #include "engine/component.hpp"
 #include "engine/log.hpp"
 #include "engine/scene_object.hpp"
 
 namespace engine {
+
+// --- routine frames ---------------------------------------------------------------
+
+namespace {
+
+// Frames of up to kLargest bytes, in classes of kGrain; each class keeps the
+// frames given back to it for the next routine of that size. Larger frames
+// (a routine with big locals) go to the heap as they come.
+class FramePool {
+ public:
+  static constexpr std::size_t kGrain = 64;
+  static constexpr std::size_t kLargest = 2048;
+
+  ~FramePool();
+
+  void* Take(std::size_t size) {
+    if (size > kLargest) return ::operator new(size);
+    std::vector<void*>& frames = free_[ClassOf(size)];
+    if (frames.empty()) return ::operator new(SizeOf(size));
+    void* frame = frames.back();
+    frames.pop_back();
+    return frame;
+  }
+  void Give(void* frame, std::size_t size) noexcept {
+    if (size > kLargest) {
+      ::operator delete(frame);
+      return;
+    }
+    std::vector<void*>& frames = free_[ClassOf(size)];
+    try {
+      frames.push_back(frame);
+    } catch (...) {
+      ::operator delete(frame);  // no room to keep it: give it back to the heap
+    }
+  }
+
+ private:
+  static std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain; }
+  static std::size_t SizeOf(std::size_t size) { return ClassOf(size) * kGrain; }
+  std::array<std::vector<void*>, kLargest / kGrain + 1> free_;
+};
+
+// Set once this thread's pool is gone (at thread exit), for frames ended later
+// still: they go straight to the heap. Trivial, so it outlives the pool.
+thread_local bool t_framePoolGone = false;
+
+FramePool::~FramePool() {
+  for (auto& frames : free_)
+    for (void* frame : frames) ::operator delete(frame);
+  t_framePoolGone = true;
+}
+
+FramePool& Frames() {
+  thread_local FramePool pool;
+  return pool;
+}
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  return t_framePoolGone ? ::operator new(size) : Frames().Take(size);
+}
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  if (t_framePoolGone) {
+    ::operator delete(frame);
+    return;
+  }
+  Frames().Give(frame, size);
+}
 
 namespace {
 // Orders the wait heaps so that the earliest due (then the earliest queued) is on top.

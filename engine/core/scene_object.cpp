@@ -19,6 +19,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
   components_.push_back(std::move(component));
+  ComponentsChanged();
   engine_.OnAttached(c);
 }
 

@@ -52,11 +52,76 @@ bool NavigationMesh::Contains(const Vector2& point) const {
 
 // --- agent ------------------------------------------------------------------------
 
-void NavigationAgent::OnEnabled() { NavigationMesh::Of(engine()).agents_.push_back(this); }
+void NavigationAgent::OnEnabled() {
+  NavigationMesh& mesh = NavigationMesh::Of(engine());
+  mesh.agents_.push_back(this);
+  mesh.crowdChanged_ = true;
+}
 
 void NavigationAgent::OnDisabled() {
-  auto& agents = NavigationMesh::Of(engine()).agents_;
+  NavigationMesh& mesh = NavigationMesh::Of(engine());
+  auto& agents = mesh.agents_;
   agents.erase(std::remove(agents.begin(), agents.end(), this), agents.end());
+  mesh.crowdChanged_ = true;
+}
+
+// --- the crowd's grid ------------------------------------------------------------
+
+void NavigationMesh::FileCrowd(uint64_t frame) {
+  if (frame == filedFrame_ && !crowdChanged_) return;
+  filedFrame_ = frame;
+  crowdChanged_ = false;
+  widest_ = 0.0f;
+  for (const NavigationAgent* agent : agents_) widest_ = std::max(widest_, std::abs(agent->radius_));
+  // Cells of an agent's width: the push-out of one looks at a few around it.
+  cell_ = std::max(2.0f * widest_, 0.05f);
+  for (auto& bucket : buckets_) bucket.clear();
+  places_.resize(agents_.size());
+  bucketOf_.resize(agents_.size());
+  for (uint32_t i = 0; i < agents_.size(); ++i) {
+    agents_[i]->crowdIndex_ = i;
+    places_[i] = agents_[i]->Place();
+    bucketOf_[i] = BucketOf(places_[i]);
+    buckets_[bucketOf_[i]].push_back(i);
+  }
+}
+
+uint32_t NavigationMesh::BucketOf(const Vector2& place) const {
+  const auto x = static_cast<int64_t>(std::floor(place.x / cell_));
+  const auto y = static_cast<int64_t>(std::floor(place.y / cell_));
+  const uint64_t key = static_cast<uint64_t>(x * 73856093) ^ static_cast<uint64_t>(y * 19349663);
+  return static_cast<uint32_t>(key % kBuckets);
+}
+
+void NavigationMesh::Refile(uint32_t agent, const Vector2& place) {
+  places_[agent] = place;
+  const uint32_t bucket = BucketOf(place);
+  if (bucket == bucketOf_[agent]) return;
+  auto& old = buckets_[bucketOf_[agent]];
+  old.erase(std::find(old.begin(), old.end(), agent));
+  buckets_[bucket].push_back(agent);
+  bucketOf_[agent] = bucket;
+}
+
+void NavigationMesh::Near(const Vector2& place, float reach) {
+  candidates_.clear();
+  const int64_t x0 = static_cast<int64_t>(std::floor((place.x - reach) / cell_));
+  const int64_t x1 = static_cast<int64_t>(std::floor((place.x + reach) / cell_));
+  const int64_t y0 = static_cast<int64_t>(std::floor((place.y - reach) / cell_));
+  const int64_t y1 = static_cast<int64_t>(std::floor((place.y + reach) / cell_));
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) >= static_cast<int64_t>(kBuckets)) {
+    // A reach wider than the grid's buckets: every agent.
+    for (uint32_t i = 0; i < agents_.size(); ++i) candidates_.push_back(i);
+    return;
+  }
+  for (int64_t y = y0; y <= y1; ++y)
+    for (int64_t x = x0; x <= x1; ++x) {
+      const Vector2 corner((static_cast<float>(x) + 0.5f) * cell_, (static_cast<float>(y) + 0.5f) * cell_);
+      const auto& bucket = buckets_[BucketOf(corner)];
+      candidates_.insert(candidates_.end(), bucket.begin(), bucket.end());
+    }
+  std::sort(candidates_.begin(), candidates_.end());
+  candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
 }
 
 void NavigationAgent::SetDestination(const Vector3& destination) {
@@ -107,17 +172,19 @@ void NavigationAgent::OnFrame() {
   const float step = std::min(speed_ * dt, remaining - stoppingDistance_);
   Vector2 next = here + toGoal / remaining * std::max(step, 0.0f);
 
-  // Step out of every other agent's circle; a coincident pair parts along a
-  // fixed direction picked by their order in the list.
-  const auto& agents = NavigationMesh::Of(engine()).Agents();
-  for (size_t i = 0; i < agents.size(); ++i) {
-    const NavigationAgent* other = agents[i];
-    if (other == this) continue;
-    const Vector2 there = other->Place();
+  // Step out of every other agent's circle, in the order of the list; a
+  // coincident pair parts along a fixed direction picked by that order.
+  NavigationMesh& mesh = NavigationMesh::Of(engine());
+  mesh.FileCrowd(engine().time().FrameCount());
+  const Vector2 start = next;
+  auto pushOut = [&](uint32_t i, float& drift) {
+    const NavigationAgent* other = mesh.agents_[i];
+    if (other == this) return;
+    const Vector2 there = mesh.places_[i];
     const Vector2 apart = next - there;
     const float reach = radius_ + other->radius_;
     const float distance = glm::length(apart);
-    if (distance >= reach) continue;
+    if (distance >= reach) return;
     Vector2 away;
     if (distance > 1e-6f) {
       away = apart / distance;
@@ -126,8 +193,22 @@ void NavigationAgent::OnFrame() {
       away = {std::cos(angle), std::sin(angle)};
     }
     next = there + away * reach;
+    drift = std::max(drift, glm::length(next - start));
+  };
+  // Those filed near enough to matter; an agent further off can only be met
+  // if the pushes carry this one more than the slack, and then all are looked at.
+  const float meets = std::abs(radius_) + mesh.widest_;
+  const float slack = 2.0f * meets;
+  mesh.Near(start, meets + slack);
+  float drift = 0.0f;
+  for (uint32_t i : mesh.candidates_) pushOut(i, drift);
+  if (drift > slack) {
+    next = start;
+    drift = 0.0f;
+    for (uint32_t i = 0; i < mesh.agents_.size(); ++i) pushOut(i, drift);
   }
   MoveTo(next);
+  if (crowdIndex_ < mesh.agents_.size() && mesh.agents_[crowdIndex_] == this) mesh.Refile(crowdIndex_, Place());
 }
 
 }  // namespace engine

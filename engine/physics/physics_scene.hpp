@@ -420,10 +420,9 @@ class Scene {
       SceneObject* const objects[2] = {&own, body && &body->sceneObject() != &own ? &body->sceneObject() : nullptr};
       for (SceneObject* object : objects) {
         if (!object) continue;
-        for (const auto& c : object->Components())
-          if (c->IsActiveAndEnabled())
-            if (auto* receiver = dynamic_cast<ReceiverT*>(c.get()))
-              hearers_.push_back({Ref<Component>(c.get()), receiver, side});
+        object->template ForEachComponent<ReceiverT>([&](ReceiverT& receiver, Component& c) {
+          if (c.IsActiveAndEnabled()) hearers_.push_back({Ref<Component>(&c), &receiver, side});
+        });
       }
     }
     for (const Hearer& h : hearers_) {

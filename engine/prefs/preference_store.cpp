@@ -1,6 +1,7 @@
 // The store's keys and values in memory, and what each change marks for the
 // next write. Its file is handled in preference_store_file.cpp.
 
+#include "engine/log.hpp"
 #include "engine/preferences.hpp"
 #include "engine/utf8.hpp"
 
@@ -21,7 +22,10 @@ PreferenceStore::PreferenceStore(fs::path folder, OpenMode mode)
 PreferenceStore::~PreferenceStore() {
   if (!dirty_) return;
   if (mode_ == OpenMode::Lenient) retryBlocked_ = false;
-  FlushNow(true);
+  if (!FlushNow(true) && mode_ == OpenMode::Lenient)
+    Log::Warning("Preferences file " + file_.string() + " cannot be written as the game closes (" +
+                 (lastWriteError_.empty() ? std::string("another process holds the data folder's lock") : lastWriteError_) +
+                 "); the changes since the last save are lost");
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
@@ -13,23 +16,75 @@ namespace engine {
 
 // --- material ----------------------------------------------------------------
 
-float Material::GetFloat(std::string_view property) const {
-  for (const auto& [name, value] : floats_)
-    if (name == property) return value;
-  return 0.0f;
+namespace {
+
+// Every property name made so far; an id is its index. Guarded, since engines
+// may run on several threads (tests do), each naming properties as it starts.
+struct PropertyNames {
+  std::mutex mutex;
+  std::deque<std::string> names;  // kept in place: Name() hands out references
+  std::unordered_map<std::string_view, uint32_t> ids;
+};
+
+PropertyNames& Names() {
+  static PropertyNames names;
+  return names;
 }
 
-void Material::SetFloat(std::string_view property, float value) {
-  for (auto& [name, v] : floats_)
-    if (name == property) {
+}  // namespace
+
+MaterialProperty::MaterialProperty(std::string_view name) {
+  PropertyNames& table = Names();
+  const std::lock_guard<std::mutex> lock(table.mutex);
+  const auto it = table.ids.find(name);
+  if (it != table.ids.end()) {
+    id_ = it->second;
+    return;
+  }
+  id_ = static_cast<uint32_t>(table.names.size());
+  table.names.emplace_back(name);
+  table.ids.emplace(table.names.back(), id_);
+}
+
+std::optional<MaterialProperty> MaterialProperty::Find(std::string_view name) {
+  PropertyNames& table = Names();
+  const std::lock_guard<std::mutex> lock(table.mutex);
+  const auto it = table.ids.find(name);
+  if (it == table.ids.end()) return std::nullopt;
+  MaterialProperty found;
+  found.id_ = it->second;
+  return found;
+}
+
+const std::string& MaterialProperty::Name() const {
+  PropertyNames& table = Names();
+  const std::lock_guard<std::mutex> lock(table.mutex);
+  return table.names[id_];
+}
+
+void Material::SetFloat(MaterialProperty property, float value) {
+  for (auto& [id, v] : floats_)
+    if (id == property.Id()) {
       v = value;
       return;
     }
-  floats_.emplace_back(std::string(property), value);
+  floats_.emplace_back(property.Id(), value);
 }
 
+bool Material::HasFloat(MaterialProperty property) const {
+  return std::any_of(floats_.begin(), floats_.end(), [&](const auto& f) { return f.first == property.Id(); });
+}
+
+float Material::GetFloat(std::string_view property) const {
+  const std::optional<MaterialProperty> found = MaterialProperty::Find(property);
+  return found ? GetFloat(*found) : 0.0f;
+}
+
+void Material::SetFloat(std::string_view property, float value) { SetFloat(MaterialProperty(property), value); }
+
 bool Material::HasFloat(std::string_view property) const {
-  return std::any_of(floats_.begin(), floats_.end(), [&](const auto& f) { return f.first == property; });
+  const std::optional<MaterialProperty> found = MaterialProperty::Find(property);
+  return found && HasFloat(*found);
 }
 
 Material& Renderer::GetMaterial() {

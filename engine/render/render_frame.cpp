@@ -229,7 +229,7 @@ void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
     }
     const Vector3 corners[4] = {Apply(m, Vector3(left, top - h, 0)), Apply(m, Vector3(left, top, 0)),
                                 Apply(m, Vector3(left + w, top, 0)), Apply(m, Vector3(left + w, top - h, 0))};
-    const float blend = std::clamp(r->SharedMaterial().GetFloat(kHitEffectBlend), 0.0f, 1.0f);
+    const float blend = std::clamp(r->SharedMaterial().GetFloat(HitEffectBlend()), 0.0f, 1.0f);
     Quad(corners, *region, Pack(r->Shade(Color::White(), false)), static_cast<uint8_t>(std::lround(blend * 255.0f)),
          r->flipX);
   } else if (auto* label = dynamic_cast<TextLabel3D*>(c)) {

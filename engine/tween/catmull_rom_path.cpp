@@ -7,6 +7,17 @@ namespace engine {
 
 CatmullRomPath::CatmullRomPath(std::vector<Vector3> points, int resolution)
     : points_(std::move(points)), resolution_(std::max(1, resolution)) {
+  Measure();
+}
+
+void CatmullRomPath::Assign(std::span<const Vector3> points, int resolution) {
+  points_.assign(points.begin(), points.end());
+  resolution_ = std::max(1, resolution);
+  lengths_.clear();
+  Measure();
+}
+
+void CatmullRomPath::Measure() {
   const size_t segments = SegmentCount();
   if (segments == 0) return;
   const size_t samples = segments * static_cast<size_t>(resolution_);

@@ -7,7 +7,7 @@
 #include "engine/scene_object.hpp"
 #include "engine/transform.hpp"
 #include "engine/tween.hpp"
-#include "tween_value.hpp"
+#include "tween_records.hpp"
 
 namespace engine {
 
@@ -146,9 +146,26 @@ class QuaternionRotationValue final : public detail::TweenValue {
   Vector3 axis_{0, 0, 1};
 };
 
+// Its path comes from the manager's kept paths and goes back there.
 class PathValue final : public detail::TweenValue {
  public:
-  PathValue(Transform& t, CatmullRomPath path) : t_(t), path_(std::move(path)) {}
+  PathValue(Transform& t, std::vector<CatmullRomPath>& kept, std::span<const Vector3> points, int resolution)
+      : t_(t), kept_(kept) {
+    if (!kept_.empty()) {
+      path_ = std::move(kept_.back());
+      kept_.pop_back();
+    }
+    path_.Assign(points, resolution);
+  }
+  ~PathValue() override {
+    try {
+      kept_.push_back(std::move(path_));
+    } catch (...) {
+      // Nowhere to keep it: it is freed with the value.
+    }
+  }
+  PathValue(const PathValue&) = delete;
+  PathValue& operator=(const PathValue&) = delete;
 
   void Capture() override {}
   void Apply(float eased, int64_t loop) override {
@@ -161,6 +178,7 @@ class PathValue final : public detail::TweenValue {
 
  private:
   Transform& t_;
+  std::vector<CatmullRomPath>& kept_;
   CatmullRomPath path_;
 };
 
@@ -246,10 +264,9 @@ Tween TweenManager::LocalRotateTo(TweenTarget target, const Quaternion& rotation
   return Make<QuaternionRotationValue>(duration, target.owner, *target.transform, rotation);
 }
 
-Tween TweenManager::FollowPath(TweenTarget target, std::vector<Vector3> points, float duration,
+Tween TweenManager::FollowPath(TweenTarget target, std::span<const Vector3> points, float duration,
                                int resolution) {
-  return Make<PathValue>(duration, target.owner, *target.transform,
-                                            CatmullRomPath(std::move(points), resolution));
+  return Make<PathValue>(duration, target.owner, *target.transform, state_->keptPaths, points, resolution);
 }
 
 Tween TweenManager::FloatTo(const Object& target, std::function<float()> getter,
@@ -299,12 +316,12 @@ Tween& Tween::SetUnscaled(bool unscaled) {
   return *this;
 }
 
-Tween& Tween::OnComplete(std::function<void()> callback) {
+Tween& Tween::OnComplete(Callback callback) {
   if (TweenManager* m = manager_.Get()) m->SetOnComplete(slot_, generation_, std::move(callback));
   return *this;
 }
 
-Tween& Tween::OnUpdate(std::function<void()> callback) {
+Tween& Tween::OnUpdate(Callback callback) {
   if (TweenManager* m = manager_.Get()) m->SetOnUpdate(slot_, generation_, std::move(callback));
   return *this;
 }
@@ -343,7 +360,7 @@ Sequence& Sequence::AppendDelay(float seconds) {
   return *this;
 }
 
-Sequence& Sequence::AppendCallback(std::function<void()> call) {
+Sequence& Sequence::AppendCallback(Callback call) {
   if (TweenManager* m = manager_.Get()) m->AppendStep(slot_, generation_, 0.0f, std::move(call));
   return *this;
 }

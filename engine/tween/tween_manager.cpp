@@ -92,7 +92,7 @@ Tween TweenManager::Adopt(uint32_t slot, detail::TweenValue* value, bool inlined
 }
 
 Sequence TweenManager::NewSequence() {
-  Tween t = Make<SequenceValue>(0.0f, nullptr);
+  Tween t = Make<SequenceValue>(0.0f, nullptr, state_->keptSequenceLists);
   Record& r = state_->At(t.slot_);
   r.isSequence = true;
   r.ease = Ease::Linear;  // a sequence's clock runs evenly unless told otherwise
@@ -149,13 +149,13 @@ void TweenManager::SetUnscaled(uint32_t slot, uint32_t generation, bool unscaled
 }
 
 void TweenManager::SetOnComplete(uint32_t slot, uint32_t generation,
-                                 std::function<void()> callback) {
+                                 Callback callback) {
   Record* r = state_->Find(slot, generation);
   if (r && !r->finishing) r->onComplete = std::move(callback);
 }
 
 void TweenManager::SetOnUpdate(uint32_t slot, uint32_t generation,
-                               std::function<void()> callback) {
+                               Callback callback) {
   Record* r = state_->Find(slot, generation);
   if (r && !r->finishing) {
     r->onUpdate = std::move(callback);
@@ -206,7 +206,7 @@ void TweenManager::Append(uint32_t sequenceSlot, uint32_t sequenceGeneration, ui
 }
 
 void TweenManager::AppendStep(uint32_t sequenceSlot, uint32_t sequenceGeneration, float seconds,
-                              std::function<void()> call) {
+                              Callback call) {
   Record* s = state_->Find(sequenceSlot, sequenceGeneration);
   if (!s || !s->isSequence || !state_->Alive(*s)) {
     Log::Error("Append: the sequence has ended");

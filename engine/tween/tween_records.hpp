@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/catmull_rom_path.hpp"
 #include "engine/time.hpp"
 #include "engine/tween.hpp"
-#include "tween_value.hpp"
 
 namespace engine {
 
@@ -62,8 +62,8 @@ struct alignas(64) Record {
   const Object* targetObject = nullptr;  // for log lines, while alive
   const Object* ownerObject = nullptr;
   alignas(64) unsigned char storage[kInlineValueBytes];
-  std::function<void()> onComplete;
-  std::function<void()> onUpdate;
+  Callback onComplete;
+  Callback onUpdate;
 
   bool OwnerGone() const { return (target && !target->alive) || (owner && !owner->alive); }
   void DropValue() {
@@ -87,9 +87,36 @@ class NoValue final : public detail::TweenValue {
   void Apply(float, int64_t) override {}
 };
 
-// A sequence's own value: its tweens and where each starts on its clock.
+// The lists of a sequence, kept for the next sequence once it has ended.
+struct SequenceLists {
+  std::vector<uint32_t> children;
+  std::vector<double> starts;
+  std::vector<uint8_t> joined;
+};
+
+// A sequence's own value: its tweens and where each starts on its clock. Its
+// lists come from the manager's kept ones and go back there.
 class SequenceValue final : public detail::TweenValue {
  public:
+  explicit SequenceValue(std::vector<SequenceLists>& kept) : kept_(kept) {
+    if (kept_.empty()) return;
+    children = std::move(kept_.back().children);
+    starts = std::move(kept_.back().starts);
+    joined = std::move(kept_.back().joined);
+    kept_.pop_back();
+  }
+  ~SequenceValue() override {
+    children.clear();
+    starts.clear();
+    joined.clear();
+    try {
+      kept_.push_back({std::move(children), std::move(starts), std::move(joined)});
+    } catch (...) {
+      // Nowhere to keep them: they are freed with the value.
+    }
+  }
+  SequenceValue(const SequenceValue&) = delete;
+  SequenceValue& operator=(const SequenceValue&) = delete;
   void Capture() override {}
   void Apply(float, int64_t) override {}
 
@@ -98,6 +125,9 @@ class SequenceValue final : public detail::TweenValue {
   std::vector<uint8_t> joined;  // starts with the child before it
   double length = 0.0;
   int64_t loop = 0;  // the loop being played
+
+ private:
+  std::vector<SequenceLists>& kept_;
 };
 
 // "a tween of Owner on 'a' (moving object 'b')", as far as they still live.
@@ -157,6 +187,10 @@ using namespace tween_detail;  // this header is the tween folder's own
 
 struct TweenManager::State {
   ~State();
+  // Storage given back by ended paths and sequences, for the next ones: kept
+  // before the records, so that it outlives them.
+  std::vector<CatmullRomPath> keptPaths;
+  std::vector<SequenceLists> keptSequenceLists;
   std::vector<std::unique_ptr<Record[]>> chunks;
   uint32_t slotCount = 0;
   std::vector<uint32_t> freeSlots;
@@ -165,7 +199,7 @@ struct TweenManager::State {
   bool updating = false;
   const Record* calling = nullptr;  // whose callback runs, for log lines
 
-  void Call(const Record& r, const std::function<void()>& callback) {
+  void Call(const Record& r, const Callback& callback) {
     if (!callback) return;
     calling = &r;
     callback();

@@ -160,6 +160,7 @@ void GearBase::SetGearValue(int32_t gearValue, bool updateColor) {
 }
 
 void GearBase::SetSlot(Slot* slot, bool isBigWeapon, bool isCreatedNow) {
+  NoteBoardChange();
   if (isCreatedNow && _hitVFX) _hitVFX->Play();
   _slot = slot;
   if (slot) slot->SetChildGear(this);
@@ -172,6 +173,7 @@ void GearBase::SetSlot(Slot* slot, bool isBigWeapon, bool isCreatedNow) {
 void GearBase::MergeWithGear(Gear* otherGear) {
   ++_gearValue;
   ++_mergeCount;
+  NoteBoardChange();
   UpdateValueText(true);
   if (otherGear) engine().Destroy(otherGear->sceneObject());
   StartBoardBottomSlotCheck();

@@ -54,6 +54,10 @@ class GearBase : public engine::Component, public engine::TriggerReceiver {
   engine::TextLabel3D* GearValueText() const;
   // Times this gear has received a merge, for observers.
   uint32_t MergeCount() const { return _mergeCount; }
+  // Moves whenever any gear is made or seated, steps, fills or merges: an
+  // observer of the board has nothing new to look at while it stands still.
+  static uint64_t BoardChanges() { return _boardChanges; }
+  static void NoteBoardChange() { ++_boardChanges; }
 
   void OnTriggerEntered(engine::Collider& other) override;
   void OnTriggerExited(engine::Collider& other) override;
@@ -134,6 +138,7 @@ class GearBase : public engine::Component, public engine::TriggerReceiver {
   bool _isMergeble = true;
   float _weaponSpriteScale = 0.0f;
   uint32_t _mergeCount = 0;
+  static inline uint64_t _boardChanges = 0;
   // The merge pulse under way and the scale it returns to: a gear picked up
   // during its pulse is given that scale back, so that the pulse does not undo
   // the scale of the slot it lands in.

@@ -61,6 +61,7 @@ void GearRotater::RotateGear(const engine::Quaternion& targetRotation) {
   if (GearBase* gear = _baseGear.Get(); gear && gear->IsWeaponGear()) static_cast<WeaponGear*>(gear)->FillWeaponImage();
   _isRotating = true;
   ++_stepCount;
+  GearBase::NoteBoardChange();
   _targetRotation = engine::Quaternion(targetRotation.w, targetRotation.x, -targetRotation.y, targetRotation.z);
   engine::SceneObject* body = _gearTransform.Get();
   if (!body) {

@@ -61,6 +61,14 @@ void PlayerController::ThrowSingleWeapon(WeaponType weaponType) {
 }
 
 EnemyController* PlayerController::GetNearestEnemy() {
+  const uint64_t frame = engine().time().FrameCount();
+  if (frame == _nearestFrame) {
+    EnemyController* known = _nearestThisFrame.Get();
+    // Nobody in range a moment ago, or the one found still there to be hit.
+    if (!known || (known->sceneObject().ActiveInHierarchy() && known->Health() >= 1)) return known;
+  }
+  _nearestFrame = frame;
+  _nearestThisFrame = nullptr;
   const engine::Vector3 position = transform().Position();
   engine::PhysicsWorld2D::Of(engine()).OverlapCircle({position.x, position.y}, _detectionRange, _overlapResults);
   EnemyController* nearest = nullptr;
@@ -74,6 +82,7 @@ EnemyController* PlayerController::GetNearestEnemy() {
       nearest = enemy;
     }
   }
+  _nearestThisFrame = nearest;
   return nearest;
 }
 

@@ -83,4 +83,8 @@ class PlayerController : public Soldier {
   float _randomnessFactor = 0.3f;
   bool _isWalking = false;
   std::vector<engine::Collider2D*> _overlapResults;  // reused by every search
+  // The nearest enemy found this frame, shared by every throw of the frame
+  // while it lives and stands.
+  engine::Ref<EnemyController> _nearestThisFrame;
+  uint64_t _nearestFrame = ~0ull;
 };

@@ -141,9 +141,9 @@ void Soldier::HitEffect(engine::SpriteRenderer& spriteRenderer) {
   const float duration = _hitEffectDuration;
   // Both halves belong to this soldier: they end with it.
   Tweens(*this)
-      .MaterialFloatTo(spriteRenderer, std::string(engine::kHitEffectBlend), kHitEffectTarget, duration)
+      .MaterialFloatTo(spriteRenderer, engine::HitEffectBlend(), kHitEffectTarget, duration)
       .OnComplete([this, renderer, duration] {
-        if (renderer) Tweens(*this).MaterialFloatTo(*renderer, std::string(engine::kHitEffectBlend), 0.0f, duration);
+        if (renderer) Tweens(*this).MaterialFloatTo(*renderer, engine::HitEffectBlend(), 0.0f, duration);
       });
 }
 

@@ -117,6 +117,7 @@ void WeaponGear::FillWeaponImage() {
   const int32_t effect = game ? game->GearEffect() : 0;
   const float increment = _fillAmount * static_cast<float>(count * (effect + 1));
   ++_fillStepCount;
+  NoteBoardChange();
   _lastFillIncrement = increment;
   const float total = _currentFillAmount + increment;
   const float whole = std::floor(total);

@@ -335,6 +335,16 @@ TEST(PreferenceStoreTest, ALockHeldElsewhereKeepsTheGamesChangesPendingAndNoFram
   EXPECT_FALSE(engine.preferences().WaitingForLock());
   EXPECT_EQ(PreferenceStore::Open(folder.Path(), PreferenceStore::OpenMode::Strict)->GetString("LevelIndex"), "7");
   EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
+
+  // Closing waits a few seconds for the lock; a lock that stays held costs the
+  // last changes, and the log says so rather than nothing.
+  auto closing = PreferenceStore::Open(folder.Path());
+  const int heldAgain = ::open((folder / PreferenceStore::kLockFileName).c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(heldAgain, LOCK_EX), 0);
+  closing->SetString("LevelIndex", "8");
+  closing.reset();
+  ::close(heldAgain);
+  EXPECT_TRUE(log.Contains("changes since the last save are lost")) << log.Texts().back();
 }
 
 TEST(PreferenceStoreTest, AWriteThatWouldMakeAFileTooLargeToReadIsRefusedAndTheFileKept) {

@@ -20,7 +20,8 @@ export async function launchBrowser() {
   // Chromium's sandbox refuses to run as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   try {
-    return {browser: await puppeteer.launch({executablePath: chromium, headless: true, args})};
+    // A slow frame on a loaded machine is not a hang: long calls are given time.
+    return {browser: await puppeteer.launch({executablePath: chromium, headless: true, args, protocolTimeout: 600000})};
   } catch (e) {
     const why = String(e.message || e).split('\n')[0];
     // A browser that is there but cannot start (no shared memory, a kernel that refuses its processes).
@@ -32,9 +33,18 @@ export async function launchBrowser() {
 
 // A fresh context (its own storage) with the game's page loaded and started.
 // `problems` collects console errors, page errors and WebGL errors.
-export async function openPage(browser, baseUrl, viewport, hash = '') {
+// `stored`: localStorage keys set before the page's first script runs.
+export async function openPage(browser, baseUrl, viewport, hash = '', stored = null) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  if (stored) {
+    await page.evaluateOnNewDocument(values => {
+      if (!sessionStorage.getItem('seeded')) {
+        for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
+        sessionStorage.setItem('seeded', '1');
+      }
+    }, stored);
+  }
   const problems = [];
   page.on('console', m => {
     const text = m.text();

@@ -197,6 +197,23 @@ describe('the browser build', () => {
     }
   });
 
+  test('reports a damaged saved value and goes on, as the native build does', async t => {
+    if (skipReason) return t.skip(skipReason);
+    // Not Base64: the game controller's loading step ends at the error the engine catches.
+    const {page, context, problems} = await openPage(browser, baseUrl, {width: 540, height: 960}, '',
+                                                     {'gearsiege:Coin': 'not a stored text', 'gearsiege:IsTutorialFinished': 'Buu6uwLhgtQ='});
+    try {
+      const s = await waitFor(page, 'the level', s => s.scene === 'level' && s.flow && s.tutorial);
+      assert.equal(s.tutorial.finished, true, 'the values after the damaged one are still read');
+      await sleep(500);
+      assert.ok((await state(page)).time > s.time, 'the game goes on');
+      assert.ok(problems.length >= 1, 'the damaged value was not reported');
+      for (const p of problems) assert.match(p, /not Base64/, p);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('draws the frame the native build draws (#control, 540 x 960)', async t => {
     if (skipReason) return t.skip(skipReason);
     assert.ok(fs.existsSync(native), `${native} is missing: the native build makes it`);

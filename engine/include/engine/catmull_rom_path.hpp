@@ -4,6 +4,7 @@
 // straight pieces, and a fraction of the way maps to that fraction of the
 // measured length. The path passes exactly through every point.
 
+#include <span>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -15,6 +16,9 @@ class CatmullRomPath {
   CatmullRomPath() = default;
   // Fewer than two points make a path that stays on its one point (or at the origin).
   CatmullRomPath(std::vector<Vector3> points, int resolution);
+  // The same, made again in this path's own storage: no allocation once it
+  // has held as many points.
+  void Assign(std::span<const Vector3> points, int resolution);
 
   // The point `fraction` of the measured length along the path, clamped to [0, 1].
   Vector3 Evaluate(float fraction) const;
@@ -27,6 +31,8 @@ class CatmullRomPath {
   size_t SegmentCount() const { return points_.size() < 2 ? 0 : points_.size() - 1; }
 
  private:
+  void Measure();
+
   std::vector<Vector3> points_;
   int resolution_ = 1;
   std::vector<float> lengths_;  // measured length up to each sample

@@ -184,6 +184,14 @@ class Engine {
   std::vector<Component*> firstFrameQueue_;
   int buildDepth_ = 0;
   std::vector<Ref<Component>> pendingCreation_;
+  // The lists of one activation change, kept for the next: one set per depth,
+  // since an OnEnabled or OnDisabled call may activate or deactivate again.
+  struct ActivationLists {
+    std::vector<SceneObject*> changed;
+    std::vector<Ref<Component>> components;
+  };
+  std::vector<std::unique_ptr<ActivationLists>> activationLists_;
+  size_t activationDepth_ = 0;
   std::vector<Ref<SceneObject>> destroyQueue_;
   std::vector<Ref<Component>> componentDestroyQueue_;
 

@@ -8,8 +8,14 @@
 // (it slides along an edge instead), and holds still once it is within its
 // stopping distance. Agents keep apart: a walking agent is pushed out of the
 // circle of any other agent it overlaps, so a crowd queues instead of
-// collapsing into one point.
+// collapsing into one point. The push-out looks only at the agents filed near
+// the mover in a grid of their places, made again at the first agent's step of
+// each frame (and when agents come or go) and kept up to date as each agent
+// moves: an agent sees the others where they stood then, or where their own
+// steps have taken them since.
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -35,8 +41,26 @@ class NavigationMesh {
 
  private:
   friend class NavigationAgent;
+  static constexpr uint32_t kBuckets = 256;
+
+  // Files every agent at its place, when the frame is a new one or agents came or went.
+  void FileCrowd(uint64_t frame);
+  uint32_t BucketOf(const Vector2& place) const;
+  void Refile(uint32_t agent, const Vector2& place);
+  // Agents (by index) filed in the cells within `reach` of `place`, in list
+  // order, without repeats, into candidates_.
+  void Near(const Vector2& place, float reach);
+
   std::vector<std::vector<Vector2>> areas_;
   std::vector<NavigationAgent*> agents_;
+  uint64_t filedFrame_ = ~0ull;
+  bool crowdChanged_ = true;
+  float cell_ = 1.0f;
+  float widest_ = 0.0f;  // the largest radius filed
+  std::vector<Vector2> places_;      // by agent index
+  std::vector<uint32_t> bucketOf_;   // by agent index
+  std::array<std::vector<uint32_t>, kBuckets> buckets_;
+  std::vector<uint32_t> candidates_;
 };
 
 class NavigationAgent : public Component {
@@ -78,6 +102,7 @@ class NavigationAgent : public Component {
   void OnFrame() override;
 
  private:
+  friend class NavigationMesh;
   Vector2 Place() const;
   void MoveTo(const Vector2& target);
 
@@ -89,6 +114,7 @@ class NavigationAgent : public Component {
   bool stopped_ = false;
   bool updatesRotation_ = true;
   bool updatesUpAxis_ = true;
+  uint32_t crowdIndex_ = 0;  // in the mesh's list of agents, as last filed
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,27 @@
 #include "engine/math.hpp"
 
 namespace engine {
+
+// The name of a material's float property, interned: made once from its name
+// (the one table of names is the process's), then compared and looked up as a
+// number, so that a tween or the draw list reading it every frame compares no
+// strings.
+//
+//   static const engine::MaterialProperty kGlow("_Glow");
+//   renderer.GetMaterial().SetFloat(kGlow, 0.5f);
+class MaterialProperty {
+ public:
+  explicit MaterialProperty(std::string_view name);
+  // The property of that name if one has been made, without making one.
+  static std::optional<MaterialProperty> Find(std::string_view name);
+  const std::string& Name() const;
+  uint32_t Id() const { return id_; }
+  friend bool operator==(MaterialProperty a, MaterialProperty b) { return a.id_ == b.id_; }
+
+ private:
+  MaterialProperty() = default;
+  uint32_t id_ = 0;
+};
 
 // A colour and named float properties. Shared between renderers unless a
 // renderer asks for its own instance.
@@ -26,6 +48,14 @@ class Material {
   Color GetColor() const { return color_; }
   void SetColor(const Color& color) { color_ = color; }
   // 0 for a property never set.
+  float GetFloat(MaterialProperty property) const {
+    for (const auto& [id, value] : floats_)
+      if (id == property.Id()) return value;
+    return 0.0f;
+  }
+  void SetFloat(MaterialProperty property, float value);
+  bool HasFloat(MaterialProperty property) const;
+  // By name: the same, through the name's interned property.
   float GetFloat(std::string_view property) const;
   void SetFloat(std::string_view property, float value);
   bool HasFloat(std::string_view property) const;
@@ -33,7 +63,7 @@ class Material {
  private:
   std::string name_ = "Material";
   Color color_ = Color::White();
-  std::vector<std::pair<std::string, float>> floats_;
+  std::vector<std::pair<uint32_t, float>> floats_;  // by property id
 };
 
 // Triangles with per-vertex normals, in the object's local space.
@@ -124,6 +154,10 @@ class MeshRenderer : public Renderer {
 // The float property a sprite's material uses to tint it toward white (0: normal
 // look); the sprite shader blends each pixel's colour toward white by it, keeping its alpha.
 inline constexpr std::string_view kHitEffectBlend = "_HitEffectBlend";
+inline const MaterialProperty& HitEffectBlend() {
+  static const MaterialProperty property(kHitEffectBlend);
+  return property;
+}
 
 class SpriteRenderer : public Renderer {
  public:

@@ -23,6 +23,7 @@
 // captures live in the lambda, which is gone once the routine has started.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <type_traits>
@@ -56,6 +57,12 @@ class Routine {
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { error = std::current_exception(); }
+
+    // Frames come from a pool of this thread's, by size, so that starting a
+    // routine frame after frame (a throw's flight, a gear's pause) allocates
+    // nothing once the pool holds a frame of its size.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 

@@ -64,6 +64,12 @@ class SceneObject : public Object {
 
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
+  // Calls f(T&) (or f(T&, Component&), for a T that is an interface) for each
+  // component of this object that is a T and not destroyed, in the order they
+  // were added; through the same remembered lookup as GetComponent.
+  template <typename T, typename F>
+  void ForEachComponent(F&& f) const;
+
   // "object 'name'", for log lines.
   std::string Describe() const override { return "object '" + name_ + "'"; }
 
@@ -71,11 +77,48 @@ class SceneObject : public Object {
   friend class Engine;
   friend class Transform;
 
+  // Typed lookups are remembered: the first lookup of a type on an object
+  // finds its components of that type once (a cast per component), and later
+  // ones read what it found, until a component is added or removed. The lists
+  // keep their storage, so steady play looks components up without a cast or
+  // an allocation.
+  struct TypedLookup {
+    const void* type;
+    uint32_t first, count;  // in lookupHits_
+  };
+  struct LookupHit {
+    Component* component;
+    void* typed;  // the same component as a T
+  };
+  template <typename T>
+  static const void* TypeKey() {
+    static const char key = 0;
+    return &key;
+  }
+  void ComponentsChanged() const {
+    lookups_.clear();
+    lookupHits_.clear();
+    ++lookupsMade_;
+  }
+  template <typename T>
+  const TypedLookup& LookUp() const {
+    const void* key = TypeKey<T>();
+    for (const TypedLookup& l : lookups_)
+      if (l.type == key) return l;
+    TypedLookup found{key, static_cast<uint32_t>(lookupHits_.size()), 0};
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) {
+        lookupHits_.push_back({c.get(), static_cast<void*>(t)});
+        ++found.count;
+      }
+    lookups_.push_back(found);
+    return lookups_.back();
+  }
   template <typename T>
   static T* FirstOf(const SceneObject& o) {
-    for (const auto& c : o.components_)
-      if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    const TypedLookup& l = o.LookUp<T>();
+    for (uint32_t i = l.first; i < l.first + l.count; ++i)
+      if (!o.lookupHits_[i].component->destroyed_) return static_cast<T*>(o.lookupHits_[i].typed);
     return nullptr;
   }
   template <typename T>
@@ -97,7 +140,26 @@ class SceneObject : public Object {
   bool survivesLoad_ = false;
   size_t registryIndex_ = 0;  // position in the engine's object list
   std::vector<std::unique_ptr<Component>> components_;
+  mutable std::vector<TypedLookup> lookups_;
+  mutable std::vector<LookupHit> lookupHits_;
+  mutable uint64_t lookupsMade_ = 0;  // moves when the lists are cleared
 };
+
+template <typename T, typename F>
+void SceneObject::ForEachComponent(F&& f) const {
+  const TypedLookup l = LookUp<T>();  // a copy: f may add or remove components, which clears the lists
+  const uint64_t made = lookupsMade_;
+  for (uint32_t i = 0; i < l.count; ++i) {
+    if (lookupsMade_ != made) return;
+    const LookupHit hit = lookupHits_[l.first + i];
+    if (hit.component->destroyed_) continue;
+    if constexpr (std::is_invocable_v<F&, T&, Component&>) {
+      f(*static_cast<T*>(hit.typed), *hit.component);
+    } else {
+      f(*static_cast<T*>(hit.typed));
+    }
+  }
+}
 
 template <typename T, typename... Args>
 Ref<T> SceneObject::AddComponent(Args&&... args) {
@@ -116,9 +178,7 @@ Ref<T> SceneObject::GetComponent() const {
 template <typename T>
 std::vector<Ref<T>> SceneObject::GetComponents() const {
   std::vector<Ref<T>> out;
-  for (const auto& c : components_)
-    if (!c->destroyed_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.emplace_back(t);
+  ForEachComponent<T>([&](T& t) { out.emplace_back(&t); });
   return out;
 }
 
@@ -150,9 +210,7 @@ template <typename T>
 void SceneObject::CollectInChildren(const SceneObject& o, bool includeInactive,
                                     std::vector<Ref<T>>& out) {
   if (!includeInactive && !o.activeInHierarchy_) return;
-  for (const auto& c : o.components_)
-    if (!c->destroyed_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.emplace_back(t);
+  o.ForEachComponent<T>([&](T& t) { out.emplace_back(&t); });
   for (const Transform* child : o.transform_.children_)
     CollectInChildren<T>(child->sceneObject(), includeInactive, out);
 }

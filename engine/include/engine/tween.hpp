@@ -28,11 +28,16 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/callback.hpp"
 #include "engine/component.hpp"
 #include "engine/ease.hpp"
 #include "engine/math.hpp"
@@ -46,8 +51,41 @@ class Component;
 class Transform;
 class TweenManager;
 namespace detail {
-class TweenValue;
-}
+
+// What a tween writes: one kind of value on one kind of target.
+class TweenValue {
+ public:
+  virtual ~TweenValue() = default;
+  // Reads the start value from the target; runs when the tween starts.
+  virtual void Capture() = 0;
+  // Writes the value `eased` of the way from start to end, plus `loop` whole
+  // changes on top (incremental loops). eased is exactly 1 at the end of a loop.
+  virtual void Apply(float eased, int64_t loop) = 0;
+};
+
+// A float property of a renderer's own material, named by whatever its
+// material takes (an interned MaterialProperty, best, or a name).
+template <typename T, typename Property>
+class MaterialFloatValue final : public TweenValue {
+ public:
+  MaterialFloatValue(T& target, Property property, float end)
+      : target_(target), property_(std::move(property)), end_(end) {}
+  void Capture() override { start_ = static_cast<float>(target_.GetMaterial().GetFloat(property_)); }
+  void Apply(float eased, int64_t loop) override {
+    float v = start_ + (end_ - start_) * (eased + static_cast<float>(loop));
+    if (loop == 0 && eased >= 1.0f) v = end_;  // exact at both ends of the first loop
+    if (loop == 0 && eased <= 0.0f) v = start_;
+    target_.GetMaterial().SetFloat(property_, v);
+  }
+
+ private:
+  T& target_;
+  Property property_;
+  float start_ = 0.0f;
+  float end_;
+};
+
+}  // namespace detail
 
 enum class LoopType : uint8_t {
   Restart,      // every loop plays from the start value to the end value
@@ -93,9 +131,9 @@ class Tween {
   // loops: a count of 1 or more, or -1 for endless (0 counts as 1).
   Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
   Tween& SetUnscaled(bool unscaled = true);
-  Tween& OnComplete(std::function<void()> callback);
+  Tween& OnComplete(Callback callback);
   // Runs after every step that wrote a value, the last one included.
-  Tween& OnUpdate(std::function<void()> callback);
+  Tween& OnUpdate(Callback callback);
 
   // Seconds of one loop (a sequence: of all its tweens), seconds played over all
   // loops, and loops finished so far.
@@ -144,7 +182,7 @@ class Sequence : public Tween {
   // Waits `seconds` before what is appended next.
   Sequence& AppendDelay(float seconds);
   // Runs `call` when the sequence reaches this point (not on a yoyo's way back).
-  Sequence& AppendCallback(std::function<void()> call);
+  Sequence& AppendCallback(Callback call);
 
  private:
   friend class TweenManager;
@@ -207,8 +245,11 @@ class TweenManager : public Object {
   Tween LocalRotateTo(TweenTarget target, const Quaternion& rotation, float duration);
   // World position along a Catmull-Rom path through `points` (the first point is
   // where it starts), at an even speed measured with `resolution` pieces per segment.
-  Tween FollowPath(TweenTarget target, std::vector<Vector3> points, float duration,
-                   int resolution = 10);
+  // The points are copied into storage the manager reuses: no allocation.
+  Tween FollowPath(TweenTarget target, std::span<const Vector3> points, float duration, int resolution = 10);
+  Tween FollowPath(TweenTarget target, std::initializer_list<Vector3> points, float duration, int resolution = 10) {
+    return FollowPath(target, std::span<const Vector3>(points.begin(), points.size()), duration, resolution);
+  }
 
   // --- values through a getter and a setter, which may touch `target` (and
   // the owner) only: the tween ends quietly once `target` is destroyed ---
@@ -245,14 +286,16 @@ class TweenManager : public Object {
                    },
                    alpha, duration);
   }
-  // A named float of the renderer's own material (not the shared one).
-  template <MaterialTarget T>
-  Tween MaterialFloatTo(T& renderer, std::string property, float end, float duration) {
-    T* p = &renderer;
-    auto name = std::make_shared<const std::string>(std::move(property));
-    return FloatTo(renderer,
-                   [p, name] { return static_cast<float>(p->GetMaterial().GetFloat(*name)); },
-                   [p, name](float v) { p->GetMaterial().SetFloat(*name, v); }, end, duration);
+  // A float of the renderer's own material (not the shared one), named by an
+  // interned property (engine::MaterialProperty: no string is compared while
+  // it runs) or by its name. Kept in the tween's own storage: no allocation.
+  template <MaterialTarget T, typename Property>
+    requires requires(T& t, const Property& property, float v) {
+      { t.GetMaterial().GetFloat(property) } -> std::convertible_to<float>;
+      t.GetMaterial().SetFloat(property, v);
+    }
+  Tween MaterialFloatTo(T& renderer, Property property, float end, float duration) {
+    return Make<detail::MaterialFloatValue<T, Property>>(duration, &renderer, renderer, std::move(property), end);
   }
 
   // An empty sequence; append tweens to it before the next tween step.
@@ -265,7 +308,7 @@ class TweenManager : public Object {
   struct State;
 
   // A new tween writing a V made from `args`, kept in the tween's own storage
-  // when it fits (tween_value.hpp).
+  // when it fits (below).
   template <typename V, typename... Args>
   Tween Make(float duration, const Object* target, Args&&... args);
   uint32_t Reserve();
@@ -279,15 +322,15 @@ class TweenManager : public Object {
   void SetEase(uint32_t slot, uint32_t generation, Ease ease);
   void SetLoops(uint32_t slot, uint32_t generation, int loops, LoopType type);
   void SetUnscaled(uint32_t slot, uint32_t generation, bool unscaled);
-  void SetOnComplete(uint32_t slot, uint32_t generation, std::function<void()> callback);
-  void SetOnUpdate(uint32_t slot, uint32_t generation, std::function<void()> callback);
+  void SetOnComplete(uint32_t slot, uint32_t generation, Callback callback);
+  void SetOnUpdate(uint32_t slot, uint32_t generation, Callback callback);
   float Duration(uint32_t slot, uint32_t generation) const;
   double Elapsed(uint32_t slot, uint32_t generation) const;
   int CompletedLoops(uint32_t slot, uint32_t generation) const;
   void Append(uint32_t sequenceSlot, uint32_t sequenceGeneration, uint32_t slot,
               uint32_t generation, bool join);
   void AppendStep(uint32_t sequenceSlot, uint32_t sequenceGeneration, float seconds,
-                  std::function<void()> call);
+                  Callback call);
   void StepFrame();
 
   Engine& engine_;
@@ -341,12 +384,17 @@ class TweenStarter {
   Tween LocalRotateTo(const Quaternion& rotation, float duration) {
     return LocalRotateTo(Self(), rotation, duration);
   }
-  Tween FollowPath(TweenTarget target, std::vector<Vector3> points, float duration,
-                   int resolution = 10) {
-    return With([&] { return manager_.FollowPath(target, std::move(points), duration, resolution); });
+  Tween FollowPath(TweenTarget target, std::span<const Vector3> points, float duration, int resolution = 10) {
+    return With([&] { return manager_.FollowPath(target, points, duration, resolution); });
   }
-  Tween FollowPath(std::vector<Vector3> points, float duration, int resolution = 10) {
-    return FollowPath(Self(), std::move(points), duration, resolution);
+  Tween FollowPath(TweenTarget target, std::initializer_list<Vector3> points, float duration, int resolution = 10) {
+    return With([&] { return manager_.FollowPath(target, points, duration, resolution); });
+  }
+  Tween FollowPath(std::span<const Vector3> points, float duration, int resolution = 10) {
+    return FollowPath(Self(), points, duration, resolution);
+  }
+  Tween FollowPath(std::initializer_list<Vector3> points, float duration, int resolution = 10) {
+    return FollowPath(Self(), points, duration, resolution);
   }
 
   Tween FloatTo(const Object& target, std::function<float()> getter,
@@ -373,8 +421,8 @@ class TweenStarter {
   Tween FadeTo(T& target, float alpha, float duration) {
     return With([&] { return manager_.FadeTo(target, alpha, duration); });
   }
-  template <MaterialTarget T>
-  Tween MaterialFloatTo(T& renderer, std::string property, float end, float duration) {
+  template <MaterialTarget T, typename Property>
+  Tween MaterialFloatTo(T& renderer, Property property, float end, float duration) {
     return With([&] { return manager_.MaterialFloatTo(renderer, std::move(property), end, duration); });
   }
   Sequence NewSequence();
@@ -408,5 +456,19 @@ class TweenStarter {
 // A value tween names the object its setter writes into (here the label):
 // it dies with that object as well as with the owner.
 TweenStarter Tweens(Component& owner);
+
+template <typename V, typename... Args>
+Tween TweenManager::Make(float duration, const Object* target, Args&&... args) {
+  const uint32_t slot = Reserve();
+  void* storage = InlineStorage(slot, sizeof(V), alignof(V));
+  V* value = nullptr;
+  try {
+    value = storage ? new (storage) V(std::forward<Args>(args)...) : new V(std::forward<Args>(args)...);
+  } catch (...) {
+    Unreserve(slot);
+    throw;
+  }
+  return Adopt(slot, value, storage != nullptr, duration, target);
+}
 
 }  // namespace engine

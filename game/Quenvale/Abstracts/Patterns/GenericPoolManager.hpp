@@ -8,7 +8,6 @@
 // overrides OnFirstFrame calls this class's OnFirstFrame to keep the first fill.
 
 #include <cstdint>
-#include <deque>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "engine/engine.hpp"
 #include "engine/math.hpp"
 #include "engine/ref.hpp"
+#include "engine/ring_queue.hpp"
 #include "engine/routine.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/transform.hpp"
@@ -104,7 +104,7 @@ class GenericPoolManager : public engine::Component {
   int32_t _firstTimeSpawnCount = 10;
   int32_t _spawnCount = 2;
   engine::Template _prefab;
-  std::deque<engine::Ref<T>> _poolObjects;
+  engine::RingQueue<engine::Ref<T>> _poolObjects;  // the idle copies, oldest first
 };
 
 }  // namespace Quenvale::Abstracts::Patterns
