@@ -12,6 +12,9 @@ class RowLayout : public engine::Component {
  public:
   float spacing = 20.0f;
 
+  // Arranged as soon as the row shows, not a frame later: a panel shown in the
+  // middle of a frame is drawn in that frame, its children in their places.
+  void OnEnabled() override { Arrange(); }
   void OnLateFrame() override { Arrange(); }
   void Arrange() {
     std::vector<engine::RectTransform*> shown;

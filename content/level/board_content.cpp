@@ -9,6 +9,7 @@
 #include "Concretes/GearRotater.hpp"
 #include "Concretes/Slot.hpp"
 #include "Concretes/SlotManager.hpp"
+#include "draw_layers.hpp"
 #include "engine/camera.hpp"
 #include "engine/core.hpp"
 #include "engine/physics.hpp"
@@ -29,9 +30,16 @@ constexpr float kBottomSlotSpacing = 1.5f;
 constexpr float kBottomRowY = -6.35f;  // in the board's space, below the grid's last row
 constexpr int kStoreSlotCount = 3;
 constexpr float kStoreSlotSpacing = 3.2f;
-// The store's panel and its slots draw under the gears they offer and over the
-// scenery behind them (sky to ground, -30 to -10).
+// The store is a panel: on the panel layer, over the scenery and the fighters
+// in front of it; within the layer its panel and slots draw under the gears
+// they offer (whose meshes stand in front of them).
 constexpr int kStoreOrder = -9;
+
+engine::SpriteRenderer& OnStoreLayer(engine::SpriteRenderer& renderer, int order) {
+  renderer.sortingLayer = draw_layers::kWorldPanel;
+  renderer.sortingOrder = order;
+  return renderer;
+}
 
 std::shared_ptr<engine::Sprite> Block(const std::string& name, float width, float height, const engine::Color& colour) {
   constexpr float kPixelsPerUnit = 20.0f;
@@ -57,20 +65,23 @@ Slot& StoreSlot(engine::Engine& e, engine::Transform& store, int index) {
   auto& slot = *object.AddComponent<Slot>(SlotType::StoreSlot);
   auto& cell = e.CreateObject("Cell", &object.transform());
   cell.transform().SetLocalPosition({0, 0, 0.05f});
-  cell.AddComponent<engine::SpriteRenderer>(Block("store cell", 2.8f, 2.8f, {0.2f, 0.3f, 0.45f, 1}))->sortingOrder = kStoreOrder + 1;
+  OnStoreLayer(*cell.AddComponent<engine::SpriteRenderer>(Block("store cell", 2.8f, 2.8f, {0.2f, 0.3f, 0.45f, 1})),
+               kStoreOrder + 1);
   auto& tint = e.CreateObject("Slot Tint", &object.transform());
   tint.transform().SetLocalPosition({0, 0, -2.0f});
-  tint.AddComponent<engine::SpriteRenderer>(Block("sold", 2.8f, 2.8f, {0.05f, 0.05f, 0.08f, 0.6f}))->sortingOrder = kStoreOrder + 2;
+  OnStoreLayer(*tint.AddComponent<engine::SpriteRenderer>(Block("sold", 2.8f, 2.8f, {0.05f, 0.05f, 0.08f, 0.6f})),
+               kStoreOrder + 2);
   tint.SetActive(false);
   slot.SetSlotTint(&tint);
   auto& badge = e.CreateObject("Coin Background", &object.transform());
   badge.transform().SetLocalPosition({0, -1.65f, -0.1f});
   auto& badgeRenderer = *badge.AddComponent<engine::SpriteRenderer>(Block("price badge", 2.0f, 0.6f, {0.95f, 0.75f, 0.2f, 1}));
-  badgeRenderer.sortingOrder = kStoreOrder + 3;
+  OnStoreLayer(badgeRenderer, kStoreOrder + 3);
   slot.SetCoinBackground(&badgeRenderer);
   auto& price = e.CreateObject("Gear Price Text", &badge.transform());
   price.transform().SetLocalPosition({0, 0, -0.05f});
   auto& priceText = *price.AddComponent<engine::TextLabel3D>("", 0.45f, engine::Color{0.15f, 0.1f, 0.05f, 1});
+  priceText.sortingLayer = draw_layers::kWorldPanel;
   priceText.sortingOrder = kStoreOrder + 4;
   slot.SetGearPriceText(&priceText);
   slot.SetDisabledColor({0.55f, 0.55f, 0.55f, 1});
@@ -127,7 +138,8 @@ void BuildBoard(LevelParts& parts) {
   store.transform().SetPosition({0, layout::kGearStoreY, layout::kGearStoreZ});
   auto& panel = e.CreateObject("Panel", &store.transform());
   panel.transform().SetLocalPosition({0, 0, 0.1f});
-  panel.AddComponent<engine::SpriteRenderer>(Block("store panel", 10.4f, 4.6f, {0.12f, 0.18f, 0.3f, 0.95f}))->sortingOrder = kStoreOrder;
+  OnStoreLayer(*panel.AddComponent<engine::SpriteRenderer>(Block("store panel", 10.4f, 4.6f, {0.12f, 0.18f, 0.3f, 0.95f})),
+               kStoreOrder);
   std::vector<Slot*> storeSlots;
   for (int i = 0; i < kStoreSlotCount; ++i) storeSlots.push_back(&StoreSlot(e, store.transform(), i));
   store.SetActive(false);

@@ -20,6 +20,7 @@
 #include "engine/core.hpp"
 #include "engine/pointer.hpp"
 #include "engine/tween.hpp"
+#include "draw_layers.hpp"
 #include "interface/row_layout.hpp"
 #include "interface/sound_bank.hpp"
 #include "interface/ui_kit.hpp"
@@ -372,14 +373,17 @@ void BuildTutorial(engine::Engine& e, engine::Transform& root, TutorialManager& 
 }
 
 void BuildHandIcon(engine::Engine& e) {
-  auto& canvas = CreateCanvas(e, "Hand Icon Canvas", 100);
-  auto& o = Element(e, "Hand Icon", canvas.transform(), kTopLeft, {0, 0}, {72, 84}, {0.45f, 0.92f});
-  auto& image = Picture(o, Art("hand"));
+  auto& canvas = CreateCanvas(e, "Pointer Icon Canvas", draw_layers::kPointerCanvas);
+  // An arrow of its own, not the tutorial's hand; its tip is the pointer's place.
+  // In reference units, so it grows with the screen.
+  auto& o = Element(e, "Pointer Icon", canvas.transform(), kTopLeft, {0, 0}, {64, 80}, {0.08f, 0.95f});
+  auto& image = Picture(o, Art("pointer"));
+  image.raycastTarget = false;
   image.SetEnabled(false);
   auto& hand = *o.AddComponent<MouseHandIcon>();
   hand.rectTransform = o.GetComponent<engine::RectTransform>();
-  hand.handIcon = Art("hand");
-  hand.clickIcon = Art("hand_click");
+  hand.handIcon = Art("pointer");
+  hand.clickIcon = Art("pointer_pressed");
   hand.handImage = image;
   o.AddComponent<ShowOnPointer>()->image = image;
 }
@@ -389,13 +393,13 @@ void BuildHandIcon(engine::Engine& e) {
 void BuildInterface(LevelParts& parts) {
   engine::Engine& e = parts.engine;
   BuildSounds(e);
-  auto& hud = CreateCanvas(e, "HUD Canvas", 0);
+  auto& hud = CreateCanvas(e, "HUD Canvas", draw_layers::kHudCanvas);
   auto& ui = *hud.AddComponent<UIManager>();
   BuildHud(e, hud.transform(), ui);
-  auto& tutorialCanvas = CreateCanvas(e, "Tutorial Canvas", 5);
+  auto& tutorialCanvas = CreateCanvas(e, "Tutorial Canvas", draw_layers::kHintCanvas);
   auto& tutorial = *tutorialCanvas.AddComponent<TutorialManager>();
   BuildTutorial(e, tutorialCanvas.transform(), tutorial);
-  auto& panels = CreateCanvas(e, "Panel Canvas", 10);
+  auto& panels = CreateCanvas(e, "Panel Canvas", draw_layers::kPanelCanvas);
   BuildPanels(e, panels.transform(), ui);
   BuildHandIcon(e);
 }

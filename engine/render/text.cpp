@@ -72,6 +72,29 @@ const GlyphCache::Info* GlyphCache::GlyphInfo(bool bold, int pixelSize, char32_t
 Vector2 GlyphCache::Layout(std::string_view text, int pixelSize, bool bold, const TextBox& box, TextureAtlas& atlas,
                            std::vector<GlyphQuad>& out) {
   pixelSize = std::clamp(pixelSize, 1, 4096);
+  if (box.shrinkToFit && box.width > 0 && box.height > 0) {
+    // Measured and laid out again at the size that fits; the quads of the
+    // sizes tried are dropped.
+    const size_t first = out.size();
+    for (int tries = 0; tries < 6; ++tries) {
+      TextBox plain = box;
+      plain.shrinkToFit = false;
+      const Vector2 size = Layout(text, pixelSize, bold, plain, atlas, out);
+      // The ink's height: the last line's gap under its descent does not count.
+      const FontMetrics* m = LineMetrics(bold, pixelSize);
+      const float gap = m ? static_cast<float>(std::max(m->lineSkip - m->ascent - m->descent, 0)) : 0.0f;
+      const float inkHeight = size.y - gap;
+      const float fit = std::min(size.x > box.width ? box.width / size.x : 1.0f,
+                                 inkHeight > box.height ? box.height / inkHeight : 1.0f);
+      if (fit >= 1.0f || pixelSize <= TextBox::kSmallestFitPixels) return size;
+      out.resize(first);
+      pixelSize = std::max(TextBox::kSmallestFitPixels,
+                           std::min(pixelSize - 1, static_cast<int>(std::floor(static_cast<float>(pixelSize) * fit))));
+    }
+    TextBox plain = box;
+    plain.shrinkToFit = false;
+    return Layout(text, pixelSize, bold, plain, atlas, out);
+  }
   const FontMetrics* metrics = LineMetrics(bold, pixelSize);
   if (!metrics || text.empty()) return {0, 0};
   DecodeUtf8(text, codepoints_);

@@ -80,7 +80,12 @@ class SdlBackend : public Backend {
     input_.EndFrame();
     Screen& screen = Screen::Of(*engine_);
     screen.SetSize(width_, height_);
-    Pointer::Of(*engine_).SetState(screen.WindowToScreenPoint(input_.Position()), input_.Held());
+    Pointer& pointer = Pointer::Of(*engine_);
+    pointer.SetState(screen.WindowToScreenPoint(input_.Position()), input_.Held());
+    if (pointer.IconShown() != cursorHidden_) {
+      cursorHidden_ = pointer.IconShown();
+      SDL_ShowCursor(cursorHidden_ ? SDL_DISABLE : SDL_ENABLE);
+    }
     return true;
   }
 
@@ -299,6 +304,7 @@ class SdlBackend : public Backend {
   RenderFrame frame_;
   int hook_ = 0;
   bool presentChecked_ = false;
+  bool cursorHidden_ = false;
   int presentWidth_ = 0, presentHeight_ = 0;
   std::string lastPresentError_;
   int width_ = 0, height_ = 0, windowWidth_ = 0, windowHeight_ = 0;

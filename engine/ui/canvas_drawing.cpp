@@ -55,7 +55,7 @@ void DrawLabel(CanvasPainter& painter, const TextLabel& label, const Rect& r, co
   if (label.Text().empty()) return;
   const Vector2 size = r.Size();
   const int pixels = std::max(1, static_cast<int>(std::lround(label.fontSize * pixelsPerUnit)));
-  TextBox box{size.x * pixelsPerUnit, size.y * pixelsPerUnit, label.alignment, label.wrap};
+  TextBox box{size.x * pixelsPerUnit, size.y * pixelsPerUnit, label.alignment, label.wrap, label.shrinkToFit};
   // From the box's pixels to the element's units, then on as the element is drawn.
   Matrix4 boxToTarget = glm::translate(m, Vector3(r.min, 0.0f));
   boxToTarget = glm::scale(boxToTarget, Vector3(1.0f / pixelsPerUnit, 1.0f / pixelsPerUnit, 1.0f));

@@ -1,6 +1,8 @@
 #pragma once
-// A hand picture that follows the pointer and shows a pressing hand while the
-// primary button or touch is down.
+// The pointer icon: a picture of its own that follows the pointer and shows a
+// pressed pointer while the primary button or touch is down. Over a control it
+// turns see-through, so the caption of the card or button under it still
+// reads. While it shows, the window hides the system's cursor.
 
 #include <memory>
 
@@ -17,6 +19,10 @@ class MouseHandIcon : public engine::Component {
   std::shared_ptr<engine::Sprite> clickIcon;
   engine::Ref<engine::Image> handImage;
 
+  // How opaque the icon stays over a control.
+  static constexpr float kOverControlAlpha = 0.45f;
+
   void OnFirstFrame() override;
   void OnFrame() override;
+  void OnDisabled() override;
 };

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "Concretes/Slot.hpp"
 #include "control/targets.hpp"
 #include "engine/camera.hpp"
 #include "engine/render.hpp"
@@ -219,6 +220,58 @@ TEST_F(InterfaceScreenshotTest, AControlOffTheScreenIsRefused) {
   EXPECT_FALSE(answer["ok"].get<bool>());
   EXPECT_EQ(answer["error"], "target 'buy' is off the screen");
   EXPECT_TRUE(play.State()["board"]["bottom"][0]["gear"].is_null());
+}
+
+// Scenery never covers a panel: at the gear store, the hero and the store's
+// chest stand behind the store, and each offer's price badge shows whole, at
+// the phone's size and at twice it.
+TEST_F(InterfaceScreenshotTest, TheGearStoresPricesShowWhole) {
+  for (const auto& [width, height] : {std::pair{540, 960}, std::pair{1080, 1920}}) {
+    PlayedLevel play;
+    play.SetWindowSize(width, height);
+    play.Launch();
+    for (int wave = 0; wave < 3; ++wave) {
+      play.ClearWaveToChest();
+      if (wave < 2) {
+        play.Tap("card:0");
+        play.StepSeconds(0.7);
+        play.Level().FinishMove();
+      }
+    }
+    play.StepSeconds(0.5);
+    ASSERT_TRUE(play.State()["ui"]["panels"]["store"].get<bool>());
+    const std::filesystem::path file = files_ / ("store_" + std::to_string(width) + ".png");
+    play.AskOk(R"({"cmd":"screenshot","file":")" + file.string() + "\"}");
+    const auto shot = engine::Sprite::LoadPng(file.string());
+    ASSERT_TRUE(shot);
+    engine::Camera& camera = *engine::Camera::Main();
+    const std::vector<Slot*> offers = play.Board().GearStoreSlots();
+    ASSERT_EQ(offers.size(), 3u);
+    for (size_t i = 0; i < offers.size(); ++i) {
+      engine::SpriteRenderer& badge = *offers[i]->CoinBackground();
+      // The badge is 2 x 0.6 units; its inner part, clear of the edge's smoothing.
+      const engine::Vector3 a = camera.WorldToScreenPoint(badge.transform().TransformPoint({-0.9f, 0.25f, 0}));
+      const engine::Vector3 b = camera.WorldToScreenPoint(badge.transform().TransformPoint({0.9f, -0.25f, 0}));
+      int badgePixels = 0, total = 0;
+      for (int y = static_cast<int>(std::min(a.y, b.y)); y < static_cast<int>(std::max(a.y, b.y)); ++y)
+        for (int x = static_cast<int>(std::min(a.x, b.x)); x < static_cast<int>(std::max(a.x, b.x)); ++x) {
+          const uint32_t p = shot->pixels[static_cast<size_t>(y) * static_cast<size_t>(shot->width) +
+                                          static_cast<size_t>(x)];
+          const int r = static_cast<int>(p & 0xFFu), g = static_cast<int>((p >> 8) & 0xFFu),
+                    bl = static_cast<int>((p >> 16) & 0xFFu);
+          // The badge's gold, the dark brown of the price written on it, or a
+          // blend of the two at the letters' edges.
+          const float t = std::clamp((static_cast<float>(r) - 38.0f) / 204.0f, 0.0f, 1.0f);
+          const bool onBadge = std::abs(static_cast<float>(g) - (25.0f + t * 166.0f)) < 28.0f &&
+                               std::abs(static_cast<float>(bl) - (13.0f + t * 38.0f)) < 28.0f;
+          badgePixels += onBadge;
+          ++total;
+        }
+      ASSERT_GT(total, 100);
+      EXPECT_GT(static_cast<double>(badgePixels) / total, 0.97)
+          << "the price of offer " << i << " is covered at " << width << "x" << height;
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Concretes/Gear.hpp"
+#include "draw_layers.hpp"
 #include "engine/core.hpp"
 #include "engine/render.hpp"
 #include "level/templates/board_templates.hpp"
@@ -17,10 +18,13 @@ engine::Template PlainGearTemplate() {
             badge.transform().SetLocalPosition({0, 0, -0.25f});
             auto disc = engine::Sprite::Circle("value badge", 24, {0.97f, 0.97f, 0.95f, 1});
             disc->pixelsPerUnit = 48.0f;
-            badge.AddComponent<engine::SpriteRenderer>(std::move(disc))->sortingOrder = 8;
+            auto& badgeRenderer = *badge.AddComponent<engine::SpriteRenderer>(std::move(disc));
+            badgeRenderer.sortingLayer = draw_layers::kWorldInterface;
+            badgeRenderer.sortingOrder = 8;
             auto& label = e.CreateObject("Value", &root.transform());
             label.transform().SetLocalPosition({0, 0, -0.3f});
             auto& text = *label.AddComponent<engine::TextLabel3D>("1", 0.38f, engine::Color{0.08f, 0.08f, 0.1f, 1});
+            text.sortingLayer = draw_layers::kWorldInterface;
             text.sortingOrder = 9;
             gear.SetGearValueText(&text);
           }};

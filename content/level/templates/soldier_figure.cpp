@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Concretes/Soldier.hpp"
+#include "draw_layers.hpp"
 #include "engine/core.hpp"
 #include "engine/math.hpp"
 #include "interface/ui_kit.hpp"
@@ -211,6 +212,7 @@ engine::TextLabel3D& EffectText(engine::SceneObject& root, const char* name, con
   // Big enough to read at a glance on a phone, ringed in dark so it holds over sky and grass.
   auto& label = *o.AddComponent<engine::TextLabel3D>(words, 0.5f, colour);
   label.outline = {0.08f, 0.06f, 0.1f, 1.0f};
+  label.sortingLayer = draw_layers::kWorldInterface;
   label.sortingOrder = 40;
   o.SetActive(false);
   return label;
@@ -281,11 +283,13 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
   auto& canvas = e.CreateObject("Soldier Canvas", &root.transform());
   canvas.transform().SetLocalPosition({0, h + 0.2f, 0});
   SpriteChild(canvas, "Bar Back", {0, 0, 0},
-              Pixels(engine::Sprite::Solid("bar back", Px(kBarWidth + 0.1f), Px(kBarHeight + 0.1f), {0.1f, 0.1f, 0.1f, 0.85f})), 30);
+              Pixels(engine::Sprite::Solid("bar back", Px(kBarWidth + 0.1f), Px(kBarHeight + 0.1f), {0.1f, 0.1f, 0.1f, 0.85f})), 30)
+      .sortingLayer = draw_layers::kWorldInterface;
   auto& fill = SpriteChild(canvas, "Bar Fill", {0, 0, 0},
                            Pixels(engine::Sprite::Solid("bar fill", Px(kBarWidth), Px(kBarHeight),
                                                         look.facesLeft ? engine::Color{0.9f, 0.2f, 0.2f, 1} : engine::Color{0.3f, 0.85f, 0.3f, 1})),
                            31);
+  fill.sortingLayer = draw_layers::kWorldInterface;
   auto& bar = *canvas.AddComponent<engine::Image>();
   bar.fillMethod = engine::FillMethod::Horizontal;
   bar.raycastTarget = false;

@@ -6,6 +6,7 @@
 
 #include "Concretes/WeaponGear.hpp"
 #include "data/content_tables.hpp"
+#include "draw_layers.hpp"
 #include "engine/core.hpp"
 #include "engine/math.hpp"
 #include "engine/render.hpp"
@@ -67,10 +68,14 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
             weapon.transform().SetLocalPosition({0, 0, -0.2f});
             auto iconSprite = engine::Sprite::Circle("weapon icon", 48, look.gearIcon);
             iconSprite->pixelsPerUnit = 48.0f / 0.6f;
-            weapon.AddComponent<engine::SpriteRenderer>(std::move(iconSprite))->sortingOrder = 8;
+            auto& icon = *weapon.AddComponent<engine::SpriteRenderer>(std::move(iconSprite));
+            icon.sortingLayer = draw_layers::kWorldInterface;
+            icon.sortingOrder = 8;
             auto& mark = e.CreateObject("Weapon Picture", &weapon.transform());
             mark.transform().SetLocalPosition({0, 0, -0.05f});
-            mark.AddComponent<engine::SpriteRenderer>(WeaponIcon(look))->sortingOrder = 10;
+            auto& weaponPicture = *mark.AddComponent<engine::SpriteRenderer>(WeaponIcon(look));
+            weaponPicture.sortingLayer = draw_layers::kWorldInterface;
+            weaponPicture.sortingOrder = 10;
             gear.SetWeaponSprite(&weapon);
 
             // The fill picture: the interface image the gear fills, drawn as a
@@ -88,6 +93,7 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
               lamp.transform().SetLocalPosition({0.37f * std::cos(a), 0.37f * std::sin(a), -0.22f});
               lamp.transform().SetLocalEulerAngles({0.0f, 0.0f, a * 180.0f / engine::kPi});
               auto& renderer = *lamp.AddComponent<engine::SpriteRenderer>(LampPicture(), FillPictureView::kDark);
+              renderer.sortingLayer = draw_layers::kWorldInterface;
               renderer.sortingOrder = 9;
               lamps.push_back(&renderer);
             }

@@ -56,6 +56,11 @@ class Pointer {
   bool WentDown() const { return wentDown_; }
   bool WentUp() const { return wentUp_; }
 
+  // True while the game draws a pointer icon of its own: a window then hides
+  // the system's cursor, so that one pointer shows, not two.
+  void SetIconShown(bool shown) { iconShown_ = shown; }
+  bool IconShown() const { return iconShown_; }
+
   // The interface layer's hook, asked on every press before the colliders. An
   // empty claim (the default) takes nothing.
   void SetPressClaim(PressClaim claim) { claim_ = std::move(claim); }
@@ -76,6 +81,7 @@ class Pointer {
   bool wentDown_ = false;
   bool wentUp_ = false;
   bool claimed_ = false;
+  bool iconShown_ = false;
   PressClaim claim_;
   Ref<SceneObject> pressed_;
 };

@@ -72,6 +72,10 @@ struct TextBox {
   float width = 0, height = 0;
   TextAlignment alignment = TextAlignment::Center;
   bool wrap = false;  // break lines at the box's width ("\n" always breaks)
+  // Smaller type where the text would run out of the box (of width and height
+  // both set), down to kSmallestFitPixels.
+  bool shrinkToFit = false;
+  static constexpr int kSmallestFitPixels = 8;
 };
 
 struct GlyphQuad {

@@ -199,6 +199,8 @@ class TextLabel : public Component {
   float fontSize = 48.0f;  // line height in canvas units
   TextAlignment alignment = TextAlignment::Center;
   bool wrap = false;  // break lines at the rectangle's width ("\n" always breaks)
+  // Where the text would run out of its rectangle, it is drawn smaller until it fits.
+  bool shrinkToFit = true;
   bool bold = true;
 
  private:
