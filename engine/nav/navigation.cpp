@@ -86,10 +86,22 @@ void NavigationMesh::FileCrowd(uint64_t frame) {
   }
 }
 
+namespace {
+
+// The cell coordinate of v, kept in range whatever v is (far away, or not a number).
+int64_t CellCoord(float v, float cell) {
+  const float c = std::floor(v / cell);
+  if (!(c > -1e9f)) return -1000000000;
+  if (!(c < 1e9f)) return 1000000000;
+  return static_cast<int64_t>(c);
+}
+
+}  // namespace
+
 uint32_t NavigationMesh::BucketOf(const Vector2& place) const {
-  const auto x = static_cast<int64_t>(std::floor(place.x / cell_));
-  const auto y = static_cast<int64_t>(std::floor(place.y / cell_));
-  const uint64_t key = static_cast<uint64_t>(x * 73856093) ^ static_cast<uint64_t>(y * 19349663);
+  const auto x = static_cast<uint64_t>(CellCoord(place.x, cell_));
+  const auto y = static_cast<uint64_t>(CellCoord(place.y, cell_));
+  const uint64_t key = (x * 73856093u) ^ (y * 19349663u);
   return static_cast<uint32_t>(key % kBuckets);
 }
 
@@ -98,17 +110,18 @@ void NavigationMesh::Refile(uint32_t agent, const Vector2& place) {
   const uint32_t bucket = BucketOf(place);
   if (bucket == bucketOf_[agent]) return;
   auto& old = buckets_[bucketOf_[agent]];
-  old.erase(std::find(old.begin(), old.end(), agent));
+  const auto it = std::find(old.begin(), old.end(), agent);
+  if (it != old.end()) old.erase(it);
   buckets_[bucket].push_back(agent);
   bucketOf_[agent] = bucket;
 }
 
 void NavigationMesh::Near(const Vector2& place, float reach) {
   candidates_.clear();
-  const int64_t x0 = static_cast<int64_t>(std::floor((place.x - reach) / cell_));
-  const int64_t x1 = static_cast<int64_t>(std::floor((place.x + reach) / cell_));
-  const int64_t y0 = static_cast<int64_t>(std::floor((place.y - reach) / cell_));
-  const int64_t y1 = static_cast<int64_t>(std::floor((place.y + reach) / cell_));
+  const int64_t x0 = CellCoord(place.x - reach, cell_);
+  const int64_t x1 = CellCoord(place.x + reach, cell_);
+  const int64_t y0 = CellCoord(place.y - reach, cell_);
+  const int64_t y1 = CellCoord(place.y + reach, cell_);
   if ((x1 - x0 + 1) * (y1 - y0 + 1) >= static_cast<int64_t>(kBuckets)) {
     // A reach wider than the grid's buckets: every agent.
     for (uint32_t i = 0; i < agents_.size(); ++i) candidates_.push_back(i);
@@ -208,7 +221,8 @@ void NavigationAgent::OnFrame() {
     for (uint32_t i = 0; i < mesh.agents_.size(); ++i) pushOut(i, drift);
   }
   MoveTo(next);
-  if (crowdIndex_ < mesh.agents_.size() && mesh.agents_[crowdIndex_] == this) mesh.Refile(crowdIndex_, Place());
+  if (!mesh.crowdChanged_ && crowdIndex_ < mesh.places_.size() && mesh.agents_[crowdIndex_] == this)
+    mesh.Refile(crowdIndex_, Place());
 }
 
 }  // namespace engine
