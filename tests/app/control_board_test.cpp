@@ -134,8 +134,9 @@ TEST_F(ControlBoardTest, TheShortestDragMovesItsGearAndNoDragReachesUnderAPanel)
   // ever saw the gear touch it.
   board_.PlaceGear(board_.Bottom(0), 2);
   Ask(R"({"cmd":"drag","from":"bottom:0","to":"trash","frames":2})");
-  const json bottom = Board()["bottom"];
-  for (const json& slot : bottom) EXPECT_EQ(slot["gear"], nullptr);
+  EXPECT_EQ(Board()["bottom"][0]["gear"], nullptr);
+  const json afterTrash = Board();  // held: a loop over a part of a temporary reads freed memory
+  for (const json& slot : afterTrash["bottom"]) EXPECT_EQ(slot["gear"], nullptr);
 
   Ask(R"({"cmd":"tap","target":"pause"})");
   ASSERT_TRUE(Ask(R"({"cmd":"state"})")["state"]["ui"]["panels"]["pause"].get<bool>());

@@ -83,6 +83,8 @@ inline GameRun RunGameProcess(std::vector<std::string> args, const std::string& 
     ::execv(argv[0], argv.data());
     _exit(127);
   }
+  GameRun run;
+  if (child < 0) return run;  // no process: nothing to wait for, and nothing to signal
   int status = 0;
   bool signalled = conditions.signal == 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(conditions.timeoutSeconds);
@@ -98,7 +100,6 @@ inline GameRun RunGameProcess(std::vector<std::string> args, const std::string& 
     }
     ::usleep(20000);
   }
-  GameRun run;
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = ReadText(out);
   run.err = ReadText(err);
