@@ -57,7 +57,9 @@ void RectTransform::Sync() {
   if (current != lastWritten_) anchoredPosition_ = Flip(current - lastReference_);
   const Vector2 reference = AnchorReference();
   const Vector2 placed = reference + Flip(anchoredPosition_);
-  transform().SetLocalPosition({placed.x, placed.y, local.z});
+  // Written only when it moves: a still element keeps its change stamp, and
+  // with it the world placements cached under it.
+  if (placed != current) transform().SetLocalPosition({placed.x, placed.y, local.z});
   lastWritten_ = placed;
   lastReference_ = reference;
 }
@@ -170,9 +172,13 @@ void Canvas::Fit(int screenWidth, int screenHeight) {
   const float byHeight = std::log2(h / std::max(referenceResolution.y, 1.0f));
   scale_ = std::exp2(byWidth + (byHeight - byWidth) * match);
   size_ = {w / scale_, h / scale_};
-  transform().SetLocalPosition({0, 0, 0});
-  transform().SetLocalRotation(math::Identity());
-  transform().SetLocalScale({scale_, scale_, 1});
+  // Set only what changed, so that a canvas fitted again to the same screen
+  // keeps the world placements cached under it.
+  Transform& t = transform();
+  const Vector3 scale{scale_, scale_, 1};
+  if (t.LocalPosition() != Vector3(0, 0, 0)) t.SetLocalPosition({0, 0, 0});
+  if (t.LocalRotation() != math::Identity()) t.SetLocalRotation(math::Identity());
+  if (t.LocalScale() != scale) t.SetLocalScale(scale);
   if (auto* rect = GetComponent<RectTransform>().Get()) {
     rect->SetPivot({0, 1});  // its top-left corner at the transform's origin
     rect->SetSizeDelta(size_);
@@ -351,11 +357,13 @@ void SyncTree(SceneObject& o) {
   for (Transform* child : o.transform().Children()) SyncTree(child->sceneObject());
 }
 
-void CollectImages(SceneObject& o, std::vector<Image*>& out) {
+// The images that take presses, in drawing order.
+void CollectPressable(SceneObject& o, std::vector<Image*>& out) {
   if (!o.ActiveInHierarchy()) return;
-  for (const auto& image : o.GetComponents<Image>())
-    if (image->IsActiveAndEnabled()) out.push_back(image.Get());
-  for (Transform* child : o.transform().Children()) CollectImages(child->sceneObject(), out);
+  o.ForEachComponent<Image>([&](Image& image) {
+    if (image.raycastTarget && image.IsActiveAndEnabled()) out.push_back(&image);
+  });
+  for (Transform* child : o.transform().Children()) CollectPressable(child->sceneObject(), out);
 }
 }  // namespace
 
@@ -368,17 +376,16 @@ void UISystem::Layout(int screenWidth, int screenHeight) {
 }
 
 Image* UISystem::HitTest(const Vector2& screen) const {
-  const auto canvases = Canvases();
-  std::vector<Image*> images;
+  CollectCanvases(hitCanvases_);
+  std::vector<Image*>& images = hitImages_;
   for (int pass = 0; pass < 2; ++pass) {
     const bool world = pass == 1;
-    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    for (auto it = hitCanvases_.rbegin(); it != hitCanvases_.rend(); ++it) {
       if ((*it)->IsWorld() != world) continue;
       images.clear();
-      CollectImages((*it)->sceneObject(), images);
+      CollectPressable((*it)->sceneObject(), images);
       // Later in the hierarchy is drawn on top, so it is hit first.
       for (auto img = images.rbegin(); img != images.rend(); ++img) {
-        if (!(*img)->raycastTarget) continue;
         auto* rect = (*img)->GetComponent<RectTransform>().Get();
         if (rect && rect->ContainsScreenPoint(screen)) return *img;
       }

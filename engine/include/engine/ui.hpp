@@ -312,6 +312,9 @@ class UISystem final : public CanvasSource {
   std::vector<Ref<Canvas>> canvases_;
   Ref<Button> pressedButton_;
   std::vector<Canvas*> canvasScratch_;
+  // The hit test's lists, kept between calls (the pointer icon tests every frame).
+  mutable std::vector<Canvas*> hitCanvases_;
+  mutable std::vector<Image*> hitImages_;
   bool pressClaimed_ = false;
 };
 
