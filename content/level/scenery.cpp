@@ -54,6 +54,13 @@ void CrispScenery::OnLateFrame() {
   for (Entry& entry : entries_) Choose(entry);
 }
 
+std::vector<engine::SpriteRenderer*> CrispScenery::Renderers() const {
+  std::vector<engine::SpriteRenderer*> renderers;
+  for (const Entry& entry : entries_)
+    if (engine::SpriteRenderer* renderer = entry.renderer.Get()) renderers.push_back(renderer);
+  return renderers;
+}
+
 ParallaxScenery::ParallaxScenery(engine::SceneObject& ground, float pieceLength)
     : ground_(&ground), pieceLength_(pieceLength), lastX_(ground.transform().Position().x) {}
 

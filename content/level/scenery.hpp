@@ -41,6 +41,8 @@ class CrispScenery : public engine::Component {
   // Draws `picture` with `renderer`, in the size for the current screen.
   void Add(engine::SpriteRenderer& renderer, SceneryPicture picture);
   void OnLateFrame() override;
+  // The renderers it keeps on the right size.
+  std::vector<engine::SpriteRenderer*> Renderers() const;
 
  private:
   struct Entry {
