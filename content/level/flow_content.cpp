@@ -19,23 +19,6 @@ namespace {
 
 namespace layout = level_layout;
 
-std::shared_ptr<engine::Sprite> Block(const std::string& name, float width, float height, const engine::Color& colour) {
-  constexpr float kPixelsPerUnit = 10.0f;
-  auto sprite = engine::Sprite::Solid(name, static_cast<int>(std::lround(width * kPixelsPerUnit)),
-                                      static_cast<int>(std::lround(height * kPixelsPerUnit)), colour);
-  sprite->pixelsPerUnit = kPixelsPerUnit;
-  return sprite;
-}
-
-engine::SceneObject& SpriteObject(engine::Engine& e, const std::string& name, engine::Transform& parent,
-                                  const engine::Vector3& localPosition, std::shared_ptr<engine::Sprite> sprite,
-                                  int sortingOrder) {
-  auto& o = e.CreateObject(name, &parent);
-  o.transform().SetLocalPosition(localPosition);
-  o.AddComponent<engine::SpriteRenderer>(std::move(sprite))->sortingOrder = sortingOrder;
-  return o;
-}
-
 // Sorting orders of the scenery, far to near; every fighter and chest draws over them.
 constexpr int kSkyOrder = -40;
 constexpr int kHillsOrder = -36;
@@ -92,9 +75,10 @@ engine::SpriteRenderer& SceneryObject(engine::Engine& e, const std::string& name
 
 // One ground piece, one length long and centred on its own x: two ground tiles
 // and what stands on them, so that a move is seen as the world going by. The
-// second piece is the first one mirrored, so the two do not repeat each other.
+// second piece has the same things shifted along it and turned the other way,
+// so that the two differ where they meet.
 engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, const std::string& name,
-                                  engine::Transform& parent, float x, bool mirrored) {
+                                  engine::Transform& parent, float x, bool second) {
   auto& piece = e.CreateObject(name, &parent);
   piece.transform().SetPosition({x, layout::kSceneryY, 0});
   auto& t = piece.transform();
@@ -106,9 +90,12 @@ engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, const 
               ground);
   }
   for (const Standing& s : kStandings) {
-    const float along = mirrored ? -s.x : s.x;
+    constexpr float kShift = 4.7f;
+    const float half = 0.5f * layout::kSceneryLength;
+    float along = second ? s.x + kShift : s.x;
+    if (along > half) along -= layout::kSceneryLength;
     auto& renderer = SceneryObject(e, s.picture, t, {along, s.footY - layout::kSceneryY, 0}, s.order);
-    renderer.flipX = mirrored;
+    renderer.flipX = second;
     crisp.Add(renderer, SceneryPicture::Load(s.picture, 0.0f, {0.5f, 1.0f}));
   }
   return piece;
@@ -130,12 +117,17 @@ void BackLayers(engine::Engine& e, CrispScenery& crisp, ParallaxScenery& paralla
   }
 }
 
-engine::SceneObject& ChestObject(engine::Engine& e, const std::string& name, engine::Transform& parent,
-                                 const engine::Vector3& localPosition, const engine::Color& colour) {
-  auto& chest = SpriteObject(e, name, parent, localPosition, Block("chest", 1.2f, 0.8f, colour), 5);
-  SpriteObject(e, "Lid", chest.transform(), {0, 0.5f, 0}, Block("lid", 1.3f, 0.25f, {colour.r * 0.8f, colour.g * 0.8f, colour.b * 0.8f, 1}), 6);
-  chest.SetActive(false);
-  return chest;
+// A chest on the path: its box and, over it, its lid; `picture` names both
+// (content/art/scenery/<picture>_body.svg and _lid.svg).
+engine::SceneObject& ChestObject(engine::Engine& e, CrispScenery& crisp, const std::string& name,
+                                 engine::Transform& parent, const engine::Vector3& localPosition,
+                                 const std::string& picture) {
+  auto& body = SceneryObject(e, name, parent, localPosition, 5);
+  crisp.Add(body, SceneryPicture::Load(picture + "_body"));
+  auto& lid = SceneryObject(e, "Lid", body.transform(), {0, 0.58f, 0}, 6);
+  crisp.Add(lid, SceneryPicture::Load(picture + "_lid"));
+  body.sceneObject().SetActive(false);
+  return body.sceneObject();
 }
 
 }  // namespace
@@ -152,12 +144,11 @@ void BuildFlow(LevelParts& parts) {
   BackLayers(e, crisp, parallax, battlefield.transform());
   battlefield.AddComponent<BattlefieldShake>(std::vector<engine::SceneObject*>{&environment1, &environment2});
   const float chestY = layout::kGroundY + 0.4f;
-  const engine::Color storeColour{0.35f, 0.55f, 0.85f, 1};
-  auto& storeChest = ChestObject(e, "Store Chest", environment1.transform(),
-                                 {layout::kStoreChestLocalX, chestY - layout::kSceneryY, 0}, storeColour);
-  auto& storeChest2 = ChestObject(e, "Store Chest 2", environment2.transform(),
-                                  {layout::kStoreChestLocalX, chestY - layout::kSceneryY, 0}, storeColour);
-  auto& chest = ChestObject(e, "Chest", battlefield.transform(), {layout::kChestX, chestY, 0}, {0.85f, 0.62f, 0.2f, 1});
+  auto& storeChest = ChestObject(e, crisp, "Store Chest", environment1.transform(),
+                                 {layout::kStoreChestLocalX, chestY - layout::kSceneryY, 0}, "scenery_store_chest");
+  auto& storeChest2 = ChestObject(e, crisp, "Store Chest 2", environment2.transform(),
+                                  {layout::kStoreChestLocalX, chestY - layout::kSceneryY, 0}, "scenery_store_chest");
+  auto& chest = ChestObject(e, crisp, "Chest", battlefield.transform(), {layout::kChestX, chestY, 0}, "scenery_chest");
 
   engine::Ref<GameManager> gameManager = e.CreateObject("GameManager").AddComponent<GameManager>();
   gameManager->SetEnvironment1(&environment1);

@@ -33,6 +33,7 @@ void BuildPlayer(engine::SceneObject& root) {
   player.SetBaseSpeed(values.baseSpeed);
   player.SetHeightMultiplier(values.heightMultiplier);
   player.SetRandomnessFactor(values.randomnessFactor);
+  AddHealthChangeTexts(root, player, kHeight, engine::Color{1.0f, 0.42f, 0.38f, 1.0f});
 }
 
 }  // namespace
