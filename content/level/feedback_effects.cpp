@@ -79,6 +79,13 @@ namespace {
 // Dark round every effect text, so that it holds over sky, grass and fighters.
 const engine::Color kTextRing{0.08f, 0.06f, 0.1f, 1.0f};
 
+// "+12" or "-12": the sign, then the amount.
+std::string Signed(int amount) {
+  std::string text(1, amount < 0 ? '-' : '+');
+  text += std::to_string(amount < 0 ? -static_cast<long long>(amount) : amount);
+  return text;
+}
+
 // Up fast and easing out; visible whole for the first half, then fading.
 float RiseShare(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
 float Opacity(float t) { return t < 0.5f ? 1.0f : std::max(0.0f, 1.0f - (t - 0.5f) / 0.5f); }
@@ -113,9 +120,9 @@ void HealthChangeTexts::Show(const std::string& text, const engine::Color& colou
 void HealthChangeTexts::OnLateFrame() {
   if (Soldier* soldier = soldier_.Get()) {
     const int health = soldier->Health();
-    if (lastHealth_ != kUnknown && health < lastHealth_) Show("-" + std::to_string(lastHealth_ - health), damage_);
+    if (lastHealth_ != kUnknown && health < lastHealth_) Show(Signed(health - lastHealth_), damage_);
     if (lastHealth_ != kUnknown && health > lastHealth_ && !soldier->IsDead())
-      Show("+" + std::to_string(health - lastHealth_), heal_);
+      Show(Signed(health - lastHealth_), heal_);
     lastHealth_ = health;
   }
   const float dt = engine().time().DeltaTime();
@@ -157,7 +164,7 @@ void CurrencyChangeText::OnLateFrame() {
     last_ = amount;
     age_ = 0.0f;
     if (engine::TextLabel* label = label_.Get())
-      label->SetText((change_ > 0 ? "+" : "-") + std::to_string(std::abs(change_)));
+      label->SetText(Signed(change_));
   }
   if (age_ >= kDuration) return;
   // The head-up display runs while the game is paused behind a panel.

@@ -34,6 +34,13 @@ std::vector<std::string> Showing(const std::vector<engine::TextLabel3D*>& labels
   return words;
 }
 
+// "+12" or "-12", as the texts write an amount.
+std::string Signed(char sign, int amount) {
+  std::string text(1, sign);
+  text += std::to_string(amount);
+  return text;
+}
+
 engine::TextLabel& CoinChange(PlayedLevel& play) {
   engine::SceneObject* o = play.Engine().Find("Coin Change").Get();
   EXPECT_NE(o, nullptr);
@@ -52,7 +59,7 @@ TEST(EffectTextTest, AHitShowsItsDamageOverTheEnemyAndTheNumberFades) {
   ASSERT_GT(damage, 0);
   play.Step(1);
   const std::vector<std::string> shown = Showing(HealthTexts(play.Engine()));
-  EXPECT_NE(std::find(shown.begin(), shown.end(), "-" + std::to_string(damage)), shown.end())
+  EXPECT_NE(std::find(shown.begin(), shown.end(), Signed('-', damage)), shown.end())
       << "the hit's " << damage << " rises over the enemy";
   for (const engine::TextLabel3D* label : HealthTexts(play.Engine())) EXPECT_GT(label->outline.a, 0.0f);
 }
@@ -76,7 +83,7 @@ TEST(EffectTextTest, TheHerosLossAndHealRiseOverTheHeroAndAreGoneWithinASecond) 
   const std::vector<std::string> shown = Showing(texts);
   EXPECT_EQ(shown.size(), 2u);
   EXPECT_NE(std::find(shown.begin(), shown.end(), "-30"), shown.end());
-  EXPECT_NE(std::find(shown.begin(), shown.end(), "+" + std::to_string(healed)), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), Signed('+', healed)), shown.end());
   play.StepSeconds(1.0);
   EXPECT_TRUE(Showing(texts).empty());
 }
@@ -93,7 +100,7 @@ TEST(EffectTextTest, CoinsSpentAndEarnedShowBesideTheCountAndAddUpWhileShown) {
   play.Step(1);
   const int price = before - play.Game().Coin();
   ASSERT_GT(price, 0);
-  EXPECT_EQ(change.Text(), "-" + std::to_string(price));
+  EXPECT_EQ(change.Text(), Signed('-', price));
 
   play.Game().UpdateCoin(7, false);
   play.Step(1);
