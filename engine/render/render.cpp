@@ -102,28 +102,48 @@ void Renderer::SetMaterial(std::shared_ptr<Material> material) {
   ownsMaterial_ = false;
 }
 
-void Renderer::OnEnabled() { RenderRegistry::Of(engine()).Add(*this); }
-void Renderer::OnDisabled() { RenderRegistry::Of(engine()).Remove(*this); }
-void TextLabel3D::OnEnabled() { RenderRegistry::Of(engine()).Add(*this); }
-void TextLabel3D::OnDisabled() { RenderRegistry::Of(engine()).Remove(*this); }
-void ParticleEffect::OnEnabled() { RenderRegistry::Of(engine()).Add(*this); }
+void Renderer::OnEnabled() { RenderRegistry::Of(engine()).Add(*this, drawnSlot_); }
+void Renderer::OnDisabled() { RenderRegistry::Of(engine()).Remove(*this, drawnSlot_); }
+void TextLabel3D::OnEnabled() { RenderRegistry::Of(engine()).Add(*this, drawnSlot_); }
+void TextLabel3D::OnDisabled() { RenderRegistry::Of(engine()).Remove(*this, drawnSlot_); }
+void ParticleEffect::OnEnabled() { RenderRegistry::Of(engine()).Add(*this, drawnSlot_); }
 void ParticleEffect::OnDisabled() {
   Stop();
-  RenderRegistry::Of(engine()).Remove(*this);
+  RenderRegistry::Of(engine()).Remove(*this, drawnSlot_);
 }
 
 RenderRegistry& RenderRegistry::Of(Engine& engine) { return engine.Service<RenderRegistry>(); }
 
-void RenderRegistry::Add(Component& drawn) {
-  for (const auto& d : drawn_)
-    if (d.Get() == &drawn) return;
+void RenderRegistry::Add(Component& drawn, size_t& slot) {
+  if (slot < drawn_.size() && drawn_[slot].Get() == &drawn) return;
+  slot = drawn_.size();
   drawn_.emplace_back(&drawn);
+  slots_.push_back(&slot);
 }
 
-void RenderRegistry::Remove(Component& drawn) {
-  drawn_.erase(std::remove_if(drawn_.begin(), drawn_.end(),
-                              [&](const Ref<Component>& d) { return !d || d.Get() == &drawn; }),
-               drawn_.end());
+void RenderRegistry::Remove(Component& drawn, size_t& slot) {
+  if (slot < drawn_.size() && drawn_[slot].Get() == &drawn) {
+    drawn_[slot].Reset();
+    slots_[slot] = nullptr;
+    ++holes_;
+  }
+  slot = kNoSlot;
+  // Closed up once the holes are as many as the listed: the order stays.
+  if (holes_ > 64 && holes_ * 2 > drawn_.size()) Compact();
+}
+
+void RenderRegistry::Compact() {
+  size_t kept = 0;
+  for (size_t i = 0; i < drawn_.size(); ++i) {
+    // A component gone without being removed leaves an empty Ref, and its note goes with it.
+    if (!drawn_[i].Get()) continue;
+    *slots_[i] = kept;
+    slots_[kept] = slots_[i];
+    drawn_[kept++] = std::move(drawn_[i]);
+  }
+  drawn_.resize(kept);
+  slots_.resize(kept);
+  holes_ = 0;
 }
 
 // --- meshes ------------------------------------------------------------------

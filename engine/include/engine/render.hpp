@@ -156,6 +156,7 @@ class Renderer : public Component {
  private:
   std::shared_ptr<Material> material_ = std::make_shared<Material>();
   bool ownsMaterial_ = false;
+  size_t drawnSlot_ = SIZE_MAX;  // where the render registry lists it while enabled
 };
 
 class MeshRenderer : public Renderer {
@@ -228,6 +229,7 @@ class TextLabel3D : public Component {
 
  private:
   Color color_ = Color::White();
+  size_t drawnSlot_ = SIZE_MAX;  // where the render registry lists it while enabled
 };
 
 // A short burst of small particles thrown out from the object's position.
@@ -260,6 +262,7 @@ class ParticleEffect : public Component {
  private:
   std::vector<Particle> particles_;
   size_t alive_ = 0;
+  size_t drawnSlot_ = SIZE_MAX;  // where the render registry lists it while enabled
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 //   RenderFrameBuilder builder(atlas, glyphs);
 //   builder.Build(engine, 540, 960, frame);   // frame.commands: a few draw calls
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -141,15 +142,25 @@ class RenderRegistry {
  public:
   explicit RenderRegistry(Engine&) {}
   static RenderRegistry& Of(Engine& engine);
-  void Add(Component& drawn);
-  void Remove(Component& drawn);
+  // `slot` is the drawn component's own note of where it stands in the list:
+  // pools enable and disable their copies all the time, and a search of the
+  // whole list each time grew with the scene.
+  static constexpr size_t kNoSlot = SIZE_MAX;
+  void Add(Component& drawn, size_t& slot);
+  void Remove(Component& drawn, size_t& slot);
+  // In the order they were enabled; a removed one may leave an empty Ref
+  // behind for a while (readers skip those).
   const std::vector<Ref<Component>>& Drawn() const { return drawn_; }
   // One source at a time; null takes it away.
   void SetCanvasSource(CanvasSource* source) { canvasSource_ = source; }
   CanvasSource* Canvases() const { return canvasSource_; }
 
  private:
+  void Compact();
+
   std::vector<Ref<Component>> drawn_;
+  std::vector<size_t*> slots_;  // beside drawn_: each one's own note, to move it on compacting
+  size_t holes_ = 0;
   CanvasSource* canvasSource_ = nullptr;
 };
 
