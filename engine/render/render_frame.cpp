@@ -17,6 +17,29 @@ uint32_t Pack(const Color& c) { return Sprite::Pack(c); }
 Vector3 Apply(const Matrix4& m, const Vector3& p) { return Vector3(m * Vector4(p, 1.0f)); }
 Vector3 Apply(const Matrix4& m, const Vector2& p) { return Vector3(m * Vector4(p, 0.0f, 1.0f)); }
 
+// Corners of a sprite renderer's picture in the world, posed: bottom-left,
+// top-left, top-right, bottom-right.
+void SpriteCorners(const SpriteRenderer& r, Vector3 corners[4]) {
+  const Sprite& sp = *r.sprite;
+  const float w = static_cast<float>(sp.width) / sp.pixelsPerUnit;
+  const float h = static_cast<float>(sp.height) / sp.pixelsPerUnit;
+  const float left = -sp.pivot.x * w, top = sp.pivot.y * h;
+  Matrix4 m = r.transform().LocalToWorldMatrix();
+  if (r.poseOffset != Vector3(0) || r.poseAngle != 0.0f || r.poseScale != Vector2(1)) {
+    m = glm::translate(m, r.poseOffset);
+    m = glm::rotate(m, r.poseAngle * kDegToRad, Vector3(0, 0, 1));
+    m = glm::scale(m, Vector3(r.poseScale, 1.0f));
+  }
+  corners[0] = Apply(m, Vector3(left, top - h, 0));
+  corners[1] = Apply(m, Vector3(left, top, 0));
+  corners[2] = Apply(m, Vector3(left + w, top, 0));
+  corners[3] = Apply(m, Vector3(left + w, top - h, 0));
+}
+
+bool Overlap(const Vector2& aMin, const Vector2& aMax, const Vector2& bMin, const Vector2& bMax) {
+  return aMin.x < bMax.x && bMin.x < aMax.x && aMin.y < bMax.y && bMin.y < aMax.y;
+}
+
 }  // namespace
 
 float CameraView::PixelsPerUnit(float distance, int screenHeight) const {
@@ -89,9 +112,9 @@ void RenderFrameBuilder::Quad(const Vector3 corners[4], const AtlasRegion& r, ui
   const float u0 = flipX ? r.u1 : r.u0, u1 = flipX ? r.u0 : r.u1;
   const auto page = static_cast<uint8_t>(r.page);
   const QuadVertex v[4] = {{corners[0], {u0, r.v1}, color, page, flash, {0, 0}},
-                           {corners[1], {u0, r.v0}, color, page, flash, {0, 0}},
-                           {corners[2], {u1, r.v0}, color, page, flash, {0, 0}},
-                           {corners[3], {u1, r.v1}, color, page, flash, {0, 0}}};
+                           {corners[1], {u0, r.v0}, color, page, flash, {0, 255}},
+                           {corners[2], {u1, r.v0}, color, page, flash, {255, 255}},
+                           {corners[3], {u1, r.v1}, color, page, flash, {255, 0}}};
   Triangle(v[0], v[1], v[2]);
   Triangle(v[0], v[2], v[3]);
 }
@@ -159,7 +182,23 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
     if (a.distance != b.distance) return a.distance > b.distance;
     return a.sequence < b.sequence;
   });
-  for (const WorldItem& item : items_) DrawWorldItem(item);
+  // Opaque pictures that nothing blended lies under: near to far with depth
+  // written, so what they hide is never shaded; then their edges in order.
+  ChooseOpaquePictures();
+  if (!opaquePictures_.empty()) {
+    Begin(frame, DrawCommand::Kind::OpaqueQuads);
+    for (auto it = opaquePictures_.rbegin(); it != opaquePictures_.rend(); ++it)
+      AppendSprite(*static_cast<SpriteRenderer*>(items_[*it].drawn));
+    Begin(frame, DrawCommand::Kind::OpaqueQuadEdges);
+    for (const uint32_t index : opaquePictures_) AppendSprite(*static_cast<SpriteRenderer*>(items_[index].drawn));
+  }
+  for (size_t i = 0, next = 0; i < items_.size(); ++i) {
+    if (next < opaquePictures_.size() && opaquePictures_[next] == i) {
+      ++next;
+      continue;
+    }
+    DrawWorldItem(items_[i]);
+  }
 
   // Screen canvases over everything, in their order.
   for (DrawnCanvas* canvas : canvases_) {
@@ -199,6 +238,65 @@ void RenderFrameBuilder::AppendMesh(MeshRenderer& renderer) {
   frame.commands.back().count += static_cast<uint32_t>(frame.meshVertices.size() - before);
 }
 
+void RenderFrameBuilder::AppendSprite(SpriteRenderer& r) {
+  const AtlasRegion* region = atlas_.SpriteRegion(*r.sprite);
+  if (!region) return;
+  Vector3 corners[4];
+  SpriteCorners(r, corners);
+  const float blend = std::clamp(r.SharedMaterial().GetFloat(HitEffectBlend()), 0.0f, 1.0f);
+  Quad(corners, *region, Pack(r.Shade(Color::White(), false)), static_cast<uint8_t>(std::lround(blend * 255.0f)),
+       r.flipX);
+}
+
+bool RenderFrameBuilder::SpriteFootprint(SpriteRenderer& r, Footprint& out) const {
+  const CameraView& camera = frame_->camera;
+  Vector3 corners[4];
+  SpriteCorners(r, corners);
+  out.min = Vector2(1e30f);
+  out.max = Vector2(-1e30f);
+  out.nearest = 1e30f;
+  out.farthest = -1e30f;
+  for (const Vector3& corner : corners) {
+    const Vector4 clip = camera.viewProjection * Vector4(corner, 1.0f);
+    if (clip.w <= 1e-6f) return false;  // behind the eye: no footprint to trust
+    const Vector2 ndc(clip.x / clip.w, clip.y / clip.w);
+    out.min = glm::min(out.min, ndc);
+    out.max = glm::max(out.max, ndc);
+    const float distance = glm::dot(corner - camera.eye, camera.forward);
+    out.nearest = std::min(out.nearest, distance);
+    out.farthest = std::max(out.farthest, distance);
+  }
+  return true;
+}
+
+// A picture may leave the blended order for the opaque pass when that cannot
+// change what shows: it is opaque and untinted by alpha, nothing blended before
+// it in the order overlaps it on the screen, and it lies wholly nearer than
+// every opaque picture before it that it overlaps (the depth test then keeps
+// the order). Anything without a footprint (canvases, texts, particles,
+// see-through meshes) ends the search, as it may cover anything after it.
+void RenderFrameBuilder::ChooseOpaquePictures() {
+  constexpr float kDepthMargin = 1e-3f;  // coplanar pictures keep their order by blending
+  opaquePictures_.clear();
+  footprints_.clear();
+  for (size_t i = 0; i < items_.size(); ++i) {
+    auto* sprite = items_[i].canvas ? nullptr : dynamic_cast<SpriteRenderer*>(items_[i].drawn);
+    Footprint f{};
+    if (!sprite || !SpriteFootprint(*sprite, f)) return;
+    const AtlasRegion* region = atlas_.SpriteRegion(*sprite->sprite);
+    const bool opaque = region && region->opaque && sprite->Shade(Color::White(), false).a >= 1.0f;
+    bool movable = opaque;
+    for (const Footprint& before : footprints_) {
+      if (!movable) break;
+      if (!Overlap(f.min, f.max, before.min, before.max)) continue;
+      movable = before.opaquePass && f.farthest < before.nearest - kDepthMargin;
+    }
+    f.opaquePass = movable;
+    footprints_.push_back(f);
+    if (movable) opaquePictures_.push_back(static_cast<uint32_t>(i));
+  }
+}
+
 void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
   RenderFrame& frame = *frame_;
   const CameraView& camera = frame.camera;
@@ -215,23 +313,7 @@ void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
   }
   Begin(frame, DrawCommand::Kind::WorldQuads);
   if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
-    const Sprite& sp = *r->sprite;
-    const AtlasRegion* region = atlas_.SpriteRegion(sp);
-    if (!region) return;
-    const float w = static_cast<float>(sp.width) / sp.pixelsPerUnit;
-    const float h = static_cast<float>(sp.height) / sp.pixelsPerUnit;
-    const float left = -sp.pivot.x * w, top = sp.pivot.y * h;
-    Matrix4 m = r->transform().LocalToWorldMatrix();
-    if (r->poseOffset != Vector3(0) || r->poseAngle != 0.0f || r->poseScale != Vector2(1)) {
-      m = glm::translate(m, r->poseOffset);
-      m = glm::rotate(m, r->poseAngle * kDegToRad, Vector3(0, 0, 1));
-      m = glm::scale(m, Vector3(r->poseScale, 1.0f));
-    }
-    const Vector3 corners[4] = {Apply(m, Vector3(left, top - h, 0)), Apply(m, Vector3(left, top, 0)),
-                                Apply(m, Vector3(left + w, top, 0)), Apply(m, Vector3(left + w, top - h, 0))};
-    const float blend = std::clamp(r->SharedMaterial().GetFloat(HitEffectBlend()), 0.0f, 1.0f);
-    Quad(corners, *region, Pack(r->Shade(Color::White(), false)), static_cast<uint8_t>(std::lround(blend * 255.0f)),
-         r->flipX);
+    AppendSprite(*r);
   } else if (auto* label = dynamic_cast<TextLabel3D*>(c)) {
     // Facing the camera, pulled toward it by half a line and grown to keep its size on screen.
     const Vector3 anchor = label->transform().Position();

@@ -5,7 +5,9 @@
 // window (or draws offscreen for screenshots).
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/math.hpp"
 
@@ -13,12 +15,22 @@ namespace engine {
 
 class Engine;
 
+// Whether frames are drawn multisampled. Automatic turns it off where the GL
+// driver rasterises on the CPU (there 4x samples cost more than the rest of the
+// frame, and the renderer smooths edges in its shaders instead).
+enum class Multisampling { Automatic, On, Off };
+
+// "auto", "on" or "off"; nullopt for anything else.
+std::optional<Multisampling> ParseMultisampling(std::string_view text);
+
 struct BackendOptions {
   int width = 540;
   int height = 960;
   std::string title = "Gear Siege";
   bool offscreen = false;  // draw without a display (screenshots)
   bool audio = true;
+  // Automatic also reads GEARSIEGE_MULTISAMPLING (auto, on or off) from the environment.
+  Multisampling multisampling = Multisampling::Automatic;
 };
 
 class Backend {

@@ -22,6 +22,7 @@ namespace engine {
 class Engine;
 class Component;
 class MeshRenderer;
+class SpriteRenderer;
 class Sprite;
 
 // World position, normal and colour (0xAABBGGRR) of a mesh corner.
@@ -32,15 +33,17 @@ struct MeshVertex {
 };
 
 // A corner of a textured triangle: where (world units, or screen pixels in
-// the screen pass), which atlas texel, the tint, the atlas page and how far
-// toward white it flashes (0 to 255).
+// the screen pass), which atlas texel, the tint, the atlas page, how far
+// toward white it flashes (0 to 255), and where the corner lies across its
+// quad (0 or 255 on each side) so that a renderer without multisampling can
+// smooth the quad's edges; {0, 0} on every corner means no edges to smooth.
 struct QuadVertex {
   Vector3 position;
   Vector2 uv;
   uint32_t color;
   uint8_t page;
   uint8_t flash;
-  uint8_t unused[2];
+  uint8_t edge[2];
 };
 
 struct DrawCommand {
@@ -48,6 +51,9 @@ struct DrawCommand {
     OpaqueClosedMeshes, // mesh vertices, depth written, back faces culled (world winding counter-clockwise)
     OpaqueMeshes,       // mesh vertices, depth written, both sides drawn
     TransparentMeshes,  // mesh vertices, blended, depth tested only
+    OpaqueQuads,        // quad vertices in the world, opaque pictures near to far, depth written, not blended
+                        // (without multisampling only the pixels the quad covers whole)
+    OpaqueQuadEdges,    // the same quads again, in drawing order: their part-covered edge pixels, blended
     WorldQuads,         // quad vertices in the world, blended, depth tested only
     ScreenQuads,        // quad vertices in pixels over everything
   };
@@ -172,6 +178,16 @@ class RenderFrameBuilder final : private CanvasPainter {
     Component* drawn;        // a renderer, 3D text or particle effect
     DrawnCanvas* canvas;     // or a canvas in the world
   };
+  // An opaque picture's place on the screen and its depth span, for choosing
+  // what may move into the opaque pass.
+  struct Footprint {
+    Vector2 min, max;          // normalised device coordinates
+    float nearest, farthest;   // distance along the view
+    bool opaquePass;
+  };
+  void ChooseOpaquePictures();
+  bool SpriteFootprint(SpriteRenderer& renderer, Footprint& out) const;
+  void AppendSprite(SpriteRenderer& renderer);
   void Begin(RenderFrame& frame, DrawCommand::Kind kind);
   void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX);
   void AppendMesh(MeshRenderer& mesh);
@@ -193,6 +209,8 @@ class RenderFrameBuilder final : private CanvasPainter {
   int height_ = 0;
   std::vector<OpaqueItem> opaque_;
   std::vector<WorldItem> items_;
+  std::vector<Footprint> footprints_;      // one for each item before the first that may cover anything
+  std::vector<uint32_t> opaquePictures_;   // indices into items_, moved into the opaque pass
   std::vector<GlyphQuad> glyphQuads_;
   std::vector<DrawnCanvas*> canvases_;
 };
