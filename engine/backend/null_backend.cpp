@@ -43,11 +43,4 @@ class NullBackend : public Backend {
 
 std::unique_ptr<Backend> MakeNullBackend() { return std::make_unique<NullBackend>(); }
 
-std::optional<Multisampling> ParseMultisampling(std::string_view text) {
-  if (text == "auto") return Multisampling::Automatic;
-  if (text == "on") return Multisampling::On;
-  if (text == "off") return Multisampling::Off;
-  return std::nullopt;
-}
-
 }  // namespace engine

@@ -82,6 +82,13 @@ CameraView MainCameraView(Engine& engine, int width, int height) {
   return view;
 }
 
+std::optional<Multisampling> ParseMultisampling(std::string_view text) {
+  if (text == "auto") return Multisampling::Automatic;
+  if (text == "on") return Multisampling::On;
+  if (text == "off") return Multisampling::Off;
+  return std::nullopt;
+}
+
 // --- building ----------------------------------------------------------------------------
 
 void RenderFrameBuilder::Begin(RenderFrame& frame, DrawCommand::Kind kind) {
@@ -269,32 +276,75 @@ bool RenderFrameBuilder::SpriteFootprint(SpriteRenderer& r, Footprint& out) cons
   return true;
 }
 
+// Where an item of the blended order may draw: a sprite's picture exactly;
+// 3D text (facing the camera, pulled toward it by up to half its size) and
+// particles anywhere on the screen within their depths; the rest (canvases in
+// the world, see-through meshes) anywhere at any depth.
+void RenderFrameBuilder::ItemFootprint(const WorldItem& item, Footprint& f) const {
+  f.min = Vector2(-1e30f);
+  f.max = Vector2(1e30f);
+  f.nearest = -1e30f;
+  f.farthest = 1e30f;
+  f.opaquePass = false;
+  if (item.canvas) return;
+  if (auto* sprite = dynamic_cast<SpriteRenderer*>(item.drawn)) {
+    Footprint exact{};
+    if (SpriteFootprint(*sprite, exact)) f = exact;
+  } else if (auto* label = dynamic_cast<TextLabel3D*>(item.drawn)) {
+    f.nearest = item.distance - label->size;
+    f.farthest = item.distance + 1e-3f;
+  } else if (auto* fx = dynamic_cast<ParticleEffect*>(item.drawn)) {
+    const CameraView& camera = frame_->camera;
+    f.nearest = item.distance;
+    f.farthest = item.distance;
+    for (const auto& p : fx->Particles()) {
+      const float d = glm::dot(p.position - camera.eye, camera.forward);
+      f.nearest = std::min(f.nearest, d - fx->size);
+      f.farthest = std::max(f.farthest, d + fx->size);
+    }
+  }
+  f.opaquePass = false;
+}
+
 // A picture may leave the blended order for the opaque pass when that cannot
-// change what shows: it is opaque and untinted by alpha, nothing blended before
-// it in the order overlaps it on the screen, and it lies wholly nearer than
-// every opaque picture before it that it overlaps (the depth test then keeps
-// the order). Anything without a footprint (canvases, texts, particles,
-// see-through meshes) ends the search, as it may cover anything after it.
+// change what shows: it is opaque and untinted by alpha; whatever comes before
+// it in the order and overlaps it on the screen is in the opaque pass too and
+// lies wholly farther (the depth test then keeps the order); and whatever
+// comes after it and overlaps it lies wholly nearer (its depth hides nothing
+// that should draw over it). Taking one out can spoil another's case, so the
+// choice is made again until it holds.
 void RenderFrameBuilder::ChooseOpaquePictures() {
   constexpr float kDepthMargin = 1e-3f;  // coplanar pictures keep their order by blending
   opaquePictures_.clear();
-  footprints_.clear();
+  footprints_.resize(items_.size());
+  bool any = false;
   for (size_t i = 0; i < items_.size(); ++i) {
+    ItemFootprint(items_[i], footprints_[i]);
     auto* sprite = items_[i].canvas ? nullptr : dynamic_cast<SpriteRenderer*>(items_[i].drawn);
-    Footprint f{};
-    if (!sprite || !SpriteFootprint(*sprite, f)) return;
+    if (!sprite || footprints_[i].farthest >= 1e29f) continue;
     const AtlasRegion* region = atlas_.SpriteRegion(*sprite->sprite);
-    const bool opaque = region && region->opaque && sprite->Shade(Color::White(), false).a >= 1.0f;
-    bool movable = opaque;
-    for (const Footprint& before : footprints_) {
-      if (!movable) break;
-      if (!Overlap(f.min, f.max, before.min, before.max)) continue;
-      movable = before.opaquePass && f.farthest < before.nearest - kDepthMargin;
-    }
-    f.opaquePass = movable;
-    footprints_.push_back(f);
-    if (movable) opaquePictures_.push_back(static_cast<uint32_t>(i));
+    footprints_[i].opaquePass = region && region->opaque && sprite->Shade(Color::White(), false).a >= 1.0f;
+    any = any || footprints_[i].opaquePass;
   }
+  const auto overlap = [](const Footprint& a, const Footprint& b) { return Overlap(a.min, a.max, b.min, b.max); };
+  for (bool changed = any; changed;) {
+    changed = false;
+    for (size_t i = 0; i < footprints_.size(); ++i) {
+      Footprint& f = footprints_[i];
+      if (!f.opaquePass) continue;
+      bool keep = true;
+      for (size_t j = 0; j < i && keep; ++j)
+        if (overlap(f, footprints_[j])) keep = footprints_[j].opaquePass && f.farthest < footprints_[j].nearest - kDepthMargin;
+      for (size_t j = i + 1; j < footprints_.size() && keep; ++j)
+        if (overlap(f, footprints_[j])) keep = footprints_[j].farthest < f.nearest - kDepthMargin;
+      if (!keep) {
+        f.opaquePass = false;
+        changed = true;
+      }
+    }
+  }
+  for (size_t i = 0; i < footprints_.size(); ++i)
+    if (footprints_[i].opaquePass) opaquePictures_.push_back(static_cast<uint32_t>(i));
 }
 
 void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {

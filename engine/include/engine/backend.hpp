@@ -5,23 +5,14 @@
 // window (or draws offscreen for screenshots).
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "engine/math.hpp"
+#include "engine/render_frame.hpp"
 
 namespace engine {
 
 class Engine;
-
-// Whether frames are drawn multisampled. Automatic turns it off where the GL
-// driver rasterises on the CPU (there 4x samples cost more than the rest of the
-// frame, and the renderer smooths edges in its shaders instead).
-enum class Multisampling { Automatic, On, Off };
-
-// "auto", "on" or "off"; nullopt for anything else.
-std::optional<Multisampling> ParseMultisampling(std::string_view text);
 
 struct BackendOptions {
   int width = 540;

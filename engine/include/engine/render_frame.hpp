@@ -9,6 +9,7 @@
 //   builder.Build(engine, 540, 960, frame);   // frame.commands: a few draw calls
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,14 @@ struct QuadVertex {
   uint8_t flash;
   uint8_t edge[2];
 };
+
+// Whether frames are drawn multisampled. Automatic turns it off where the GL
+// driver rasterises on the CPU (there 4x samples cost more than the rest of the
+// frame, and the renderer smooths edges in its shaders instead).
+enum class Multisampling { Automatic, On, Off };
+
+// "auto", "on" or "off"; nullopt for anything else.
+std::optional<Multisampling> ParseMultisampling(std::string_view text);
 
 struct DrawCommand {
   enum class Kind : uint8_t {
@@ -187,6 +196,7 @@ class RenderFrameBuilder final : private CanvasPainter {
   };
   void ChooseOpaquePictures();
   bool SpriteFootprint(SpriteRenderer& renderer, Footprint& out) const;
+  void ItemFootprint(const WorldItem& item, Footprint& out) const;
   void AppendSprite(SpriteRenderer& renderer);
   void Begin(RenderFrame& frame, DrawCommand::Kind kind);
   void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX);
@@ -209,7 +219,7 @@ class RenderFrameBuilder final : private CanvasPainter {
   int height_ = 0;
   std::vector<OpaqueItem> opaque_;
   std::vector<WorldItem> items_;
-  std::vector<Footprint> footprints_;      // one for each item before the first that may cover anything
+  std::vector<Footprint> footprints_;      // one for each of items_
   std::vector<uint32_t> opaquePictures_;   // indices into items_, moved into the opaque pass
   std::vector<GlyphQuad> glyphQuads_;
   std::vector<DrawnCanvas*> canvases_;

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/backend.hpp"
 #include "engine/render_frame.hpp"
 #include "engine/texture_atlas.hpp"
 
