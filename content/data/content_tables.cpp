@@ -10,6 +10,8 @@
 #include <string>
 #include <type_traits>
 
+#include "interface/sound_designs.hpp"
+
 namespace content {
 
 namespace {
@@ -70,6 +72,27 @@ engine::Color Colour(const json& parent, const std::string& key, const std::stri
   return {c[0], c[1], c[2], c[3]};
 }
 
+// A sound by the name of one of the game's effects.
+std::string SoundName(const json& value, const std::string& where) {
+  if (!value.is_string() || value.get<std::string>().empty()) Fail(where, "not a sound's name");
+  const std::string name = value.get<std::string>();
+  if (!sounds::IsEffect(name)) {
+    std::string known;
+    for (const std::string& effect : sounds::EffectNames()) known += (known.empty() ? "\"" : ", \"") + effect + "\"";
+    Fail(where, "\"" + name + "\" is no sound of the game (the sounds: " + known + ")");
+  }
+  return name;
+}
+
+std::string Sound(const json& parent, const std::string& key, const std::string& where) {
+  return SoundName(Entry(parent, key, where), where + "." + key);
+}
+
+SoldierSounds ReadSoldierSounds(const json& row, const std::string& where) {
+  const json& sounds = Entry(row, "sounds", where);
+  return {Sound(sounds, "hit", where + ".sounds"), Sound(sounds, "death", where + ".sounds")};
+}
+
 const json& Rows(const json& file, const std::string& key, const std::string& where) {
   const json& rows = Entry(file, key, where);
   if (!rows.is_array() || rows.empty()) Fail(where + "." + key, "not a list of rows");
@@ -124,6 +147,7 @@ EnemyRow ReadEnemy(const json& row, const std::string& file) {
   e.look.torsoScale = size("torsoScale");
   e.look.limbScale = size("limbScale");
   e.look.facesLeft = true;  // enemies walk in from the right
+  e.sounds = ReadSoldierSounds(row, where);
   return e;
 }
 
@@ -155,6 +179,10 @@ WeaponRow ReadWeapon(const json& row, size_t index, const std::string& file) {
   w.bigGear = Flag(row, "bigGear", where);
   w.explodes = Flag(row, "explodes", where);
   w.picture = Text(row, "picture", where);
+  const json& sounds = Entry(row, "sounds", where);
+  const json& throws = Entry(sounds, "throw", where + ".sounds");
+  if (!throws.is_array() || throws.empty()) Fail(where + ".sounds.throw", "not a list of sounds");
+  for (const json& name : throws) w.throwSounds.push_back(SoundName(name, where + ".sounds.throw"));
   const json& gear = Entry(row, "gear", where);
   w.gearBody = Colour(gear, "body", where + ".gear");
   w.gearIcon = Colour(gear, "icon", where + ".gear");
@@ -178,6 +206,7 @@ CardRow ReadCard(const json& row, size_t index, const std::string& file) {
   if (c.maxUpgradeCount < 1) Fail(where + ".maxUpgradeCount", "a card must be pickable");
   c.caption = Text(row, "caption", where);
   c.picture = Text(row, "picture", where);
+  c.pickSound = Sound(row, "pickSound", where);
   c.autoplayRank = Value<int32_t>(row, "autoplayRank", where);
   return c;
 }
@@ -203,7 +232,8 @@ ContentTables ParseTables(const char* enemiesJson, const char* weaponsJson, cons
   const json player = Parse(playerJson, "player.json");
   t.player = {Value<int32_t>(player, "health", "player.json"), Value<float>(player, "detectionRange", "player.json"),
               Value<float>(player, "baseSpeed", "player.json"), Value<float>(player, "heightMultiplier", "player.json"),
-              Value<float>(player, "randomnessFactor", "player.json"), Value<float>(player, "bodyRadius", "player.json")};
+              Value<float>(player, "randomnessFactor", "player.json"), Value<float>(player, "bodyRadius", "player.json"),
+              ReadSoldierSounds(player, "player.json")};
 
   const json weapons = Parse(weaponsJson, "weapons.json");
   names.clear();

@@ -18,6 +18,12 @@
 
 namespace content {
 
+// What a soldier sounds like, by the effects' names.
+struct SoldierSounds {
+  std::string hit;   // each blow it takes
+  std::string death;  // when it goes down
+};
+
 struct EnemyRow {
   std::string name;       // the template's name
   int32_t kind = 0;       // the spawner's draw: 0 weak, 1 middle, 2 strong
@@ -30,6 +36,7 @@ struct EnemyRow {
   float attackInterval = 0.0f;
   std::string picture;  // the art of its figure: figure_<picture>_head and so on
   SoldierLook look;     // its figure's size and build (the art's name is `picture`)
+  SoldierSounds sounds;
 };
 
 struct EnemyAgentValues {
@@ -45,6 +52,7 @@ struct PlayerValues {
   float heightMultiplier = 0.0f;
   float randomnessFactor = 0.0f;
   float bodyRadius = 0.0f;
+  SoldierSounds sounds;
 };
 
 struct WeaponRow {
@@ -55,6 +63,7 @@ struct WeaponRow {
   bool bigGear = false;   // its gear takes a 2 x 2 block
   bool explodes = false;  // passes through enemies and blows up at the end of its path
   std::string picture;    // the thrown weapon's picture
+  std::vector<std::string> throwSounds;  // one drawn at random for each throw
   engine::Color gearBody;
   engine::Color gearIcon;
 };
@@ -67,6 +76,7 @@ struct CardRow {
   int32_t maxUpgradeCount = 0;
   std::string caption;
   std::string picture;
+  std::string pickSound;  // played when the card is taken
   int32_t autoplayRank = 0;  // the autoplayer takes the lowest it can pay for
 };
 
@@ -83,7 +93,8 @@ struct ContentTables {
 };
 
 // Parsed and checked once; a missing or wrong value stops the game at start
-// with the file, the row and the value's name.
+// with the file, the row and the value's name (a sound the game does not have
+// among them).
 const ContentTables& Tables();
 
 // A row by its type; a type past the table is refused (std::out_of_range).

@@ -1,6 +1,8 @@
 #include "interface/sound_bank.hpp"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Concretes/AudioManager.hpp"
 #include "engine/audio.hpp"
@@ -34,33 +36,25 @@ AudioManager& BuildSounds(engine::Engine& e) {
   auto& o = e.CreateObject("AudioManager");
   auto& t = o.transform();
   // Sources are made before the manager, so that it finds them in its creation step.
-  auto& attack1 = Source(e, t, "attack 1");
-  auto& attack2 = Source(e, t, "attack 2");
-  auto& chest = Source(e, t, "chest open");
-  auto& click = Source(e, t, "click select");
-  auto& footstep = Source(e, t, "footsteps");
-  auto& drop = Source(e, t, "gear add drop");
-  auto& merge = Source(e, t, "gear merge");
-  auto& trigger = Source(e, t, "gear trigger");
-  auto& hit = Source(e, t, "hit");
-  auto& popup = Source(e, t, "popup store open");
-  auto& cards = Source(e, t, "roguelike card spawn");
-  auto& refused = Source(e, t, "refused drop");
+  std::vector<std::pair<std::string, engine::Ref<engine::AudioSource>>> named;
+  for (const std::string& name : sounds::EffectNames()) named.emplace_back(name, Source(e, t, name));
   auto& music = MusicSource(e, t);
 
   auto& audio = *o.AddComponent<AudioManager>();
-  audio._attackSound1 = attack1;
-  audio._attackSound2 = attack2;
-  audio._chestOpenSound = chest;
-  audio._clickSelectSound = click;
-  audio._footstepSound = footstep;
-  audio._gearAddDropSound = drop;
-  audio._gearMergeSound = merge;
-  audio._gearTriggerSound = trigger;
-  audio._hitSound = hit;
-  audio._popupStoreOpenSound = popup;
-  audio._roguelikeCardSpawnSound = cards;
-  audio._refusedDropSound = refused;
+  audio._namedSounds = std::move(named);
+  auto source = [&audio](const char* name) { return engine::Ref<engine::AudioSource>(audio.NamedSource(name)); };
+  audio._attackSound1 = source("attack 1");
+  audio._attackSound2 = source("attack 2");
+  audio._chestOpenSound = source("chest open");
+  audio._clickSelectSound = source("click select");
+  audio._footstepSound = source("footsteps");
+  audio._gearAddDropSound = source("gear add drop");
+  audio._gearMergeSound = source("gear merge");
+  audio._gearTriggerSound = source("gear trigger");
+  audio._hitSound = source("hit");
+  audio._popupStoreOpenSound = source("popup store open");
+  audio._roguelikeCardSpawnSound = source("roguelike card spawn");
+  audio._refusedDropSound = source("refused drop");
   audio._music = music;
   return audio;
 }

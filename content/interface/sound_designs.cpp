@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/sound_synthesis.hpp"
 
@@ -177,26 +178,62 @@ Sound RefusedDrop(float pitch) {
   return Finished(s, kEffectLoudness);
 }
 
-template <class Design>
-Effect Made(std::string name, Design design, bool loop = false) {
-  Effect effect{name, engine::synthesis::Takes(name, kPitches, design), loop};
-  return effect;
+// A soldier going down: a falling groan over a soft body thump, short enough
+// that a wave's kills in a row never blur into one another.
+Sound Fall(float pitch) {
+  Sound s(0.42f);
+  s.Add({.shape = Shape::Triangle, .startHz = 330.0f, .endHz = 120.0f, .envelope = {0.01f, 0.3f, 0.0f, 0.0f, 0.03f},
+         .gain = 0.45f, .lowPassHz = 1200.0f},
+        pitch);
+  s.Add({.shape = Shape::Sine, .startHz = 110.0f, .endHz = 55.0f, .at = 0.12f, .envelope = Struck(0.16f, 0.003f),
+         .gain = 0.8f},
+        pitch);
+  s.Add({.shape = Shape::Noise, .at = 0.12f, .envelope = Struck(0.05f, 0.002f), .gain = 0.3f, .lowPassHz = 700.0f,
+         .highPassHz = 90.0f},
+        pitch);
+  return Finished(s, kEffectLoudness);
 }
+
+// An upgrade taken: a bright rising pair of bells over a short bright sweep.
+Sound CardPick(float pitch) {
+  Sound s(0.5f);
+  Bell(s, Note(79), 0.0f, 0.22f, 0.5f, pitch);
+  Bell(s, Note(86), 0.08f, 0.32f, 0.55f, pitch);
+  s.Add({.shape = Shape::Sine, .startHz = 900.0f, .endHz = 1800.0f, .envelope = {0.02f, 0.1f, 0.0f, 0.0f, 0.02f},
+         .gain = 0.12f},
+        pitch);
+  return Finished(s, kEffectLoudness);
+}
+
+// Every effect: its name (what the content tables and the audio manager call
+// it by), how it is made, and whether it loops.
+struct Design {
+  const char* name;
+  Sound (*make)(float pitch);
+  bool loop = false;
+};
+
+const Design kDesigns[] = {
+    {"attack 1", [](float p) { return Throw(p, 1500.0f, 380.0f, 760.0f); }},
+    {"attack 2", [](float p) { return Throw(p, 950.0f, 620.0f, 300.0f); }},
+    {"card pick", CardPick},
+    {"chest open", ChestOpen},
+    {"click select", ClickSelect},
+    {"fall", Fall},
+    {"footsteps", Footsteps, true},
+    {"gear add drop", GearDrop},
+    {"gear merge", GearMerge},
+    {"gear trigger", GearTick},
+    {"hit", Hit},
+    {"popup store open", PopupOpen},
+    {"roguelike card spawn", CardsDealt},
+    {"refused drop", RefusedDrop},
+};
 
 std::vector<Effect> MakeEffects() {
   std::vector<Effect> effects;
-  effects.push_back(Made("attack 1", [](float p) { return Throw(p, 1500.0f, 380.0f, 760.0f); }));
-  effects.push_back(Made("attack 2", [](float p) { return Throw(p, 950.0f, 620.0f, 300.0f); }));
-  effects.push_back(Made("chest open", ChestOpen));
-  effects.push_back(Made("click select", ClickSelect));
-  effects.push_back(Made("footsteps", Footsteps, true));
-  effects.push_back(Made("gear add drop", GearDrop));
-  effects.push_back(Made("gear merge", GearMerge));
-  effects.push_back(Made("gear trigger", GearTick));
-  effects.push_back(Made("hit", Hit));
-  effects.push_back(Made("popup store open", PopupOpen));
-  effects.push_back(Made("roguelike card spawn", CardsDealt));
-  effects.push_back(Made("refused drop", RefusedDrop));
+  for (const Design& design : kDesigns)
+    effects.push_back({design.name, engine::synthesis::Takes(design.name, kPitches, design.make), design.loop});
   return effects;
 }
 
@@ -346,6 +383,21 @@ std::shared_ptr<engine::AudioClip> MakeMusic() {
 const std::vector<Effect>& Effects() {
   static const std::vector<Effect> effects = MakeEffects();
   return effects;
+}
+
+const std::vector<std::string>& EffectNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const Design& design : kDesigns) all.emplace_back(design.name);
+    return all;
+  }();
+  return names;
+}
+
+bool IsEffect(std::string_view name) {
+  for (const Design& design : kDesigns)
+    if (name == design.name) return true;
+  return false;
 }
 
 const Effect& EffectNamed(const std::string& name) {

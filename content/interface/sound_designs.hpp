@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/audio.hpp"
@@ -27,6 +28,9 @@ struct Effect {
 
 // Every effect by name ("hit", "gear trigger", ...), made once per process.
 const std::vector<Effect>& Effects();
+// The effects' names, known without making a sound: what the content tables may name.
+const std::vector<std::string>& EffectNames();
+bool IsEffect(std::string_view name);
 const Effect& EffectNamed(const std::string& name);
 // The music: sections of eight bars, about 80 s before it comes round again.
 const std::shared_ptr<engine::AudioClip>& Music();

@@ -217,6 +217,7 @@ RoguelikeCard& CardFace(engine::Engine& e, engine::Transform& parent, const Card
   card._effect = row.effect;
   card._effectAmount = row.amount;
   card._maxUpgradeCount = row.maxUpgradeCount;
+  card._pickSound = row.pickSound;
   card._enabledStarSprite = Art("star_on");
   card._disabledStarSprite = Art("star_off");
   // A star for every pick, in a row centred on the card.

@@ -33,6 +33,22 @@ void AudioManager::PlayPopupStoreOpenSound() { Play(_popupStoreOpenSound); }
 void AudioManager::PlayRoguelikeCardSpawnSound() { Play(_roguelikeCardSpawnSound); }
 void AudioManager::PlayRefusedDropSound() { Play(_refusedDropSound); }
 
+engine::AudioSource* AudioManager::NamedSource(std::string_view name) const {
+  for (const auto& [sound, source] : _namedSounds)
+    if (sound == name) return source.Get();
+  return nullptr;
+}
+
+void AudioManager::PlaySound(std::string_view name) {
+  if (!_soundOn) return;
+  if (engine::AudioSource* s = NamedSource(name)) s->Play();
+}
+
+void AudioManager::PlayRandomSound(const std::vector<std::string>& names) {
+  if (!_soundOn || names.empty()) return;
+  PlaySound(names[static_cast<size_t>(engine().random().Range(0, static_cast<int32_t>(names.size())))]);
+}
+
 // Whatever the switch: footsteps that started before the sound went off still end with the walk.
 void AudioManager::StopFootstepSound() {
   if (engine::AudioSource* s = _footstepSound.Get()) s->Stop();

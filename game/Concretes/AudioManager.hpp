@@ -4,6 +4,14 @@
 // sound asks for it by name; a request plays only while the sound switch is on.
 //
 // Beyond the effects, a quiet music loop plays while the music switch is on.
+//
+// Content names its sounds too (an enemy's hit and fall, a weapon's throw, a
+// card's pick): those play by the effect's name, from the same sources.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Quenvale/Abstracts/Patterns/SceneSingleton.hpp"
 #include "Concretes/SavedValues.hpp"
@@ -29,6 +37,8 @@ class AudioManager : public Quenvale::Abstracts::Patterns::SceneSingleton<AudioM
   engine::Ref<engine::AudioSource> _refusedDropSound;
   // The background loop; it follows the music switch.
   engine::Ref<engine::AudioSource> _music;
+  // Every effect's source by its name, for the sounds that content names.
+  std::vector<std::pair<std::string, engine::Ref<engine::AudioSource>>> _namedSounds;
 
   void OnCreated() override;
   void OnFirstFrame() override;
@@ -45,6 +55,12 @@ class AudioManager : public Quenvale::Abstracts::Patterns::SceneSingleton<AudioM
   void PlayPopupStoreOpenSound();
   void PlayRoguelikeCardSpawnSound();
   void PlayRefusedDropSound();
+  // The named effect, under the sound switch; a name without a source plays nothing.
+  void PlaySound(std::string_view name);
+  // One of the named effects, drawn at random (one draw per request, however
+  // many names, so that the game's random draws do not hang on the list's length).
+  void PlayRandomSound(const std::vector<std::string>& names);
+  engine::AudioSource* NamedSource(std::string_view name) const;
 
   void ToggleSound();
   void ToggleMusic();

@@ -27,7 +27,11 @@ engine::Routine PlayerController::AttackAfterWait(WeaponType weaponType) {
   co_await _animationWaitTime;
   if (_soldierAnimator) _soldierAnimator->SetBool("isAttacking", false);
   co_await _throwWaitTime;
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlayRandomAttackSound();
+  if (AudioManager* audio = AudioManager::Instance()) {
+    const auto type = static_cast<size_t>(weaponType);
+    if (type < _throwSounds.size() && !_throwSounds[type].empty()) audio->PlayRandomSound(_throwSounds[type]);
+    else audio->PlayRandomAttackSound();
+  }
   ThrowSingleWeapon(weaponType);
 }
 

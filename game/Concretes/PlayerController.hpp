@@ -9,6 +9,7 @@
 // the latest one created.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Concretes/Soldier.hpp"
@@ -46,6 +47,8 @@ class PlayerController : public Soldier {
   // --- editor values ---
   void SetWeaponSpawnPoint(engine::SceneObject* point) { _weaponSpawnPoint = point; }
   void SetWeaponDefaultTarget(engine::SceneObject* target) { _weaponDefaultTarget = target; }
+  // The sounds of a throw of each weapon type, by the effects' names: one drawn per throw.
+  void SetThrowSounds(std::vector<std::vector<std::string>> soundsByWeapon) { _throwSounds = std::move(soundsByWeapon); }
   void SetDetectionRange(float range) { _detectionRange = range; }
   void SetBaseSpeed(float speed) { _baseSpeed = speed; }
   void SetHeightMultiplier(float multiplier) { _heightMultiplier = multiplier; }
@@ -73,6 +76,8 @@ class PlayerController : public Soldier {
 
   engine::Ref<engine::SceneObject> _weaponSpawnPoint;
   engine::Ref<engine::SceneObject> _weaponDefaultTarget;
+  // Indexed by weapon type; a type without a list plays the audio manager's attack sounds.
+  std::vector<std::vector<std::string>> _throwSounds;
   float _detectionRange = 6.5f;
   engine::WaitSeconds _throwWaitTime{0.5f};
   engine::WaitSeconds _lifestealWaitTime{1.75f};

@@ -1,5 +1,6 @@
 #include "Concretes/RoguelikeCard.hpp"
 
+#include "Concretes/AudioManager.hpp"
 #include "Concretes/GameManager.hpp"
 #include "Concretes/NumberFormatter.hpp"
 #include "Concretes/PlayerController.hpp"
@@ -21,6 +22,7 @@ void RoguelikeCard::OnEnabled() {
 void RoguelikeCard::PickRoguelikeCard() {
   UIManager* ui = UIManager::Instance();
   if (!ui->IsRoguelikeCardPanelEnabled()) return;
+  if (!_pickSound.empty()) AudioManager::Instance()->PlaySound(_pickSound);
   UpdateStars();
   ui->DisableRoguelikeCardPanel(false);
   GameManager::Instance()->UpdateGem(-_price, false);

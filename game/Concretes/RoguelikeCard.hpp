@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Concretes/CardEffect.hpp"
@@ -28,6 +29,8 @@ class RoguelikeCard : public engine::Component {
   std::shared_ptr<engine::Sprite> _disabledStarSprite;
   engine::Ref<engine::TextLabel> _priceText;
   int32_t _maxUpgradeCount = 3;
+  // The effect heard when the card is taken, by its name (none when empty).
+  std::string _pickSound;
 
   void OnCreated() override;
   void OnFirstFrame() override;

@@ -37,7 +37,10 @@ void Soldier::OnFirstFrame() {
 void Soldier::TakeDamage(int32_t damage, bool poison) {
   if (_health <= 0 || _isDead) return;
   if (_soldierCanvas && !_soldierCanvas->ActiveSelf() && _health == _maxHealth) _soldierCanvas->SetActive(true);
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlayHitSound();
+  if (AudioManager* audio = AudioManager::Instance()) {
+    if (_hitSound.empty()) audio->PlayHitSound();
+    else audio->PlaySound(_hitSound);
+  }
   if (damage >= 1) {
     for (const auto& renderer : _spriteRenderers)
       if (renderer) HitEffect(*renderer);
@@ -115,6 +118,7 @@ engine::Routine Soldier::Die() {
   }
   _isDead = true;
   _health = 0;
+  if (AudioManager* audio = AudioManager::Instance(); audio && !_deathSound.empty()) audio->PlaySound(_deathSound);
   if (_soldierAnimator) _soldierAnimator->SetBool("isDead", true);
   if (_isEnemy) {
     if (CombatEvents::EnemyKilled) CombatEvents::EnemyKilled(static_cast<const EnemyController&>(*this));

@@ -11,6 +11,8 @@
 // TakeDamage call that caused them.
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/animator.hpp"
@@ -76,6 +78,11 @@ class Soldier : public engine::Component {
   void SetMoveSpeed(float speed) { _moveSpeed = speed; }
   void SetAttackInterval(float seconds) { _attackInterval = seconds; }
   void SetIsEnemy(bool isEnemy) { _isEnemy = isEnemy; }
+  // Its sounds by the effects' names: each blow it takes, and its fall (none when empty).
+  void SetSounds(std::string hit, std::string death) {
+    _hitSound = std::move(hit);
+    _deathSound = std::move(death);
+  }
 
   // --- read-only views for tools and tests ---
   int32_t Damage() const { return _damage; }
@@ -133,6 +140,8 @@ class Soldier : public engine::Component {
   int32_t _goldValue = 5;
   float _attackInterval = 1.0f;
   bool _isEnemy = false;
+  std::string _hitSound;  // empty: the audio manager's hit sound
+  std::string _deathSound;
   engine::WaitSeconds _deathAnimationTime{1.6f};
   engine::WaitSeconds _fadeOutTime{0.3f};
   engine::WaitSeconds _meleAttackAnimationTime{0.55f};

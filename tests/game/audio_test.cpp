@@ -1,9 +1,18 @@
 // Sounds on the real level: each request plays its own source only while the
 // sound is on, the footsteps stop whatever the switch, and the music loop
-// follows its switch.
+// follows its switch; the sounds the content tables name play by those names.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "Concretes/EnemyController.hpp"
+#include "Concretes/PlayerController.hpp"
+#include "Concretes/RoguelikeCard.hpp"
+#include "control/interface_view.hpp"
+#include "data/content_tables.hpp"
+#include "engine/random.hpp"
+#include "interface/sound_designs.hpp"
 #include "support/played_level.hpp"
 
 namespace {
@@ -92,6 +101,104 @@ TEST(AudioTest, TheMusicLoopFollowsItsSwitchAndFlippingItChangesNoSound) {
   play.Step(1);
   EXPECT_FALSE(play.Audio()._music->IsPlaying());
   EXPECT_EQ(play.Audio()._music->PlayCount(), 0u);
+}
+
+// The names of the sounds started since the last look, in order.
+std::vector<std::string> SoundsHeard(PlayedLevel& play) {
+  std::vector<std::string> names;
+  for (const nlohmann::json& e : play.Events({"sound"})) names.push_back(e["sound"]);
+  return names;
+}
+
+// An enemy's blows and fall, a weapon's throw and a card's pick sound as their
+// rows name them; a soldier or a weapon given other names sounds by those.
+TEST(AudioTest, ContentSoundsAsItsRowsNameThem) {
+  const content::ContentTables& tables = content::Tables();
+  PlayedLevel play;
+  play.Launch();
+  play.Step(1);
+  EnemyController* found = nullptr;
+  play.Level().StepUntil([&] {
+    for (engine::Transform* child : play.Level().Spawner().transform().Children())
+      if (auto* e = child->sceneObject().GetComponent<EnemyController>().Get(); e && e->Health() > 0) found = e;
+    return found != nullptr;
+  }, 60 * 10);
+  ASSERT_NE(found, nullptr);
+  EnemyController& enemy = *found;
+  const auto row = std::find_if(tables.enemies.begin(), tables.enemies.end(), [&](const content::EnemyRow& r) {
+    return enemy.sceneObject().Name().rfind(r.name, 0) == 0;
+  });
+  ASSERT_NE(row, tables.enemies.end()) << enemy.sceneObject().Name();
+  play.Step(1);  // what the frames run so far played is heard now
+  SoundsHeard(play);
+  auto heardOf = [&](auto&& act) {
+    act();
+    play.Step(1);
+    std::vector<std::string> heard = SoundsHeard(play);
+    heard.erase(std::remove(heard.begin(), heard.end(), "gear trigger"), heard.end());  // the board turns on
+    return heard;
+  };
+  EXPECT_EQ(heardOf([&] { enemy.TakeDamage(1, false); }), std::vector<std::string>{row->sounds.hit});
+  enemy.SetSounds("click select", "gear merge");
+  EXPECT_EQ(heardOf([&] { enemy.TakeDamage(1, false); }), std::vector<std::string>{"click select"});
+  EXPECT_EQ(heardOf([&] { enemy.TakeDamage(enemy.Health(), false); }),
+            (std::vector<std::string>{"click select", "gear merge"}));
+
+  // A throw sounds one of its weapon's throw sounds just before the weapon
+  // leaves (the board's own weapon gears throw meanwhile too, by their rows).
+  PlayerController& hero = *PlayerController::Instance();
+  const std::vector<std::string>& throws = content::Weapon(tables.startingWeapon).throwSounds;
+  auto isThrow = [&](const std::string& name) { return std::find(throws.begin(), throws.end(), name) != throws.end(); };
+  std::vector<std::string> heard = heardOf([&] {
+    hero.ThrowWeapon(tables.startingWeapon);
+    play.StepSeconds(1.0);
+  });
+  EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), isThrow));
+  hero.SetThrowSounds(std::vector<std::vector<std::string>>(tables.weapons.size(), {"chest open"}));
+  heard = heardOf([&] {
+    hero.ThrowWeapon(tables.startingWeapon);
+    play.StepSeconds(1.0);
+  });
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "chest open"), heard.end());
+  EXPECT_FALSE(std::any_of(heard.begin(), heard.end(), isThrow));
+
+  // A card taken sounds its pick once, before the panel's closing click.
+  play.ClearWaveToChest();
+  const RoguelikeCard& card = *control::OfferedCards(play.Engine()).at(0);
+  const std::string pick = content::Card(card.Type()).pickSound;
+  SoundsHeard(play);
+  heard = heardOf([&] {
+    play.Tap("card:0");
+    play.StepSeconds(0.7);
+  });
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), pick);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), pick), 1);
+}
+
+TEST(AudioTest, ANamedSoundPlaysOnlyWhileTheSoundIsOnAndAnUnknownNamePlaysNothing) {
+  PlayedLevel play;
+  play.Launch();
+  AudioManager& audio = play.Audio();
+  for (const std::string& name : content::sounds::EffectNames()) {
+    engine::AudioSource* source = audio.NamedSource(name);
+    ASSERT_NE(source, nullptr) << name;
+    const uint64_t before = source->PlayCount();
+    audio.PlaySound(name);
+    EXPECT_EQ(source->PlayCount(), before + 1) << name;
+  }
+  EXPECT_EQ(audio.NamedSource("hit"), audio._hitSound.Get());  // one source for a sound, whoever asks
+  // One draw, however short the list: the game's random stream does not hang on it.
+  engine::Random expected = play.Engine().random();
+  expected.Range(0, 2);
+  audio.PlayRandomSound({"hit"});
+  EXPECT_EQ(play.Engine().random().Value(), expected.Value());
+  audio.PlaySound("no such sound");
+  audio.ToggleSound();
+  const uint64_t hits = audio._hitSound->PlayCount();
+  audio.PlaySound("hit");
+  audio.PlayRandomSound({"hit"});
+  EXPECT_EQ(audio._hitSound->PlayCount(), hits);
 }
 
 }  // namespace

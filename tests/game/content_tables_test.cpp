@@ -81,6 +81,17 @@ TEST(ContentTablesTest, AFaultyTableIsRefusedWithWhereAndWhat) {
        "weapons.json startingWeapon: names no weapon of the table"},
       {"a colour channel past 1", [](DataFiles& d) { d.weapons["weapons"][0]["gear"]["body"][0] = 2; },
        "weapons.json Axe.gear.body: a channel outside 0 to 1"},
+      {"an enemy's hit sound the game does not have", [](DataFiles& d) { d.enemies["enemies"][0]["sounds"]["hit"] = "splat"; },
+       "enemies.json WeakEnemy.sounds.hit: \"splat\" is no sound of the game (the sounds: \"attack 1\""},
+      {"a soldier without its fall", [](DataFiles& d) { d.player["sounds"].erase("death"); },
+       "player.json.sounds: no \"death\""},
+      {"a throw sound the game does not have",
+       [](DataFiles& d) { d.weapons["weapons"][2]["sounds"]["throw"].push_back("whoosh"); },
+       "weapons.json DoubleAxe.sounds.throw: \"whoosh\" is no sound of the game"},
+      {"a throw without a sound", [](DataFiles& d) { d.weapons["weapons"][0]["sounds"]["throw"] = json::array(); },
+       "weapons.json Axe.sounds.throw: not a list of sounds"},
+      {"a card's pick sound the game does not have", [](DataFiles& d) { d.cards["cards"][3]["pickSound"] = "Card Pick"; },
+       "cards.json DiamondBoost.pickSound: \"Card Pick\" is no sound of the game"},
       {"an empty table", [](DataFiles& d) { d.cards["cards"] = json::array(); }, "cards.json.cards: not a list of rows"},
   };
   EXPECT_NO_THROW(DataFiles().Parse());
@@ -107,6 +118,7 @@ TEST(ContentTablesTest, ARowAddedToATableIsItsNextType) {
   files.cards["cards"].push_back(extra);
   json weapon = files.weapons["weapons"][1];
   weapon["name"] = "AddedForTheTest";
+  weapon["sounds"]["throw"] = json::array({"attack 2"});  // an existing sound, by its name
   files.weapons["weapons"].push_back(weapon);
   const content::ContentTables t = files.Parse();
   ASSERT_EQ(t.cards.size(), content::Tables().cards.size() + 1);
@@ -115,6 +127,8 @@ TEST(ContentTablesTest, ARowAddedToATableIsItsNextType) {
   EXPECT_EQ(t.cards.back().effect, CardEffect::Damage);
   EXPECT_FLOAT_EQ(t.cards.back().amount, 0.5f);
   EXPECT_EQ(static_cast<size_t>(t.weapons.back().type), t.weapons.size() - 1);
+  EXPECT_EQ(t.weapons.back().throwSounds, std::vector<std::string>{"attack 2"});
+  EXPECT_EQ(t.cards.back().pickSound, content::Tables().cards[0].pickSound);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ void BuildEnemy(engine::SceneObject& root, const EnemyRow& row) {
   enemy.SetGoldValue(row.goldValue);
   enemy.SetMoveSpeed(row.moveSpeed);
   enemy.SetAttackInterval(row.attackInterval);
+  enemy.SetSounds(row.sounds.hit, row.sounds.death);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "level/collision_layers.hpp"
 #include "level/templates/player_template.hpp"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Concretes/PlayerController.hpp"
 #include "engine/core.hpp"
 #include "engine/physics2d.hpp"
@@ -33,6 +37,10 @@ void BuildPlayer(engine::SceneObject& root) {
   player.SetBaseSpeed(values.baseSpeed);
   player.SetHeightMultiplier(values.heightMultiplier);
   player.SetRandomnessFactor(values.randomnessFactor);
+  player.SetSounds(values.sounds.hit, values.sounds.death);
+  std::vector<std::vector<std::string>> throwSounds;
+  for (const WeaponRow& weapon : Tables().weapons) throwSounds.push_back(weapon.throwSounds);
+  player.SetThrowSounds(std::move(throwSounds));
 }
 
 }  // namespace
