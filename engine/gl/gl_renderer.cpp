@@ -126,40 +126,39 @@ void main() {
 }
 )";
 
-// Smooths the stairs of mesh outlines where nothing was multisampled. Meshes
-// leave alpha 1 in the frame and pictures drawn over them take it away, so only
-// pixels at or beside a mesh are looked at; elsewhere (pictures and text, whose
-// edges are smoothed as they are drawn) the frame passes through. Where the
-// light changes sharply the pixel is blended along the edge: the edge's
-// direction from the four diagonal neighbours, two taps along it, four when
-// those stay within the neighbours' range.
+// Smooths the stairs of mesh outlines where nothing was multisampled, over
+// the meshes' part of the screen only. Meshes leave alpha 1 in the frame and
+// pictures drawn over them take it away, so only pixels at or beside a mesh are
+// touched; pictures and text (whose edges are smoothed as they are drawn) pass
+// through. Where the light changes sharply the pixel is blended with its two
+// neighbours across the edge, by how sharp the change is: five unfiltered
+// reads a pixel, which a CPU rasteriser can afford at 1080 x 1920.
 const char* const kFilterFragment = R"(
 uniform sampler2D uFrame;
-uniform vec2 uTexel;
 out vec4 outColor;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-  vec2 uv = gl_FragCoord.xy * uTexel;
-  vec4 middle = texture(uFrame, uv);
-  vec4 nw = texture(uFrame, uv + vec2(-1.0, -1.0) * uTexel);
-  vec4 ne = texture(uFrame, uv + vec2(1.0, -1.0) * uTexel);
-  vec4 sw = texture(uFrame, uv + vec2(-1.0, 1.0) * uTexel);
-  vec4 se = texture(uFrame, uv + vec2(1.0, 1.0) * uTexel);
-  float mesh = max(middle.a, max(max(nw.a, ne.a), max(sw.a, se.a)));
-  float lm = Luma(middle.rgb), lnw = Luma(nw.rgb), lne = Luma(ne.rgb), lsw = Luma(sw.rgb), lse = Luma(se.rgb);
-  float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
-  float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
-  if (mesh < 0.5 || hi - lo < max(0.04, hi * 0.125)) {
-    outColor = vec4(middle.rgb, 1.0);
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(uFrame, 0) - 1;
+  vec4 m = texelFetch(uFrame, p, 0);
+  vec4 n = texelFetch(uFrame, min(p + ivec2(0, 1), last), 0);
+  vec4 s = texelFetch(uFrame, max(p - ivec2(0, 1), ivec2(0)), 0);
+  vec4 e = texelFetch(uFrame, min(p + ivec2(1, 0), last), 0);
+  vec4 w = texelFetch(uFrame, max(p - ivec2(1, 0), ivec2(0)), 0);
+  float mesh = max(m.a, max(max(n.a, s.a), max(e.a, w.a)));
+  float lm = Luma(m.rgb), ln = Luma(n.rgb), ls = Luma(s.rgb), le = Luma(e.rgb), lw = Luma(w.rgb);
+  float lo = min(lm, min(min(ln, ls), min(le, lw)));
+  float hi = max(lm, max(max(ln, ls), max(le, lw)));
+  float range = hi - lo;
+  if (mesh < 0.5 || range < max(0.05, hi * 0.15)) {
+    outColor = vec4(m.rgb, 1.0);
     return;
   }
-  vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
-  float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
-  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
-  vec3 near = 0.5 * (texture(uFrame, uv - dir / 6.0).rgb + texture(uFrame, uv + dir / 6.0).rgb);
-  vec3 far = near * 0.5 + 0.25 * (texture(uFrame, uv - dir * 0.5).rgb + texture(uFrame, uv + dir * 0.5).rgb);
-  float lfar = Luma(far);
-  outColor = vec4(lfar < lo || lfar > hi ? near : far, 1.0);
+  // Across the edge: the axis along which the light bends most.
+  float vertical = abs(ln + ls - 2.0 * lm), horizontal = abs(le + lw - 2.0 * lm);
+  vec3 across = vertical >= horizontal ? 0.5 * (n.rgb + s.rgb) : 0.5 * (e.rgb + w.rgb);
+  float amount = 0.5 * clamp(max(vertical, horizontal) / range, 0.0, 1.0);
+  outColor = vec4(mix(m.rgb, across, amount), 1.0);
 }
 )";
 
@@ -216,7 +215,7 @@ struct GlRenderer::State {
   GLuint meshProgram = 0, quadProgram = 0, filterProgram = 0;
   GLint meshViewProjection = -1, meshEye = -1, meshForward = -1, meshOrthographic = -1, meshToLight = -1;
   GLint quadProjection = -1, quadAtlas = -1, quadSmoothEdges = -1, quadPart = -1;
-  GLint filterFrame = -1, filterTexel = -1;
+  GLint filterFrame = -1;
   GLuint meshVao = 0, meshVbo = 0, quadVao = 0, quadVbo = 0, filterVao = 0;
   size_t meshCapacity = 0, quadCapacity = 0;
   GLuint atlasTexture = 0;
@@ -313,7 +312,6 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
   s.quadSmoothEdges = glGetUniformLocation(s.quadProgram, "uSmoothEdges");
   s.quadPart = glGetUniformLocation(s.quadProgram, "uPart");
   s.filterFrame = glGetUniformLocation(s.filterProgram, "uFrame");
-  s.filterTexel = glGetUniformLocation(s.filterProgram, "uTexel");
   glGenVertexArrays(1, &s.filterVao);
   glGenFramebuffers(2, s.copyFbos);
 
@@ -579,22 +577,38 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
     glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   } else {
-    // The edge filter, from the drawn frame into the one that is shown and read.
+    // The frame as drawn, then the edge filter over the meshes' rectangle
+    // (a pixel wider, for the outline's outer side). GL counts rows from the bottom.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
+    glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // The shown frame is opaque: the mesh mark goes.
     glBindFramebuffer(GL_FRAMEBUFFER, s.resolveFbo);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(s.filterProgram);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, s.sceneColor);
-    glUniform1i(s.filterFrame, 1);
-    glUniform2f(s.filterTexel, 1.0f / static_cast<float>(s.width), 1.0f / static_cast<float>(s.height));
-    glBindVertexArray(s.filterVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++drawCalls_;
-    glBindVertexArray(0);
-    glActiveTexture(GL_TEXTURE0);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const int x0 = std::max(frame.meshPixels.x0 - 1, 0), x1 = std::min(frame.meshPixels.x1 + 1, s.width);
+    const int y0 = std::max(frame.meshPixels.y0 - 1, 0), y1 = std::min(frame.meshPixels.y1 + 1, s.height);
+    if (x1 > x0 && y1 > y0) {
+      glBindFramebuffer(GL_FRAMEBUFFER, s.resolveFbo);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x0, s.height - y1, x1 - x0, y1 - y0);
+      glDisable(GL_DEPTH_TEST);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(s.filterProgram);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, s.sceneColor);
+      glUniform1i(s.filterFrame, 1);
+      glBindVertexArray(s.filterVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++drawCalls_;
+      glBindVertexArray(0);
+      glActiveTexture(GL_TEXTURE0);
+      glDisable(GL_SCISSOR_TEST);
+    }
   }
   s.drawn = true;
   const bool bars = placement.width > 0 && placement.height > 0 &&

@@ -136,6 +136,8 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
   frame.meshVertices.clear();
   frame.quadVertices.clear();
   frame.commands.clear();
+  meshClipMin_ = Vector2(1e30f);
+  meshClipMax_ = Vector2(-1e30f);
   atlas_.BeginFrame();
   CanvasSource* interface = RenderRegistry::Of(engine).Canvases();
   if (interface) interface->Layout(width, height);
@@ -214,6 +216,16 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
     canvas->Draw(*this);
   }
 
+  // The meshes' rectangle on the screen, in whole pixels around it.
+  frame.meshPixels = {};
+  if (meshClipMin_.x <= meshClipMax_.x) {
+    const auto px = [&](float ndc, int size) { return (ndc * 0.5f + 0.5f) * static_cast<float>(size); };
+    frame.meshPixels.x0 = std::clamp(static_cast<int>(std::floor(px(meshClipMin_.x, width))), 0, width);
+    frame.meshPixels.x1 = std::clamp(static_cast<int>(std::ceil(px(meshClipMax_.x, width))), 0, width);
+    frame.meshPixels.y0 = std::clamp(static_cast<int>(std::floor(px(-meshClipMax_.y, height))), 0, height);
+    frame.meshPixels.y1 = std::clamp(static_cast<int>(std::ceil(px(-meshClipMin_.y, height))), 0, height);
+  }
+
   // Batches that stayed empty draw nothing.
   frame.commands.erase(std::remove_if(frame.commands.begin(), frame.commands.end(),
                                       [](const DrawCommand& d) { return d.count == 0; }),
@@ -243,6 +255,19 @@ void RenderFrameBuilder::AppendMesh(MeshRenderer& renderer) {
     }
   }
   frame.commands.back().count += static_cast<uint32_t>(frame.meshVertices.size() - before);
+  // Where it lands on the screen; a corner behind the eye makes it the whole screen.
+  const Matrix4& viewProjection = frame.camera.viewProjection;
+  for (size_t i = before; i < frame.meshVertices.size(); ++i) {
+    const Vector4 clip = viewProjection * Vector4(frame.meshVertices[i].position, 1.0f);
+    if (clip.w <= 1e-6f) {
+      meshClipMin_ = Vector2(-1.0f);
+      meshClipMax_ = Vector2(1.0f);
+      break;
+    }
+    const Vector2 ndc = glm::clamp(Vector2(clip.x, clip.y) / clip.w, Vector2(-1.0f), Vector2(1.0f));
+    meshClipMin_ = glm::min(meshClipMin_, ndc);
+    meshClipMax_ = glm::max(meshClipMax_, ndc);
+  }
 }
 
 void RenderFrameBuilder::AppendSprite(SpriteRenderer& r) {

@@ -99,6 +99,11 @@ struct RenderFrame {
   std::vector<MeshVertex> meshVertices;
   std::vector<QuadVertex> quadVertices;
   std::vector<DrawCommand> commands;
+  // The screen pixels the meshes reach, x0 <= x < x1 and y0 <= y < y1 from the
+  // top-left (empty when there are none): where mesh outlines may need smoothing.
+  struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  } meshPixels;
 
   size_t Triangles() const { return (meshVertices.size() + quadVertices.size()) / 3; }
 };
@@ -221,6 +226,7 @@ class RenderFrameBuilder final : private CanvasPainter {
   std::vector<WorldItem> items_;
   std::vector<Footprint> footprints_;      // one for each of items_
   std::vector<uint32_t> opaquePictures_;   // indices into items_, moved into the opaque pass
+  Vector2 meshClipMin_{0.0f}, meshClipMax_{0.0f};  // the meshes' extent in normalised device coordinates
   std::vector<GlyphQuad> glyphQuads_;
   std::vector<DrawnCanvas*> canvases_;
 };
