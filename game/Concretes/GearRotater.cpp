@@ -6,6 +6,7 @@
 #include "Concretes/WeaponGear.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
+#include "engine/time.hpp"
 
 void GearRotater::SetBaseGear(GearBase* baseGear) { _baseGear = baseGear; }
 GearBase* GearRotater::BaseGear() const { return _baseGear.Get(); }
@@ -53,11 +54,22 @@ void GearRotater::OnTriggerEntered(engine::Collider& other) {
   const GearBase* otherGear = target->_baseGear.Get();
   if (otherGear && otherGear->IsMoving()) return;
   if (!_isRotating || target->_isRotating) return;
+  target->_pushedFrom = transform().Position();
+  target->_pushed = true;
   target->RotateGear(_targetRotation);
 }
 
 void GearRotater::RotateGear(const engine::Quaternion& targetRotation) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlayGearTriggerSound();
+  // A click per step, but not faster than the ear parts them: gears stepping
+  // together would otherwise restart the tick every frame into a buzz.
+  const double now = engine().time().UnscaledTime();
+  if (_lastClickTime < 0.0 || now < _lastClickTime || engine::ClockReached(now, _lastClickTime + kClickGap)) {
+    _lastClickTime = now;
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayGearTriggerSound();
+  }
+  // A step not pushed by a neighbour (a call of its own) shows at the gear itself.
+  if (!_pushed) _pushedFrom = transform().Position();
+  _pushed = false;
   if (GearBase* gear = _baseGear.Get(); gear && gear->IsWeaponGear()) static_cast<WeaponGear*>(gear)->FillWeaponImage();
   _isRotating = true;
   ++_stepCount;

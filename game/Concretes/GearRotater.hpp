@@ -3,7 +3,8 @@
 // any other gear turns one 45-degree step whenever a turning gear's trigger
 // volume (its teeth) starts touching it, and while it turns it passes the step on
 // to the gears that it touches, in the opposite direction, as meshing gears do.
-// Each step on a weapon gear fills its picture.
+// Each step on a weapon gear fills its picture. Each step clicks softly; steps
+// of many gears at once share one click, so a busy board ticks rather than hisses.
 //
 // The chain follows the waves: the initial gears start on WaveStartAction, stop
 // on WaveEndAction and PlayerDieAction (and with them every new step on the
@@ -37,6 +38,9 @@ class GearRotater : public engine::Component, public engine::TriggerReceiver {
   GearBase* BaseGear() const;
   // Chained steps taken so far, for observers.
   uint32_t StepCount() const { return _stepCount; }
+  // Where the gear that pushed the last step stands (world), for drawing the
+  // contact; this gear's own place until a neighbour has pushed it.
+  engine::Vector3 PushedFrom() const { return _pushedFrom; }
 
   void OnFirstFrame() override;
   void OnEnabled() override;
@@ -71,4 +75,9 @@ class GearRotater : public engine::Component, public engine::TriggerReceiver {
   // One flag for the whole board: false while the chain is stopped.
   static inline bool _canRotate = true;
   uint32_t _stepCount = 0;
+  engine::Vector3 _pushedFrom{0.0f, 0.0f, 0.0f};
+  bool _pushed = false;  // set by the pushing neighbour just before the step
+  // The shortest time between two clicks of the chain, board-wide (real seconds).
+  static constexpr double kClickGap = 0.06;
+  static inline double _lastClickTime = -1.0;
 };

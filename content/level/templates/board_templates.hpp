@@ -32,6 +32,7 @@ inline constexpr int kTeeth = 8;
 // neighbours' teeth fall into each other's gaps (the eight trigger teeth above
 // are what turns the chain; a 45 degree step moves the drawn teeth on by two).
 inline constexpr int kDrawnTeeth = 16;
+inline constexpr float kPitchRadius = 0.575f;  // half a cell: where neighbours' teeth meet
 inline constexpr float kOuterRadius = 0.63f;
 inline constexpr float kRootRadius = 0.52f;
 }  // namespace gear_shape

@@ -10,6 +10,7 @@
 #include "engine/render.hpp"
 #include "level/templates/board_templates.hpp"
 #include "level/templates/gear_chain_view.hpp"
+#include "level/templates/gear_step_spark.hpp"
 
 namespace content {
 
@@ -97,6 +98,12 @@ void BuildGearRoot(engine::SceneObject& root, GearBase& gear, engine::SceneObjec
   glow.AddComponent<engine::SpriteRenderer>(ChainGlowPicture())->sortingOrder = -3;
   glow.SetActive(false);
   root.AddComponent<GearChainView>(gear, wheel, glow, 180.0f / gear_shape::kDrawnTeeth);
+
+  // A spark at the contact on each step a neighbour pushes (over the gears, under the interface).
+  auto& spark = e.CreateObject("Step Spark", &root.transform());
+  spark.AddComponent<engine::SpriteRenderer>(StepSparkPicture())->sortingOrder = 11;
+  spark.SetActive(false);
+  root.AddComponent<GearStepSpark>(rotater, spark, gear_shape::kPitchRadius);
 
   auto& hit = e.CreateObject("Hit VFX", &root.transform());
   auto& hitEffect = *hit.AddComponent<engine::ParticleEffect>();
