@@ -11,6 +11,7 @@
 #include "level/feedback_effects.hpp"
 #include "level/level_layout.hpp"
 #include "level/level_scene.hpp"
+#include "level/scenery.hpp"
 
 namespace content {
 
@@ -18,52 +19,115 @@ namespace {
 
 namespace layout = level_layout;
 
-std::shared_ptr<engine::Sprite> Block(const std::string& name, float width, float height, const engine::Color& colour) {
-  constexpr float kPixelsPerUnit = 10.0f;
-  auto sprite = engine::Sprite::Solid(name, static_cast<int>(std::lround(width * kPixelsPerUnit)),
-                                      static_cast<int>(std::lround(height * kPixelsPerUnit)), colour);
-  sprite->pixelsPerUnit = kPixelsPerUnit;
-  return sprite;
-}
+// Sorting orders of the scenery, far to near; every fighter and chest draws over them.
+constexpr int kSkyOrder = -40;
+constexpr int kHillsOrder = -36;
+constexpr int kTreeLineOrder = -32;
+constexpr int kGroundOrder = -28;
+constexpr int kTreeOrder = -24;
+constexpr int kShrubOrder = -20;
 
-engine::SceneObject& SpriteObject(engine::Engine& e, const std::string& name, engine::Transform& parent,
-                                  const engine::Vector3& localPosition, std::shared_ptr<engine::Sprite> sprite,
-                                  int sortingOrder) {
+// The scenery's layers, each a band of the battlefield in world y, and the share
+// of the ground's scroll that each follows: the sky barely moves, the far hills
+// a quarter, the tree line behind the path a little more than half.
+struct BackLayer {
+  const char* picture;
+  float width;
+  float bottomY;
+  float height;
+  float share;
+  int order;
+};
+constexpr BackLayer kBackLayers[] = {
+    {"scenery_sky", 12.0f, 2.4f, 5.6f, 0.06f, kSkyOrder},
+    {"scenery_hills", 12.0f, 2.4f, 2.4f, 0.25f, kHillsOrder},
+    {"scenery_tree_line", 10.0f, 2.5f, 1.8f, 0.55f, kTreeLineOrder},
+};
+// The ground tiles: the grass, the earthen path the fighters walk on, the grass before it.
+constexpr float kGroundTileWidth = layout::kSceneryLength * 0.5f;
+constexpr float kGroundTop = 3.0f;  // world y of the ground picture's top edge
+constexpr float kGroundHeight = 3.0f;
+
+// What stands on a ground piece, at x along the piece (its centre at 0); trees
+// and shrubs stand on the grass behind the path, rocks lie before it.
+struct Standing {
+  const char* picture;
+  float x;
+  float footY;  // world y of the picture's bottom edge
+  int order;
+};
+constexpr Standing kStandings[] = {
+    {"scenery_oak", -7.4f, 2.55f, kTreeOrder},  {"scenery_bush", -5.6f, 2.62f, kShrubOrder},
+    {"scenery_fir", -3.9f, 2.6f, kTreeOrder},   {"scenery_rock", -1.2f, 0.8f, kShrubOrder},
+    {"scenery_oak", 1.6f, 2.55f, kTreeOrder},   {"scenery_bush", 3.3f, 2.62f, kShrubOrder},
+    {"scenery_fir", 5.6f, 2.6f, kTreeOrder},    {"scenery_rock", 6.4f, 0.85f, kShrubOrder},
+    {"scenery_oak", 8.9f, 2.55f, kTreeOrder},
+};
+
+engine::SpriteRenderer& SceneryObject(engine::Engine& e, const std::string& name, engine::Transform& parent,
+                                      const engine::Vector3& localPosition, int sortingOrder) {
   auto& o = e.CreateObject(name, &parent);
   o.transform().SetLocalPosition(localPosition);
-  o.AddComponent<engine::SpriteRenderer>(std::move(sprite))->sortingOrder = sortingOrder;
-  return o;
+  auto& renderer = *o.AddComponent<engine::SpriteRenderer>();
+  renderer.sortingOrder = sortingOrder;
+  return renderer;
 }
 
-// One scenery piece, one length long and centred on its own x: sky band, hills,
-// ground and a few trees, so that a move is seen as the world going by.
-engine::SceneObject& SceneryPiece(engine::Engine& e, const std::string& name, engine::Transform& parent, float x,
-                                  const engine::Color& hills) {
+// One ground piece, one length long and centred on its own x: two ground tiles
+// and what stands on them, so that a move is seen as the world going by. The
+// second piece has the same things shifted along it and turned the other way,
+// so that the two differ where they meet.
+engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, const std::string& name,
+                                  engine::Transform& parent, float x, bool second) {
   auto& piece = e.CreateObject(name, &parent);
   piece.transform().SetPosition({x, layout::kSceneryY, 0});
   auto& t = piece.transform();
-  const float groundTop = layout::kGroundY - layout::kSceneryY;
-  SpriteObject(e, "Sky", t, {0, 1.5f, 0}, Block("sky", layout::kSceneryLength, 5.0f, {0.55f, 0.78f, 0.95f, 1}), -30);
-  SpriteObject(e, "Hills", t, {0, groundTop + 0.9f, 0}, Block("hills", layout::kSceneryLength, 1.8f, hills), -20);
-  SpriteObject(e, "Ground", t, {0, groundTop - 1.0f, 0},
-               Block("ground", layout::kSceneryLength, 2.0f, {0.45f, 0.34f, 0.22f, 1}), -10);
-  for (int i = 0; i < 4; ++i) {
-    const float treeX = -layout::kSceneryLength * 0.5f + 2.5f + 5.0f * static_cast<float>(i);
-    auto& tree = SpriteObject(e, "Tree " + std::to_string(i), t, {treeX, groundTop + 1.2f, 0},
-                              Block("trunk", 0.3f, 2.4f, {0.4f, 0.26f, 0.14f, 1}), -15);
-    auto crown = engine::Sprite::Circle("crown", 16, {0.2f, 0.55f, 0.25f, 1});
-    crown->pixelsPerUnit = 10.0f;
-    SpriteObject(e, "Crown", tree.transform(), {0, 1.2f, 0}, std::move(crown), -14);
+  const auto ground = SceneryPicture::Load("scenery_ground", kGroundTileWidth);
+  for (int i = 0; i < 2; ++i) {
+    const float tileX = (static_cast<float>(i) - 0.5f) * kGroundTileWidth;
+    crisp.Add(SceneryObject(e, "Ground " + std::to_string(i), t,
+                            {tileX, kGroundTop - 0.5f * kGroundHeight - layout::kSceneryY, 0}, kGroundOrder),
+              ground);
+  }
+  for (const Standing& s : kStandings) {
+    constexpr float kShift = 4.7f;
+    const float half = 0.5f * layout::kSceneryLength;
+    float along = second ? s.x + kShift : s.x;
+    if (along > half) along -= layout::kSceneryLength;
+    auto& renderer = SceneryObject(e, s.picture, t, {along, s.footY - layout::kSceneryY, 0}, s.order);
+    renderer.flipX = second;
+    crisp.Add(renderer, SceneryPicture::Load(s.picture, 0.0f, {0.5f, 1.0f}));
   }
   return piece;
 }
 
-engine::SceneObject& ChestObject(engine::Engine& e, const std::string& name, engine::Transform& parent,
-                                 const engine::Vector3& localPosition, const engine::Color& colour) {
-  auto& chest = SpriteObject(e, name, parent, localPosition, Block("chest", 1.2f, 0.8f, colour), 5);
-  SpriteObject(e, "Lid", chest.transform(), {0, 0.5f, 0}, Block("lid", 1.3f, 0.25f, {colour.r * 0.8f, colour.g * 0.8f, colour.b * 0.8f, 1}), 6);
-  chest.SetActive(false);
-  return chest;
+// The layers behind the ground: each three tiles wide, so that one always covers
+// the screen wherever its scroll has put it.
+void BackLayers(engine::Engine& e, CrispScenery& crisp, ParallaxScenery& parallax, engine::Transform& parent) {
+  for (const BackLayer& layer : kBackLayers) {
+    const auto picture = SceneryPicture::Load(layer.picture, layer.width);
+    std::vector<engine::SceneObject*> tiles;
+    for (int i = 0; i < 3; ++i) {
+      auto& renderer = SceneryObject(e, std::string(layer.picture) + " " + std::to_string(i), parent,
+                                     {0, layer.bottomY + 0.5f * layer.height, 0}, layer.order);
+      crisp.Add(renderer, picture);
+      tiles.push_back(&renderer.sceneObject());
+    }
+    parallax.AddLayer(layer.share, layer.width, std::move(tiles));
+  }
+}
+
+// A chest on the path: its box and, over it, its lid; `picture` names both
+// (content/art/scenery/<picture>_body.svg and _lid.svg).
+engine::SceneObject& ChestObject(engine::Engine& e, CrispScenery& crisp, const std::string& name,
+                                 engine::Transform& parent, const engine::Vector3& localPosition,
+                                 const std::string& picture) {
+  auto& body = SceneryObject(e, name, parent, localPosition, 5);
+  crisp.Add(body, SceneryPicture::Load(picture + "_body"));
+  auto& lid = SceneryObject(e, "Lid", body.transform(), {0, 0.58f, 0}, 6);
+  crisp.Add(lid, SceneryPicture::Load(picture + "_lid"));
+  body.sceneObject().SetActive(false);
+  return body.sceneObject();
 }
 
 }  // namespace
@@ -73,17 +137,18 @@ void BuildFlow(LevelParts& parts) {
   auto& battlefield = e.CreateObject("Battlefield");
   parts.battlefield = &battlefield;
 
-  auto& environment1 = SceneryPiece(e, "Environment 1", battlefield.transform(), 0.0f, {0.35f, 0.62f, 0.3f, 1});
-  auto& environment2 =
-      SceneryPiece(e, "Environment 2", battlefield.transform(), layout::kSceneryLength, {0.3f, 0.56f, 0.32f, 1});
+  auto& crisp = *battlefield.AddComponent<CrispScenery>();
+  auto& environment1 = SceneryPiece(e, crisp, "Environment 1", battlefield.transform(), 0.0f, false);
+  auto& environment2 = SceneryPiece(e, crisp, "Environment 2", battlefield.transform(), layout::kSceneryLength, true);
+  auto& parallax = *battlefield.AddComponent<ParallaxScenery>(environment1, layout::kSceneryLength);
+  BackLayers(e, crisp, parallax, battlefield.transform());
   battlefield.AddComponent<BattlefieldShake>(std::vector<engine::SceneObject*>{&environment1, &environment2});
   const float chestY = layout::kGroundY + 0.4f;
-  const engine::Color storeColour{0.35f, 0.55f, 0.85f, 1};
-  auto& storeChest = ChestObject(e, "Store Chest", environment1.transform(),
-                                 {layout::kStoreChestLocalX, chestY - layout::kSceneryY, 0}, storeColour);
-  auto& storeChest2 = ChestObject(e, "Store Chest 2", environment2.transform(),
-                                  {layout::kStoreChestLocalX, chestY - layout::kSceneryY, 0}, storeColour);
-  auto& chest = ChestObject(e, "Chest", battlefield.transform(), {layout::kChestX, chestY, 0}, {0.85f, 0.62f, 0.2f, 1});
+  auto& storeChest = ChestObject(e, crisp, "Store Chest", environment1.transform(),
+                                 {layout::kStoreChestLocalX, chestY - layout::kSceneryY, 0}, "scenery_store_chest");
+  auto& storeChest2 = ChestObject(e, crisp, "Store Chest 2", environment2.transform(),
+                                  {layout::kStoreChestLocalX, chestY - layout::kSceneryY, 0}, "scenery_store_chest");
+  auto& chest = ChestObject(e, crisp, "Chest", battlefield.transform(), {layout::kChestX, chestY, 0}, "scenery_chest");
 
   engine::Ref<GameManager> gameManager = e.CreateObject("GameManager").AddComponent<GameManager>();
   gameManager->SetEnvironment1(&environment1);

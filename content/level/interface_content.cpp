@@ -251,6 +251,16 @@ void BuildHud(engine::Engine& e, engine::Transform& root, UIManager& ui) {
   ui._coinText = AmountPill(e, "Coin", root, kTopLeft, {40, -62}, "coin", &coinIcon);
   ui._coinImage = coinIcon->GetComponent<engine::RectTransform>();
   ui._gemText = AmountPill(e, "Gem", root, kTopLeft, {370, -62}, "gem");
+  // What the counts gain or lose, just below the bar, over the sky.
+  auto changeText = [&](const char* name, float x, std::function<int()> amount, const engine::Color& gain) {
+    auto& o = Element(e, name, root, kTopLeft, {x, -290}, {260, 70});
+    Text(o, "", 56, gain);
+    o.AddComponent<CurrencyChangeText>(std::move(amount), gain, engine::Color{1.0f, 0.5f, 0.45f, 1.0f});
+  };
+  changeText("Coin Change", 190, [] { return GameManager::Instance() ? GameManager::Instance()->Coin() : 0; },
+             colours::kGold);
+  changeText("Gem Change", 520, [] { return GameManager::Instance() ? GameManager::Instance()->Gem() : 0; },
+             engine::Color{0.55f, 0.9f, 1.0f, 1.0f});
   CaptionedButton(e, "Pause Button", root, {1.0f, 1.0f}, {-86, -66}, {110, 110}, "pause", "", 0, OnUi<&UIManager::PauseGame>());
 
   ui._levelText = Text(Element(e, "Level", root, kTopLeft, {40, -170}, {240, 70}, {0.0f, 0.5f}), "Level 1", 54,

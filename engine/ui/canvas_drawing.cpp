@@ -59,7 +59,19 @@ void DrawLabel(CanvasPainter& painter, const TextLabel& label, const Rect& r, co
   // From the box's pixels to the element's units, then on as the element is drawn.
   Matrix4 boxToTarget = glm::translate(m, Vector3(r.min, 0.0f));
   boxToTarget = glm::scale(boxToTarget, Vector3(1.0f / pixelsPerUnit, 1.0f / pixelsPerUnit, 1.0f));
-  painter.Text(label.Text(), pixels, label.bold, box, boxToTarget, snap, Sprite::Pack(label.GetColor()));
+  const Color color = label.GetColor();
+  if (label.outline.a > 0.0f && color.a > 0.0f) {
+    // Eight copies in the ring's colour around the letters, under them.
+    Color ring = label.outline;
+    ring.a *= color.a;
+    const float width = std::max(1.0f, label.outlineWidth * static_cast<float>(pixels));
+    for (int i = 0; i < 8; ++i) {
+      const float a = static_cast<float>(i) * 0.785398163f;
+      const Matrix4 around = glm::translate(boxToTarget, Vector3(std::cos(a) * width, std::sin(a) * width, 0.0f));
+      painter.Text(label.Text(), pixels, label.bold, box, around, snap, Sprite::Pack(ring));
+    }
+  }
+  painter.Text(label.Text(), pixels, label.bold, box, boxToTarget, snap, Sprite::Pack(color));
 }
 
 void DrawBurst(CanvasPainter& painter, const UIParticleEmitter& emitter) {

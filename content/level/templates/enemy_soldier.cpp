@@ -38,6 +38,7 @@ void BuildEnemy(engine::SceneObject& root, const EnemyRow& row) {
   enemy.SetMoveSpeed(row.moveSpeed);
   enemy.SetAttackInterval(row.attackInterval);
   enemy.SetSounds(row.sounds.hit, row.sounds.death);
+  AddHealthChangeTexts(root, enemy, row.look.height, engine::Color::White());
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ void BuildPlayer(engine::SceneObject& root) {
   std::vector<std::vector<std::string>> throwSounds;
   for (const WeaponRow& weapon : Tables().weapons) throwSounds.push_back(weapon.throwSounds);
   player.SetThrowSounds(std::move(throwSounds));
+  AddHealthChangeTexts(root, player, kHeight, engine::Color{1.0f, 0.42f, 0.38f, 1.0f});
 }
 
 }  // namespace

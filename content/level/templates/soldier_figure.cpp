@@ -8,6 +8,7 @@
 
 #include "Concretes/Soldier.hpp"
 #include "draw_layers.hpp"
+#include "level/feedback_effects.hpp"
 #include "engine/core.hpp"
 #include "engine/math.hpp"
 #include "interface/ui_kit.hpp"
@@ -348,6 +349,10 @@ void AddSoldierBody(engine::SceneObject& root, SoldierParts& parts, float height
   parts.collider->SetTrigger(trigger);
   parts.collider->SetLayer(layer);
   parts.collider->SetOffset({0.0f, height * 0.45f});
+}
+
+void AddHealthChangeTexts(engine::SceneObject& root, Soldier& soldier, float height, const engine::Color& damage) {
+  root.AddComponent<HealthChangeTexts>(soldier, height + 0.3f, damage, engine::Color{0.45f, 1.0f, 0.45f, 1.0f});
 }
 
 void WireSoldier(Soldier& soldier, const SoldierParts& parts) {

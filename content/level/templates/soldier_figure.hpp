@@ -56,6 +56,9 @@ void AddSoldierBody(engine::SceneObject& root, SoldierParts& parts, float height
 // character and the enemies set alike.
 void WireSoldier(Soldier& soldier, const SoldierParts& parts);
 
+// The numbers of the soldier's damage and heals, rising from over its health bar.
+void AddHealthChangeTexts(engine::SceneObject& root, Soldier& soldier, float height, const engine::Color& damage);
+
 // A glow around the figure, hidden until shown (poison, lifesteal).
 engine::SceneObject& BuildGlow(engine::SceneObject& root, const char* name, float height, const engine::Color& colour);
 

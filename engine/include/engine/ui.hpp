@@ -202,6 +202,10 @@ class TextLabel : public Component {
   // Where the text would run out of its rectangle, it is drawn smaller until it fits.
   bool shrinkToFit = true;
   bool bold = true;
+  // A ring drawn round the letters (none while its alpha is 0), so the text reads
+  // over any background; its width is a share of the line height. It fades with the text.
+  Color outline{0, 0, 0, 0};
+  float outlineWidth = 0.07f;
 
  private:
   std::string text_;

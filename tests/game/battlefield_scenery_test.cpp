@@ -1,0 +1,145 @@
+// The battlefield's scenery on the real level: the layers behind the ground
+// follow its scroll by their shares through the leap-frog of the ground pieces,
+// always cover the screen, and every scenery picture is the one rendered for
+// the screen's size, drawn a texel to a pixel.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/camera.hpp"
+#include "level/level_layout.hpp"
+#include "level/scenery.hpp"
+#include "support/level_fixture.hpp"
+#include "support/played_level.hpp"
+
+namespace {
+
+using testing_support::LevelFixture;
+using testing_support::PlayedLevel;
+
+struct LayerCase {
+  const char* picture;
+  float share;  // of the ground's scroll
+};
+constexpr LayerCase kLayers[] = {{"scenery_sky", 0.06f}, {"scenery_hills", 0.25f}, {"scenery_tree_line", 0.55f}};
+// Half the width the level's camera shows at its 9:16 shape, and a little more.
+constexpr float kHalfView = 5.5f;
+
+std::vector<engine::SpriteRenderer*> Tiles(engine::Engine& e, const std::string& picture) {
+  std::vector<engine::SpriteRenderer*> tiles;
+  for (int i = 0; i < 3; ++i) {
+    engine::SceneObject* tile = e.Find(picture + " " + std::to_string(i)).Get();
+    if (tile) tiles.push_back(tile->GetComponent<engine::SpriteRenderer>().Get());
+  }
+  return tiles;
+}
+
+float WorldWidth(const engine::SpriteRenderer& r) {
+  return static_cast<float>(r.sprite->width) / r.sprite->pixelsPerUnit;
+}
+
+// The tiles lie edge to edge and reach past both sides of the view.
+void ExpectCoversTheView(const std::vector<engine::SpriteRenderer*>& tiles, const std::string& what) {
+  std::vector<std::pair<float, float>> spans;
+  for (const engine::SpriteRenderer* t : tiles) {
+    const float x = t->transform().Position().x, half = 0.5f * WorldWidth(*t);
+    spans.push_back({x - half, x + half});
+  }
+  std::sort(spans.begin(), spans.end());
+  EXPECT_LE(spans.front().first, -kHalfView) << what;
+  EXPECT_GE(spans.back().second, kHalfView) << what;
+  for (size_t i = 1; i < spans.size(); ++i) EXPECT_NEAR(spans[i].first, spans[i - 1].second, 1e-3f) << what;
+}
+
+TEST(BattlefieldSceneryTest, FarLayersFollowTheGroundByTheirSharesThroughTheLeapFrog) {
+  LevelFixture level;
+  level.Start();
+  level.Step(2);
+  engine::Engine& e = level.Engine();
+  auto* parallax = e.FindObjectOfType<content::ParallaxScenery>().Get();
+  ASSERT_NE(parallax, nullptr);
+  std::vector<std::vector<engine::SpriteRenderer*>> layers;
+  std::vector<float> lastX;
+  for (const LayerCase& c : kLayers) {
+    layers.push_back(Tiles(e, c.picture));
+    ASSERT_EQ(layers.back().size(), 3u) << c.picture;
+    lastX.push_back(layers.back()[1]->transform().Position().x);
+  }
+  std::vector<float> moved(std::size(kLayers), 0.0f);
+  float groundLast = level.Game().Environment1()->transform().Position().x;
+  float groundMoved = 0.0f;
+  int jumps = 0;
+
+  int frames = 0;
+  auto watch = [&] {
+    const float g = level.Game().Environment1()->transform().Position().x;
+    float step = g - groundLast;
+    groundLast = g;
+    // A jump two lengths ahead, in the frame that ends a move.
+    if (step > 20.0f) {
+      step -= 40.0f;
+      ++jumps;
+    }
+    groundMoved += step;
+    for (size_t i = 0; i < layers.size(); ++i) {
+      const float x = layers[i][1]->transform().Position().x;
+      float layerStep = x - lastX[i];
+      lastX[i] = x;
+      // The middle tile wraps round by one tile's width; that is not a move.
+      const float w = WorldWidth(*layers[i][1]);
+      if (layerStep > 0.5f * w) layerStep -= w;
+      if (layerStep < -0.5f * w) layerStep += w;
+      EXPECT_LE(layerStep, 1e-4f) << kLayers[i].picture << " never moves back";
+      moved[i] += layerStep;
+      ExpectCoversTheView(layers[i], kLayers[i].picture);
+    }
+  };
+  auto stepThroughMove = [&] {
+    for (int i = 0; i < 600 && level.Game().IsEnvironmentMoving(); ++i, ++frames) {
+      level.Step(1);
+      watch();
+    }
+  };
+  // Two wave intervals: four moves, in which the first ground piece jumps once.
+  for (int wave = 0; wave < 2; ++wave) {
+    ASSERT_TRUE(level.ClearWave());
+    stepThroughMove();
+    level.LeaveChest();
+    stepThroughMove();
+  }
+  EXPECT_GT(frames, 4 * 140) << "four moves of 2.5 s were seen frame by frame";
+  EXPECT_NEAR(groundMoved, -40.0f, 0.01f);
+  EXPECT_EQ(jumps, 1) << "the first piece leap-frogged once";
+  EXPECT_NEAR(parallax->Travelled(), -40.0f, 0.01f);
+  for (size_t i = 0; i < layers.size(); ++i)
+    EXPECT_NEAR(moved[i], -40.0f * kLayers[i].share, 0.01f) << kLayers[i].picture;
+}
+
+TEST(BattlefieldSceneryTest, EveryPictureIsTheOneRenderedForTheScreenDrawnATexelToAPixel) {
+  PlayedLevel play;
+  play.SetWindowSize(540, 960);
+  play.Launch();
+  auto* crisp = play.Engine().FindObjectOfType<content::CrispScenery>().Get();
+  ASSERT_NE(crisp, nullptr);
+  const std::vector<engine::SpriteRenderer*> renderers = crisp->Renderers();
+  ASSERT_GE(renderers.size(), 2u * 2u + 3u * 3u) << "the ground tiles of both pieces and the three far layers";
+
+  // Before and after the window changes size mid-level, and back.
+  for (const int height : {960, 1920, 960}) {
+    play.SetWindowSize(height * 9 / 16, height);
+    play.Step(1);
+    const float pixelsPerUnit = static_cast<float>(height) / (2.0f * content::level_layout::kCameraHalfHeight);
+    for (const engine::SpriteRenderer* r : renderers) {
+      ASSERT_TRUE(r->sprite) << r->sceneObject().Name();
+      EXPECT_NEAR(r->sprite->pixelsPerUnit / pixelsPerUnit, 1.0f, 0.005f)
+          << r->sceneObject().Name() << " at " << height << " pixels high";
+      EXPECT_EQ(r->transform().LocalScale(), engine::Vector3(1, 1, 1)) << r->sceneObject().Name();
+    }
+  }
+}
+
+}  // namespace
