@@ -63,7 +63,9 @@ TEST(GearStepFeedback, AStepThatReachesAGearSparksAtTheContactAndAGearNothingTur
   // Each spark is brief: it is out well before the next step.
   EXPECT_LE(litFrames, sparks * static_cast<int>(content::GearStepSpark::kDuration * 60.0f + 1.5f));
   f.Step(30);
-  if (!chained.spark->IsSparking()) EXPECT_FALSE(chained.picture->ActiveSelf());
+  if (!chained.spark->IsSparking()) {
+    EXPECT_FALSE(chained.picture->ActiveSelf());
+  }
 }
 
 TEST(GearStepFeedback, GearsSteppingTogetherShareOneClickAndASingleStepClicksEveryTime) {
