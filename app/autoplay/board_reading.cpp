@@ -55,15 +55,15 @@ BoardReading::BoardReading(const json& board, int levelIndex) {
   Walk(levelIndex);
 }
 
-std::vector<int> BoardReading::Neighbours(int cell) const {
+BoardReading::Around BoardReading::Neighbours(int cell) const {
   // The walk's order: up, down, left, right.
-  std::vector<int> out;
+  Around out;
   const int row = cell / columns_;
   const int column = cell % columns_;
-  if (row > 0) out.push_back(cell - columns_);
-  if (row + 1 < rows_) out.push_back(cell + columns_);
-  if (column > 0) out.push_back(cell - 1);
-  if (column + 1 < columns_) out.push_back(cell + 1);
+  if (row > 0) out.cells[out.count++] = cell - columns_;
+  if (row + 1 < rows_) out.cells[out.count++] = cell + columns_;
+  if (column > 0) out.cells[out.count++] = cell - 1;
+  if (column + 1 < columns_) out.cells[out.count++] = cell + 1;
   return out;
 }
 
@@ -96,11 +96,16 @@ bool BoardReading::TouchesConnected(int cell) const {
 
 std::vector<int> BoardReading::FreeCellsByPreference() const {
   std::vector<int> free;
+  // Whether each cell touches the chain, read once rather than at every comparison.
+  std::vector<char> touches(cells_.size(), 0);
   for (int cell = 0; cell < static_cast<int>(cells_.size()); ++cell)
-    if (!Occupied(cell)) free.push_back(cell);
-  std::stable_sort(free.begin(), free.end(), [this](int a, int b) {
-    const bool ta = TouchesConnected(a);
-    const bool tb = TouchesConnected(b);
+    if (!Occupied(cell)) {
+      free.push_back(cell);
+      touches[static_cast<size_t>(cell)] = TouchesConnected(cell) ? 1 : 0;
+    }
+  std::stable_sort(free.begin(), free.end(), [&](int a, int b) {
+    const bool ta = touches[static_cast<size_t>(a)] != 0;
+    const bool tb = touches[static_cast<size_t>(b)] != 0;
     if (ta != tb) return ta;
     return DistanceToDriver(a) < DistanceToDriver(b);
   });

@@ -68,7 +68,14 @@ class BoardReading {
   std::string Signature() const;
 
  private:
-  std::vector<int> Neighbours(int cell) const;
+  // At most four cells, in the walk's order; no list is made for them.
+  struct Around {
+    int cells[4];
+    int count = 0;
+    const int* begin() const { return cells; }
+    const int* end() const { return cells + count; }
+  };
+  Around Neighbours(int cell) const;
   void Walk(int levelIndex);
   bool TouchesConnected(int cell) const;
 

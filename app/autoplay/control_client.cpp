@@ -18,9 +18,18 @@ std::string ControlClient::Send(const std::string& line) {
   return answer;
 }
 
-nlohmann::json ControlClient::Ask(const nlohmann::json& request) { return nlohmann::json::parse(Send(request.dump())); }
+nlohmann::json ControlClient::Ask(const nlohmann::json& request) {
+  // A recording keeps the lines as sent and answered; otherwise the session's
+  // answer is taken as it is, not written out as text to be read back.
+  if (recording_.IsOpen()) return nlohmann::json::parse(Send(request.dump()));
+  ++requests_;
+  return session_.Answer(request);
+}
 
-void ControlClient::DropEvents() { Send(R"({"cmd":"events"})"); }
+void ControlClient::DropEvents() {
+  if (recording_.IsOpen()) Send(R"({"cmd":"events"})");
+  else Ask({{"cmd", "events"}});
+}
 
 void ControlClient::FinishRecording() {
   if (recording_.IsOpen() && !recording_.Close())

@@ -4,6 +4,7 @@
 // a won or lost level.
 
 #include <memory>
+#include <optional>
 
 #include "Concretes/EnemySpawner.hpp"
 #include "Concretes/GameManager.hpp"
@@ -46,13 +47,20 @@ class GamePart : public ObserverPart {
     gearsTurning_ = true;
     playerDied_ = false;
     levelReported_ = false;
+    spawnsLookedAt_.reset();
     const GameManager* game = GameManager::Instance();
     levelAtLoad_ = game ? game->LevelIndex() : 0;
   }
 
   void AfterFrame(engine::Engine& /*engine*/, Observer& observer) override {
     EventLog& events = observer.Events();
-    if (EnemySpawner* spawner = EnemySpawner::Instance()) ReportSpawned(*spawner, observer);
+    // A new enemy is a new child of the spawner: with no object moved under
+    // another since the last look, there is nothing new to report.
+    const uint64_t hierarchy = engine::Transform::HierarchyClock();
+    if (spawnsLookedAt_ != hierarchy) {
+      if (EnemySpawner* spawner = EnemySpawner::Instance()) ReportSpawned(*spawner, observer);
+      spawnsLookedAt_ = hierarchy;
+    }
     const GameManager* game = GameManager::Instance();
     if (game && !levelReported_) {
       if (game->LevelIndex() > levelAtLoad_) {
@@ -162,6 +170,7 @@ class GamePart : public ObserverPart {
   bool gearsTurning_ = true;
   bool playerDied_ = false;
   bool levelReported_ = false;
+  std::optional<uint64_t> spawnsLookedAt_;  // the hierarchy clock at the last look
   int32_t levelAtLoad_ = 0;
 };
 

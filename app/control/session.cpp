@@ -101,14 +101,20 @@ std::string Session::TooLongAnswer() {
 }
 
 std::string Session::Handle(const std::string& line) {
+  // The reader would skip a byte-order mark; a request line never has one.
+  if (std::string_view(line).starts_with(kByteOrderMark))
+    return AnswerText(json{{"ok", false}, {"error", "request starts with a byte-order mark"}});
+  std::string why;
+  const std::optional<json> parsed = ParseStrictJson(line, why);
+  if (!parsed)
+    return AnswerText(json{{"ok", false},
+                           {"error", why == "not JSON" ? "request is not JSON" : "request is not JSON that can be read: " + why}});
+  return AnswerText(Answer(*parsed));
+}
+
+json Session::Answer(const json& request) {
   json answer;
   try {
-    // The reader would skip a byte-order mark; a request line never has one.
-    if (std::string_view(line).starts_with(kByteOrderMark)) throw BadRequest("request starts with a byte-order mark");
-    std::string why;
-    const std::optional<json> parsed = ParseStrictJson(line, why);
-    if (!parsed) throw BadRequest(why == "not JSON" ? "request is not JSON" : "request is not JSON that can be read: " + why);
-    const json& request = *parsed;
     if (!request.is_object()) throw BadRequest("request is not a JSON object");
     const auto cmd = request.find("cmd");
     if (cmd == request.end()) throw BadRequest("request has no \"cmd\" field");
@@ -140,7 +146,7 @@ std::string Session::Handle(const std::string& line) {
   } catch (const json::exception& bad) {
     answer = json{{"ok", false}, {"error", std::string("request could not be read: ") + bad.what()}};
   }
-  return AnswerText(answer);
+  return answer;
 }
 
 void Session::RunFrame() {

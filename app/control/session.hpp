@@ -48,6 +48,10 @@ class Session {
 
   // Answers one request line (without its newline).
   std::string Handle(const std::string& line);
+  // Answers a request already read (an object), as the value whose text Handle
+  // would give: for a client in the same process, which would only read that
+  // text back.
+  nlohmann::json Answer(const nlohmann::json& request);
   // The answer to a line that was too long to read.
   static std::string TooLongAnswer();
   // True once a `quit` has been answered.

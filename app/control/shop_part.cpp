@@ -4,8 +4,8 @@
 // (slot: the store slot, price: what was paid), noticed after each frame from
 // the board's and the store slots' own counters.
 
-#include <map>
 #include <string>
+#include <vector>
 
 #include "Concretes/Slot.hpp"
 #include "Concretes/SlotManager.hpp"
@@ -32,11 +32,14 @@ class ShopPart : public ObserverPart {
       observer.Events().Add("gear_bought", {{"price", board->LastBoughtGearPrice()},
                                             {"place", "bottom:" + std::to_string(board->LastBoughtGearSlot())}});
     }
-    for (const Slot* slot : board->GearStoreSlots()) {
-      uint32_t& seen = sold_[PlaceName(*board, slot)];
-      if (slot->SoldCount() != seen)
-        observer.Events().Add("store_taken", {{"slot", PlaceName(*board, slot)}, {"price", slot->GearPrice()}});
-      seen = slot->SoldCount();
+    // A store slot's place is its index among the store's slots ("store:<i>").
+    const std::vector<Slot*> store = board->GearStoreSlots();
+    if (sold_.size() < store.size()) sold_.resize(store.size(), 0);
+    for (size_t i = 0; i < store.size(); ++i) {
+      uint32_t& seen = sold_[i];
+      if (store[i]->SoldCount() != seen)
+        observer.Events().Add("store_taken", {{"slot", "store:" + std::to_string(i)}, {"price", store[i]->GearPrice()}});
+      seen = store[i]->SoldCount();
     }
   }
 
@@ -50,7 +53,7 @@ class ShopPart : public ObserverPart {
 
  private:
   int32_t bought_ = 0;
-  std::map<std::string, uint32_t> sold_;
+  std::vector<uint32_t> sold_;  // by store place
 };
 
 }  // namespace

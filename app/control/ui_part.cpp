@@ -1,6 +1,7 @@
 // The snapshot's "ui" key (the exact texts on screen, which panels show, the
 // offered cards) and the events it notices: a panel shown or hidden, a card taken.
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -28,17 +29,18 @@ bool Shown(const engine::Ref<engine::SceneObject>& o) { return Shown(o.Get()); }
 class UiPart : public ObserverPart {
  public:
   void SceneLoaded(engine::Engine& /*engine*/, Observer& /*observer*/) override {
-    panels_.clear();
+    panels_.fill(false);
     upgradeCounts_.clear();
   }
 
   void AfterFrame(engine::Engine& engine, Observer& observer) override {
     UIManager* ui = UIManager::Instance();
     if (!ui) return;
-    for (const auto& [name, shown] : Panels(engine, *ui)) {
-      auto [it, added] = panels_.try_emplace(name, false);
-      if (it->second != shown) observer.Events().Add("panel", {{"panel", name}, {"shown", shown}});
-      it->second = shown;
+    const Panel panels = Panels(engine, *ui);
+    for (size_t i = 0; i < panels.size(); ++i) {
+      if (panels_[i] != panels[i].shown)
+        observer.Events().Add("panel", {{"panel", panels[i].name}, {"shown", panels[i].shown}});
+      panels_[i] = panels[i].shown;
     }
     for (auto& ref : ui->_roguelikeCards) {
       RoguelikeCard* card = ref.Get();
@@ -93,7 +95,14 @@ class UiPart : public ObserverPart {
   }
 
  private:
-  static std::map<std::string, bool> Panels(engine::Engine& /*engine*/, UIManager& ui) {
+  struct PanelShown {
+    const char* name;
+    bool shown;
+  };
+  // In the order of their names, the order their events have always come in.
+  using Panel = std::array<PanelShown, 8>;
+
+  static Panel Panels(engine::Engine& /*engine*/, UIManager& ui) {
     // The hints as the tutorial holds them: no search of the scene by name every frame.
     bool hint = false;
     if (const TutorialManager* tutorial = TutorialManager::Instance())
@@ -101,17 +110,17 @@ class UiPart : public ObserverPart {
                                 &tutorial->_mergeTutorial, &tutorial->_gearStoreTutorial})
         hint = hint || Shown(*shown);
     const SlotManager* board = SlotManager::Instance();
-    return {{"pause", Shown(ui._pausePanel)},
-            {"win", Shown(ui._winPanel)},
-            {"lose", Shown(ui._losePanel)},
-            {"cards", Shown(ui._roguelikeCardPanel)},
-            {"store", board && Shown(board->GearStore())},
-            {"chestIndicator", Shown(ui._chestUI)},
-            {"storeIndicator", Shown(ui._storeChestUI)},
-            {"tutorialHint", hint}};
+    return {{{"cards", Shown(ui._roguelikeCardPanel)},
+             {"chestIndicator", Shown(ui._chestUI)},
+             {"lose", Shown(ui._losePanel)},
+             {"pause", Shown(ui._pausePanel)},
+             {"store", board && Shown(board->GearStore())},
+             {"storeIndicator", Shown(ui._storeChestUI)},
+             {"tutorialHint", hint},
+             {"win", Shown(ui._winPanel)}}};
   }
 
-  std::map<std::string, bool> panels_;
+  std::array<bool, 8> panels_{};  // as last seen, by the order of Panels
   std::map<const RoguelikeCard*, int32_t> upgradeCounts_;
 };
 

@@ -9,7 +9,8 @@ namespace content::ui_kit {
 std::shared_ptr<engine::Sprite> Art(const std::string& name) {
   static std::map<std::string, std::shared_ptr<engine::Sprite>> loaded;
   auto& sprite = loaded[name];
-  if (!sprite) sprite = engine::Sprite::LoadPng(std::string(GEARSIEGE_ART_DIR) + "/" + name + ".png");
+  // Decoded when first drawn: headless runs decode none.
+  if (!sprite) sprite = engine::Sprite::OpenPng(std::string(GEARSIEGE_ART_DIR) + "/" + name + ".png");
   return sprite;
 }
 

@@ -25,48 +25,70 @@ float Oscillator(AudioClip::Wave wave, double phase, uint32_t& noise) {
 int16_t ToSample(float v) {
   return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
 }
+
+std::atomic<uint64_t> g_rendered{0};
+constexpr int kToneRate = 44100;
 }  // namespace
+
+AudioClip::AudioClip(std::string name, int sampleRate, std::vector<int16_t> samples)
+    : name(std::move(name)), sampleRate(sampleRate), frames_(samples.size()), samples_(std::move(samples)) {
+  ready_.store(true, std::memory_order_release);
+}
+
+AudioClip::AudioClip(std::string name, int sampleRate, size_t frames, Render render)
+    : name(std::move(name)), sampleRate(sampleRate), frames_(frames), render_(std::move(render)) {}
+
+const std::vector<int16_t>& AudioClip::Samples() const {
+  if (Ready()) return samples_;
+  std::call_once(made_, [this] {
+    samples_ = render_();
+    samples_.resize(frames_);  // the length told at the start holds, whatever the maker gave
+    render_ = nullptr;         // what it held (a whole sound in floating point) goes now
+    g_rendered.fetch_add(1, std::memory_order_relaxed);
+    ready_.store(true, std::memory_order_release);
+  });
+  return samples_;
+}
+
+uint64_t AudioClip::RenderedCount() { return g_rendered.load(std::memory_order_relaxed); }
 
 std::shared_ptr<AudioClip> AudioClip::Tone(std::string name, Wave wave, float startHz, float endHz,
                                            float seconds, float volume) {
-  auto clip = std::make_shared<AudioClip>();
-  clip->name = std::move(name);
-  const size_t n = static_cast<size_t>(std::max(seconds, 0.0f) * static_cast<float>(clip->sampleRate));
-  clip->samples.resize(n);
+  const size_t n = static_cast<size_t>(std::max(seconds, 0.0f) * static_cast<float>(kToneRate));
+  std::vector<int16_t> samples(n);
   double phase = 0.0;
   uint32_t noise = 12345u;
-  const double attack = 0.005 * clip->sampleRate;
+  const double attack = 0.005 * kToneRate;
   for (size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / static_cast<double>(n);
     const double hz = startHz + (endHz - startHz) * t;
-    phase += hz / clip->sampleRate;
+    phase += hz / kToneRate;
     const double envelope = std::min(1.0, static_cast<double>(i) / attack) * (1.0 - t) * (1.0 - t);
-    clip->samples[i] = ToSample(static_cast<float>(Oscillator(wave, phase, noise) * envelope * volume));
+    samples[i] = ToSample(static_cast<float>(Oscillator(wave, phase, noise) * envelope * volume));
   }
-  return clip;
+  return std::make_shared<AudioClip>(std::move(name), kToneRate, std::move(samples));
 }
 
 std::shared_ptr<AudioClip> AudioClip::Melody(std::string name, const std::vector<float>& notes,
                                              float noteSeconds, float volume) {
-  auto clip = std::make_shared<AudioClip>();
-  clip->name = std::move(name);
-  const size_t perNote = static_cast<size_t>(noteSeconds * static_cast<float>(clip->sampleRate));
-  clip->samples.reserve(perNote * notes.size());
+  const size_t perNote = static_cast<size_t>(noteSeconds * static_cast<float>(kToneRate));
+  std::vector<int16_t> samples;
+  samples.reserve(perNote * notes.size());
   uint32_t noise = 1u;
   for (float hz : notes) {
     double phase = 0.0;
     for (size_t i = 0; i < perNote; ++i) {
       const double t = static_cast<double>(i) / static_cast<double>(perNote);
-      phase += hz / clip->sampleRate;
+      phase += hz / kToneRate;
       const double envelope = hz > 0 ? std::min(1.0, t * 40.0) * (1.0 - t) : 0.0;
-      clip->samples.push_back(
-          ToSample(static_cast<float>(Oscillator(Wave::Triangle, phase, noise) * envelope * volume)));
+      samples.push_back(ToSample(static_cast<float>(Oscillator(Wave::Triangle, phase, noise) * envelope * volume)));
     }
   }
-  return clip;
+  return std::make_shared<AudioClip>(std::move(name), kToneRate, std::move(samples));
 }
 
 std::vector<uint8_t> AudioClip::WavBytes() const {
+  const std::vector<int16_t>& samples = Samples();
   std::vector<uint8_t> out;
   const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
   out.reserve(44 + dataBytes);

@@ -96,8 +96,9 @@ float WindowedLoudness(const std::vector<float>& samples, int sampleRate, double
 }
 
 std::vector<float> ClipSamples(const AudioClip& clip, float volume) {
-  std::vector<float> samples(clip.samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(clip.samples[i]) / 32767.0f * volume;
+  const std::vector<int16_t>& made = clip.Samples();
+  std::vector<float> samples(made.size());
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(made[i]) / 32767.0f * volume;
   return samples;
 }
 
@@ -122,25 +123,26 @@ float Envelope::At(float t) const {
   return 0.0f;
 }
 
-Sound::Sound(float seconds, int sampleRate)
-    : sampleRate_(sampleRate), samples_(static_cast<size_t>(std::max(seconds, 0.0f) * static_cast<float>(sampleRate))) {}
+namespace {
 
-void Sound::Add(const Layer& layer, float pitch) {
+int16_t ToSample(float v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
+
+void AddLayer(std::vector<float>& samples, int sampleRate, const Layer& layer, float pitch) {
   const float length = layer.envelope.Length();
-  const auto first = static_cast<size_t>(std::max(layer.at, 0.0f) * static_cast<float>(sampleRate_));
-  const auto count = static_cast<size_t>(length * static_cast<float>(sampleRate_));
+  const auto first = static_cast<size_t>(std::max(layer.at, 0.0f) * static_cast<float>(sampleRate));
+  const auto count = static_cast<size_t>(length * static_cast<float>(sampleRate));
   const double startHz = layer.startHz * pitch, endHz = layer.endHz * pitch;
   const double glide = startHz > 0.0 && endHz > 0.0 ? std::log(endHz / startHz) : 0.0;
-  const float lowA = layer.lowPassHz > 0.0f ? OnePole(layer.lowPassHz * pitch, sampleRate_) : 1.0f;
-  const float highA = layer.highPassHz > 0.0f ? OnePole(layer.highPassHz * pitch, sampleRate_) : 0.0f;
+  const float lowA = layer.lowPassHz > 0.0f ? OnePole(layer.lowPassHz * pitch, sampleRate) : 1.0f;
+  const float highA = layer.highPassHz > 0.0f ? OnePole(layer.highPassHz * pitch, sampleRate) : 0.0f;
   uint32_t noise = 0x9e3779b9u ^ static_cast<uint32_t>(first * 2654435761u) ^ static_cast<uint32_t>(startHz);
   double phase = 0.0;
   float low1 = 0.0f, low2 = 0.0f, highState = 0.0f;
-  for (size_t i = 0; i < count && first + i < samples_.size(); ++i) {
-    const double t = static_cast<double>(i) / sampleRate_;
+  for (size_t i = 0; i < count && first + i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / sampleRate;
     double hz = startHz * std::exp(glide * (length > 0.0f ? t / length : 0.0));
     if (layer.vibratoDepth > 0.0f) hz *= 1.0 + layer.vibratoDepth * Sine(layer.vibratoHz * t);
-    phase += hz / sampleRate_;
+    phase += hz / sampleRate;
     float v = Oscillate(layer.shape, phase, noise);
     low1 += lowA * (v - low1);
     low2 += lowA * (low1 - low2);
@@ -149,40 +151,61 @@ void Sound::Add(const Layer& layer, float pitch) {
       highState += highA * (v - highState);
       v -= highState;
     }
-    samples_[first + i] += v * layer.envelope.At(static_cast<float>(t)) * layer.gain;
+    samples[first + i] += v * layer.envelope.At(static_cast<float>(t)) * layer.gain;
   }
 }
 
+void ScaleAll(std::vector<float>& samples, float gain) {
+  for (float& s : samples) s *= gain;
+}
+
+}  // namespace
+
+Sound::Sound(float seconds, int sampleRate)
+    : sampleRate_(sampleRate), frames_(static_cast<size_t>(std::max(seconds, 0.0f) * static_cast<float>(sampleRate))) {}
+
+void Sound::Add(const Layer& layer, float pitch) { steps_.emplace_back(AddStep{layer, pitch}); }
+
 void Sound::Mix(const Sound& other, float at, float gain) {
-  const auto first = static_cast<size_t>(std::max(at, 0.0f) * static_cast<float>(sampleRate_));
-  for (size_t i = 0; i < other.samples_.size() && first + i < samples_.size(); ++i)
-    samples_[first + i] += other.samples_[i] * gain;
+  steps_.emplace_back(MixStep{std::make_shared<const Sound>(other), at, gain});
 }
 
-void Sound::SetLoudness(float lufs, float windowSeconds) {
-  const float now = Loudness(samples_, sampleRate_, windowSeconds);
-  if (now <= -70.0f) return;
-  Scale(std::pow(10.0f, (lufs - now) / 20.0f));
-}
+void Sound::SetLoudness(float lufs, float windowSeconds) { steps_.emplace_back(LoudnessStep{lufs, windowSeconds}); }
 
-void Sound::Scale(float gain) {
-  for (float& s : samples_) s *= gain;
+void Sound::Scale(float gain) { steps_.emplace_back(ScaleStep{gain}); }
+
+std::vector<float> Sound::Samples() const {
+  std::vector<float> samples(frames_);
+  for (const Step& step : steps_) {
+    if (const auto* add = std::get_if<AddStep>(&step)) {
+      AddLayer(samples, sampleRate_, add->layer, add->pitch);
+    } else if (const auto* mix = std::get_if<MixStep>(&step)) {
+      const std::vector<float> other = mix->other->Samples();
+      const auto first = static_cast<size_t>(std::max(mix->at, 0.0f) * static_cast<float>(sampleRate_));
+      for (size_t i = 0; i < other.size() && first + i < samples.size(); ++i) samples[first + i] += other[i] * mix->gain;
+    } else if (const auto* loudness = std::get_if<LoudnessStep>(&step)) {
+      const float now = Loudness(samples, sampleRate_, loudness->windowSeconds);
+      if (now > -70.0f) ScaleAll(samples, std::pow(10.0f, (loudness->lufs - now) / 20.0f));
+    } else {
+      ScaleAll(samples, std::get<ScaleStep>(step).gain);
+    }
+  }
+  return samples;
 }
 
 float Sound::Peak() const {
   float peak = 0.0f;
-  for (float s : samples_) peak = std::max(peak, std::abs(s));
+  for (float s : Samples()) peak = std::max(peak, std::abs(s));
   return peak;
 }
 
 std::shared_ptr<AudioClip> Sound::ToClip(std::string name) const {
-  auto clip = std::make_shared<AudioClip>();
-  clip->name = std::move(name);
-  clip->sampleRate = sampleRate_;
-  clip->samples.resize(samples_.size());
-  for (size_t i = 0; i < samples_.size(); ++i)
-    clip->samples[i] = static_cast<int16_t>(std::lround(std::clamp(samples_[i], -1.0f, 1.0f) * 32767.0f));
-  return clip;
+  return std::make_shared<AudioClip>(std::move(name), sampleRate_, frames_, [sound = *this] {
+    const std::vector<float> samples = sound.Samples();
+    std::vector<int16_t> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) out[i] = ToSample(samples[i]);
+    return out;
+  });
 }
 
 float MomentaryLoudness(const std::vector<float>& samples, int sampleRate) {

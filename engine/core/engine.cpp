@@ -395,12 +395,16 @@ void Engine::DestroyObjectNow(SceneObject& object) {
 void Engine::Unregister(SceneObject& object) {
   // The subtree is freed children first, so any child still listed here went
   // under this object during its destruction: it is set free, not freed.
-  for (Transform* child : object.transform().children_) child->parent_ = nullptr;
+  for (Transform* child : object.transform().children_) {
+    child->parent_ = nullptr;
+    child->Changed();  // its world placement is its own now
+  }
   object.transform().children_.clear();
   if (Transform* p = object.transform().parent_) {
     auto& s = p->children_;
     s.erase(std::remove(s.begin(), s.end(), &object.transform()), s.end());
     object.transform().parent_ = nullptr;
+    object.transform().Changed();
   }
   object.MarkDead();
   const size_t index = object.registryIndex_;

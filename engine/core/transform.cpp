@@ -17,9 +17,13 @@ Matrix4 Transform::LocalMatrix() const {
 }
 
 Matrix4 Transform::LocalToWorldMatrix() const {
-  Matrix4 m = LocalMatrix();
-  for (const Transform* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
-  return m;
+  const uint64_t stamp = WorldChangeStamp();
+  if (stamp == worldStamp_) return world_;
+  // From the parent's own (cached) placement: the children of one moving
+  // object share the walk up its chain.
+  world_ = parent_ ? parent_->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+  worldStamp_ = stamp;
+  return world_;
 }
 
 Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
@@ -115,6 +119,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     localScale_ = Vector3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
                           parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
                           parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+    Changed();
   }
   owner_.engine().DestroyMarkChanged(owner_);
   owner_.engine().HierarchyActiveChanged(owner_);

@@ -11,26 +11,51 @@
 
 namespace engine {
 
-std::shared_ptr<Sprite> Sprite::LoadPng(const std::string& path, float pixelsPerUnit) {
+std::shared_ptr<Sprite> Sprite::OpenPng(const std::string& path, float pixelsPerUnit) {
+  // The header alone: the size, no pixels.
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) {
     Log::Error("Cannot read the picture '" + path + "': " + image.message);
     return nullptr;
   }
-  image.format = PNG_FORMAT_RGBA;
+  png_image_free(&image);
   auto s = std::make_shared<Sprite>();
   s->name = path;
   s->width = static_cast<int>(image.width);
   s->height = static_cast<int>(image.height);
   s->pixelsPerUnit = pixelsPerUnit;
-  s->pixels.resize(static_cast<size_t>(s->width) * static_cast<size_t>(s->height));
-  if (!png_image_finish_read(&image, nullptr, s->pixels.data(), 0, nullptr)) {
+  s->undecodedPath_ = path;
+  return s;
+}
+
+std::shared_ptr<Sprite> Sprite::LoadPng(const std::string& path, float pixelsPerUnit) {
+  auto s = OpenPng(path, pixelsPerUnit);
+  if (!s || s->Pixels().empty()) return nullptr;
+  return s;
+}
+
+bool Sprite::DecodePng(const std::string& path, int width, int height, std::vector<uint32_t>& pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    Log::Error("Cannot read the picture '" + path + "': " + image.message);
+    return false;
+  }
+  if (static_cast<int>(image.width) != width || static_cast<int>(image.height) != height) {
+    Log::Error("The picture '" + path + "' changed its size since it was opened");
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
     Log::Error("Cannot decode the picture '" + path + "': " + image.message);
     png_image_free(&image);
-    return nullptr;
+    pixels.clear();
+    return false;
   }
-  return s;
+  return true;
 }
 
 bool Sprite::SavePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {

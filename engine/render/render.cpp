@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
@@ -228,6 +229,15 @@ std::shared_ptr<const Mesh> Mesh::Quad(float width, float height) {
 }
 
 // --- sprites -------------------------------------------------------------------
+
+const std::vector<uint32_t>& Sprite::Pixels() const {
+  if (!undecodedPath_.empty()) {
+    // Once, whatever comes of it: a picture that cannot be decoded is not tried every frame.
+    const std::string path = std::exchange(undecodedPath_, std::string());
+    DecodePng(path, width, height, pixels);
+  }
+  return pixels;
+}
 
 uint64_t Sprite::NextId() {
   static uint64_t next = 1;

@@ -105,12 +105,14 @@ const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const 
 const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
   const uint64_t key = sprite.id & ~(1ull << 63);
   if (const AtlasRegion* found = Find(key)) return found;
+  // A picture opened from a file is decoded here, the first time it is drawn.
+  const std::vector<uint32_t>& pixels = sprite.Pixels();
   if (sprite.width <= 0 || sprite.height <= 0 ||
-      sprite.pixels.size() < static_cast<size_t>(sprite.width) * static_cast<size_t>(sprite.height))
+      pixels.size() < static_cast<size_t>(sprite.width) * static_cast<size_t>(sprite.height))
     return nullptr;
   const int limit = kPageSize - 2 * kPad;
   if (sprite.width <= limit && sprite.height <= limit)
-    return Add(key, sprite.width, sprite.height, sprite.pixels.data());
+    return Add(key, sprite.width, sprite.height, pixels.data());
   // Too large for a page: shrink by averaging, keeping the proportions.
   const float shrink = static_cast<float>(limit) / static_cast<float>(std::max(sprite.width, sprite.height));
   const int w = std::max(1, static_cast<int>(static_cast<float>(sprite.width) * shrink));
@@ -123,7 +125,7 @@ const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
       uint32_t sum[4] = {0, 0, 0, 0};
       for (int sy = y0; sy < y1; ++sy)
         for (int sx = x0; sx < x1; ++sx) {
-          const uint32_t p = sprite.pixels[static_cast<size_t>(sy) * static_cast<size_t>(sprite.width) + static_cast<size_t>(sx)];
+          const uint32_t p = pixels[static_cast<size_t>(sy) * static_cast<size_t>(sprite.width) + static_cast<size_t>(sx)];
           for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xffu;
         }
       const uint32_t n = static_cast<uint32_t>((x1 - x0) * (y1 - y0));

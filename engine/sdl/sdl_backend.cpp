@@ -12,6 +12,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/camera.hpp"
+#include "engine/clip_preparer.hpp"
 #include "engine/engine.hpp"
 #include "engine/gl_renderer.hpp"
 #include "engine/log.hpp"
@@ -160,6 +161,7 @@ class SdlBackend : public Backend {
   void Shutdown() {
     if (engine_ && hook_) engine_->RemoveStageHook(hook_);
     hook_ = 0;
+    preparer_.reset();
     if (audioStarted_) {
       Mix_HaltChannel(-1);
       for (auto& [clip, chunk] : chunks_) Mix_FreeChunk(chunk.second);
@@ -197,6 +199,7 @@ class SdlBackend : public Backend {
     }
     Mix_AllocateChannels(32);
     audioStarted_ = true;
+    preparer_ = std::make_unique<ClipPreparer>();
   }
 
   void UpdateSize() {
@@ -265,7 +268,15 @@ class SdlBackend : public Backend {
     for (const auto& source : engine_->FindObjectsOfType<AudioSource>()) {
       SourceState& state = sources_[source.Get()];
       if (state.source.Get() != source) state = SourceState{source, -1, 0};
+      // Every clip a source may play is made ahead, on the preparer's thread.
+      preparer_->Want(source->clip);
+      for (const auto& take : source->takes) preparer_->Want(take);
       if (source->PlayCount() != state.plays && source->IsPlaying() && source->clip) {
+        if (!source->clip->Ready()) {
+          // Not made yet: it starts on the frame it is (a loop from its start).
+          preparer_->Want(source->clip, true);
+          continue;
+        }
         state.plays = source->PlayCount();
         if (Mix_Chunk* chunk = ChunkFor(source->clip)) {
           if (state.channel >= 0) Mix_HaltChannel(state.channel);
@@ -297,6 +308,7 @@ class SdlBackend : public Backend {
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<EglOffscreenContext> egl_;
   std::unique_ptr<GlRenderer> gl_;
+  std::unique_ptr<ClipPreparer> preparer_;  // while sound is heard
   FreeTypeFonts fonts_;
   GlyphCache glyphs_{&fonts_};
   TextureAtlas atlas_;

@@ -244,14 +244,16 @@ class SdlSoftwareBackend : public Backend {
     cached.lastUsed = frame_;
     if (cached.texture) return cached.texture;
     const Sprite& s = *t.sprite;
+    const std::vector<uint32_t>& pixels = s.Pixels();  // decoded at its first draw
+    if (pixels.size() < static_cast<size_t>(s.width) * static_cast<size_t>(s.height)) return nullptr;
     cached.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, s.width, s.height);
     if (!cached.texture) return nullptr;
     if (t.silhouette) {
-      std::vector<uint32_t> white(s.pixels.size());
-      for (size_t i = 0; i < white.size(); ++i) white[i] = (s.pixels[i] & 0xff000000u) | 0x00ffffffu;
+      std::vector<uint32_t> white(pixels.size());
+      for (size_t i = 0; i < white.size(); ++i) white[i] = (pixels[i] & 0xff000000u) | 0x00ffffffu;
       SDL_UpdateTexture(cached.texture, nullptr, white.data(), s.width * 4);
     } else {
-      SDL_UpdateTexture(cached.texture, nullptr, s.pixels.data(), s.width * 4);
+      SDL_UpdateTexture(cached.texture, nullptr, pixels.data(), s.width * 4);
     }
     SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
     return cached.texture;

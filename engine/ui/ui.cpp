@@ -23,21 +23,28 @@ RectTransform* RectTransform::ParentRect() const {
 
 Vector2 RectTransform::Size() const {
   const RectTransform* parent = ParentRect();
-  const Vector2 parentSize = parent ? parent->Size() : Vector2(0, 0);
-  return parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+  return SizeUnder(parent ? parent->Size() : Vector2(0, 0));
 }
 
-Rect RectTransform::LocalRect() const {
-  const Vector2 size = Size();
-  // The pivot is measured up from the bottom; transform space runs down.
-  const Vector2 min{-pivot_.x * size.x, -(1.0f - pivot_.y) * size.y};
+namespace {
+// A rectangle of `size` around its pivot. The pivot is measured up from the
+// bottom; transform space runs down.
+Rect AroundPivot(const Vector2& size, const Vector2& pivot) {
+  const Vector2 min{-pivot.x * size.x, -(1.0f - pivot.y) * size.y};
   return {min, min + size};
 }
+}  // namespace
+
+Rect RectTransform::LocalRect() const { return AroundPivot(Size(), pivot_); }
 
 Vector2 RectTransform::AnchorReference() const {
   const RectTransform* parent = ParentRect();
+  return AnchorReference(parent, parent ? parent->Size() : Vector2(0, 0));
+}
+
+Vector2 RectTransform::AnchorReference(const RectTransform* parent, const Vector2& parentSize) const {
   if (!parent) return {0, 0};
-  const Rect pr = parent->LocalRect();
+  const Rect pr = AroundPivot(parentSize, parent->pivot_);
   const Vector2 ps = pr.Size();
   const Vector2 a{pr.min.x + anchorMin_.x * ps.x, pr.max.y - anchorMin_.y * ps.y};
   const Vector2 b{pr.min.x + anchorMax_.x * ps.x, pr.max.y - anchorMax_.y * ps.y};
@@ -50,14 +57,21 @@ Vector2 Flip(const Vector2& v) { return {v.x, -v.y}; }
 }  // namespace
 
 void RectTransform::Sync() {
+  const RectTransform* parent = ParentRect();
+  SyncUnder(parent, parent ? parent->Size() : Vector2(0, 0));
+}
+
+void RectTransform::SyncUnder(const RectTransform* parent, const Vector2& parentSize) {
   // A canvas at the top is placed by the canvas itself.
-  if (!ParentRect() && GetComponent<Canvas>()) return;
+  if (!parent && GetComponent<Canvas>()) return;
   const Vector3 local = transform().LocalPosition();
   const Vector2 current{local.x, local.y};
   if (current != lastWritten_) anchoredPosition_ = Flip(current - lastReference_);
-  const Vector2 reference = AnchorReference();
+  const Vector2 reference = AnchorReference(parent, parentSize);
   const Vector2 placed = reference + Flip(anchoredPosition_);
-  transform().SetLocalPosition({placed.x, placed.y, local.z});
+  // Written only when it moves: a still element keeps its change stamp, and
+  // with it the world placements cached under it.
+  if (placed != current) transform().SetLocalPosition({placed.x, placed.y, local.z});
   lastWritten_ = placed;
   lastReference_ = reference;
 }
@@ -170,9 +184,13 @@ void Canvas::Fit(int screenWidth, int screenHeight) {
   const float byHeight = std::log2(h / std::max(referenceResolution.y, 1.0f));
   scale_ = std::exp2(byWidth + (byHeight - byWidth) * match);
   size_ = {w / scale_, h / scale_};
-  transform().SetLocalPosition({0, 0, 0});
-  transform().SetLocalRotation(math::Identity());
-  transform().SetLocalScale({scale_, scale_, 1});
+  // Set only what changed, so that a canvas fitted again to the same screen
+  // keeps the world placements cached under it.
+  Transform& t = transform();
+  const Vector3 scale{scale_, scale_, 1};
+  if (t.LocalPosition() != Vector3(0, 0, 0)) t.SetLocalPosition({0, 0, 0});
+  if (t.LocalRotation() != math::Identity()) t.SetLocalRotation(math::Identity());
+  if (t.LocalScale() != scale) t.SetLocalScale(scale);
   if (auto* rect = GetComponent<RectTransform>().Get()) {
     rect->SetPivot({0, 1});  // its top-left corner at the transform's origin
     rect->SetSizeDelta(size_);
@@ -345,17 +363,23 @@ void UISystem::CollectDrawn(std::vector<DrawnCanvas*>& out) {
 }
 
 namespace {
-void SyncTree(SceneObject& o) {
+// Top down, each element handed its parent's rectangle and size rather than
+// looking them up the chain again.
+void SyncTree(SceneObject& o, const RectTransform* parent, const Vector2& parentSize) {
   if (!o.ActiveInHierarchy()) return;
-  if (auto* rect = o.GetComponent<RectTransform>().Get()) rect->Sync();
-  for (Transform* child : o.transform().Children()) SyncTree(child->sceneObject());
+  RectTransform* rect = o.GetComponent<RectTransform>().Get();
+  if (rect) rect->SyncUnder(parent, parentSize);
+  const Vector2 size = rect ? rect->SizeUnder(parentSize) : Vector2(0, 0);
+  for (Transform* child : o.transform().Children()) SyncTree(child->sceneObject(), rect, size);
 }
 
-void CollectImages(SceneObject& o, std::vector<Image*>& out) {
+// The images that take presses, in drawing order.
+void CollectPressable(SceneObject& o, std::vector<Image*>& out) {
   if (!o.ActiveInHierarchy()) return;
-  for (const auto& image : o.GetComponents<Image>())
-    if (image->IsActiveAndEnabled()) out.push_back(image.Get());
-  for (Transform* child : o.transform().Children()) CollectImages(child->sceneObject(), out);
+  o.ForEachComponent<Image>([&](Image& image) {
+    if (image.raycastTarget && image.IsActiveAndEnabled()) out.push_back(&image);
+  });
+  for (Transform* child : o.transform().Children()) CollectPressable(child->sceneObject(), out);
 }
 }  // namespace
 
@@ -363,22 +387,23 @@ void UISystem::Layout(int screenWidth, int screenHeight) {
   CollectCanvases(canvasScratch_);
   for (Canvas* canvas : canvasScratch_) {
     canvas->Fit(screenWidth, screenHeight);
-    SyncTree(canvas->sceneObject());
+    const Transform* above = canvas->transform().Parent();
+    const RectTransform* parent = above ? above->sceneObject().GetComponent<RectTransform>().Get() : nullptr;
+    SyncTree(canvas->sceneObject(), parent, parent ? parent->Size() : Vector2(0, 0));
   }
 }
 
 Image* UISystem::HitTest(const Vector2& screen) const {
-  const auto canvases = Canvases();
-  std::vector<Image*> images;
+  CollectCanvases(hitCanvases_);
+  std::vector<Image*>& images = hitImages_;
   for (int pass = 0; pass < 2; ++pass) {
     const bool world = pass == 1;
-    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    for (auto it = hitCanvases_.rbegin(); it != hitCanvases_.rend(); ++it) {
       if ((*it)->IsWorld() != world) continue;
       images.clear();
-      CollectImages((*it)->sceneObject(), images);
+      CollectPressable((*it)->sceneObject(), images);
       // Later in the hierarchy is drawn on top, so it is hit first.
       for (auto img = images.rbegin(); img != images.rend(); ++img) {
-        if (!(*img)->raycastTarget) continue;
         auto* rect = (*img)->GetComponent<RectTransform>().Get();
         if (rect && rect->ContainsScreenPoint(screen)) return *img;
       }

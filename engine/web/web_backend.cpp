@@ -355,8 +355,8 @@ class WebBackendImpl : public WebBackend {
         if (!ready) continue;
         if (!state.voice) state.voice = ++lastVoice_;
         const AudioClip& clip = *source->clip;
-        gearsiege_audio_play(state.voice, ClipId(source->clip), clip.samples.data(),
-                             static_cast<int>(clip.samples.size()), clip.sampleRate, source->loop ? 1 : 0,
+        gearsiege_audio_play(state.voice, ClipId(source->clip), clip.Samples().data(),
+                             static_cast<int>(clip.Samples().size()), clip.sampleRate, source->loop ? 1 : 0,
                              std::clamp(static_cast<double>(source->volume), 0.0, 1.0));
       } else if (!source->IsPlaying() && state.voice) {
         gearsiege_audio_stop(state.voice);

@@ -30,27 +30,40 @@ EM_JS(int, gearsiege_save_png, (const char* path, int width, int height, const u
   return 1;
 });
 // clang-format on
-}  // namespace
 
-std::shared_ptr<Sprite> Sprite::LoadPng(const std::string& path, float pixelsPerUnit) {
-  int width = 0, height = 0;
+// The page decoded the picture already: its size and its pixels come together.
+bool ReadPreloaded(const std::string& path, int& width, int& height, std::vector<uint32_t>& pixels) {
   char* rgba = emscripten_get_preloaded_image_data(path.c_str(), &width, &height);
   if (!rgba) {
     Log::Error("Cannot read the picture '" + path + "': it was not loaded with the page");
-    return nullptr;
+    return false;
   }
-  auto s = std::make_shared<Sprite>();
-  s->name = path;
-  s->width = width;
-  s->height = height;
-  s->pixelsPerUnit = pixelsPerUnit;
-  s->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   const auto* bytes = reinterpret_cast<const unsigned char*>(rgba);
-  for (size_t i = 0; i < s->pixels.size(); ++i)
-    s->pixels[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
-                   static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
+                static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
   std::free(rgba);
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Sprite> Sprite::LoadPng(const std::string& path, float pixelsPerUnit) {
+  auto s = std::make_shared<Sprite>();
+  if (!ReadPreloaded(path, s->width, s->height, s->pixels)) return nullptr;
+  s->name = path;
+  s->pixelsPerUnit = pixelsPerUnit;
   return s;
+}
+
+std::shared_ptr<Sprite> Sprite::OpenPng(const std::string& path, float pixelsPerUnit) {
+  return LoadPng(path, pixelsPerUnit);
+}
+
+bool Sprite::DecodePng(const std::string& path, int width, int height, std::vector<uint32_t>& pixels) {
+  int w = 0, h = 0;
+  return ReadPreloaded(path, w, h, pixels) && w == width && h == height;
 }
 
 bool Sprite::SavePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {

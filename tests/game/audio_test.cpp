@@ -69,6 +69,26 @@ TEST(AudioTest, RequestsPlayTheirOwnSourceOnlyWhileTheSoundIsOn) {
   EXPECT_FALSE(footsteps.IsPlaying());
 }
 
+// Headless nothing is heard, so no sound is synthesised; the sources still
+// know what plays and for how long, as the control interface reports it.
+TEST(AudioTest, HeadlessPlayMakesNoSampleYetEachSourceRunsForItsClipsLength) {
+  const uint64_t made = engine::AudioClip::RenderedCount();
+  PlayedLevel play;
+  play.Launch();
+  AudioManager& audio = play.Audio();
+  EXPECT_TRUE(audio._music->IsPlaying());
+  engine::AudioSource& chest = *audio._chestOpenSound;
+  audio.PlayChestOpenSound();
+  ASSERT_TRUE(chest.IsPlaying());
+  const double length = chest.clip->Length();
+  EXPECT_GT(length, 0.5);
+  play.Step(static_cast<int>(length * 60.0) - 2);
+  EXPECT_TRUE(chest.IsPlaying());
+  play.Step(4);
+  EXPECT_FALSE(chest.IsPlaying());
+  EXPECT_EQ(engine::AudioClip::RenderedCount(), made);
+}
+
 TEST(AudioTest, EachThrowPlaysOneOfTheTwoAttackSoundsAboutHalfTheTime) {
   PlayedLevel play;
   play.Launch();

@@ -28,7 +28,7 @@ using engine::synthesis::ShortTermLoudness;
 
 float PeakDbfs(const engine::AudioClip& clip) {
   int peak = 1;
-  for (int16_t s : clip.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  for (int16_t s : clip.Samples()) peak = std::max(peak, std::abs(static_cast<int>(s)));
   return 20.0f * std::log10(static_cast<float>(peak) / 32767.0f);
 }
 
@@ -65,7 +65,7 @@ TEST(SoundDesignTest, EveryEffectIsAsLoudAsTheOthersAndTheTickSitsJustUnder) {
 TEST(SoundDesignTest, TakesDifferInPitchAndASourceNeverRepeatsATakeAtOnce) {
   for (const auto& effect : sounds::Effects())
     for (size_t i = 1; i < effect.takes.size(); ++i)
-      EXPECT_NE(effect.takes[i]->samples, effect.takes[0]->samples) << effect.name;
+      EXPECT_NE(effect.takes[i]->Samples(), effect.takes[0]->Samples()) << effect.name;
 
   engine::Engine e;
   auto& o = e.CreateObject("hit");
@@ -90,9 +90,9 @@ TEST(SoundDesignTest, TheMusicRunsAMinuteInSectionsUnderTheEffects) {
   EXPECT_LT(ShortTermLoudness(music), sounds::kTickLoudness - 6.0f);
   // The sections are not one loop repeated: each 20 s differs from the first.
   const size_t section = static_cast<size_t>(20.0 * music.sampleRate);
-  const std::vector<int16_t> first(music.samples.begin(), music.samples.begin() + static_cast<long>(section));
-  for (size_t start = section; start + section <= music.samples.size(); start += section)
-    EXPECT_FALSE(std::equal(first.begin(), first.end(), music.samples.begin() + static_cast<long>(start)));
+  const std::vector<int16_t> first(music.Samples().begin(), music.Samples().begin() + static_cast<long>(section));
+  for (size_t start = section; start + section <= music.Samples().size(); start += section)
+    EXPECT_FALSE(std::equal(first.begin(), first.end(), music.Samples().begin() + static_cast<long>(start)));
 }
 
 TEST(SoundDesignTest, TheLoadingScreenPlaysTheMusicUnderTheSavedSwitch) {

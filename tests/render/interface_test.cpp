@@ -208,7 +208,7 @@ TEST(AudioSourceTest, PlaysInRealTimeRestartsAndLoops) {
   source->sceneObject().SetActive(false);
   EXPECT_FALSE(source->IsPlaying());
   // A WAV made from the clip has the header and every sample.
-  EXPECT_EQ(clip->WavBytes().size(), 44 + clip->samples.size() * 2);
+  EXPECT_EQ(clip->WavBytes().size(), 44 + clip->Samples().size() * 2);
 }
 
 }  // namespace

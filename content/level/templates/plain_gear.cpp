@@ -3,6 +3,7 @@
 #include "engine/core.hpp"
 #include "engine/render.hpp"
 #include "level/templates/board_templates.hpp"
+#include "level/templates/shared_pictures.hpp"
 
 namespace content {
 
@@ -16,9 +17,8 @@ engine::Template PlainGearTemplate() {
             engine::Engine& e = root.engine();
             auto& badge = e.CreateObject("Value Badge", &root.transform());
             badge.transform().SetLocalPosition({0, 0, -0.25f});
-            auto disc = engine::Sprite::Circle("value badge", 24, {0.97f, 0.97f, 0.95f, 1});
-            disc->pixelsPerUnit = 48.0f;
-            auto& badgeRenderer = *badge.AddComponent<engine::SpriteRenderer>(std::move(disc));
+            auto& badgeRenderer = *badge.AddComponent<engine::SpriteRenderer>(
+                pictures::Circle("value badge", 24, {0.97f, 0.97f, 0.95f, 1}, 48.0f));
             badgeRenderer.sortingLayer = draw_layers::kWorldInterface;
             badgeRenderer.sortingOrder = 8;
             auto& label = e.CreateObject("Value", &root.transform());

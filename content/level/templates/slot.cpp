@@ -5,6 +5,7 @@
 #include "engine/core.hpp"
 #include "engine/render.hpp"
 #include "level/templates/board_templates.hpp"
+#include "level/templates/shared_pictures.hpp"
 
 namespace content {
 
@@ -43,9 +44,8 @@ engine::Template SlotTemplate() {
             root.AddComponent<Slot>(SlotType::GridSlot);
             auto& cell = root.engine().CreateObject("Cell", &root.transform());
             cell.transform().SetLocalPosition({0, 0, 0.05f});
-            auto sprite = engine::Sprite::Solid("cell", 26, 26, {0.24f, 0.22f, 0.26f, 1});
-            sprite->pixelsPerUnit = 24.0f;
-            auto& renderer = *cell.AddComponent<engine::SpriteRenderer>(std::move(sprite));
+            auto& renderer = *cell.AddComponent<engine::SpriteRenderer>(
+                pictures::Solid("cell", 26, 26, {0.24f, 0.22f, 0.26f, 1}, 24.0f));
             renderer.sortingOrder = -5;
             root.AddComponent<CellLook>(*root.GetComponent<Slot>(), renderer);
           }};

@@ -12,6 +12,7 @@
 #include "engine/core.hpp"
 #include "engine/math.hpp"
 #include "interface/ui_kit.hpp"
+#include "level/templates/shared_pictures.hpp"
 
 namespace content {
 
@@ -22,11 +23,6 @@ namespace {
 constexpr float kPixelsPerUnit = 48.0f;
 constexpr float kBarWidth = 0.9f;
 constexpr float kBarHeight = 0.12f;
-
-std::shared_ptr<engine::Sprite> Pixels(std::shared_ptr<engine::Sprite> sprite) {
-  sprite->pixelsPerUnit = kPixelsPerUnit;
-  return sprite;
-}
 
 int Px(float units) { return std::max(1, static_cast<int>(std::lround(units * kPixelsPerUnit))); }
 
@@ -317,11 +313,14 @@ SoldierParts BuildSoldierFigure(engine::SceneObject& root, const SoldierLook& lo
   auto& canvas = e.CreateObject("Soldier Canvas", &root.transform());
   canvas.transform().SetLocalPosition({0, h + 0.2f, 0});
   SpriteChild(canvas, "Bar Back", {0, 0, 0},
-              Pixels(engine::Sprite::Solid("bar back", Px(kBarWidth + 0.1f), Px(kBarHeight + 0.1f), {0.1f, 0.1f, 0.1f, 0.85f})), 30)
+              pictures::Solid("bar back", Px(kBarWidth + 0.1f), Px(kBarHeight + 0.1f), {0.1f, 0.1f, 0.1f, 0.85f},
+                              kPixelsPerUnit),
+              30)
       .sortingLayer = draw_layers::kWorldInterface;
   auto& fill = SpriteChild(canvas, "Bar Fill", {0, 0, 0},
-                           Pixels(engine::Sprite::Solid("bar fill", Px(kBarWidth), Px(kBarHeight),
-                                                        look.facesLeft ? engine::Color{0.9f, 0.2f, 0.2f, 1} : engine::Color{0.3f, 0.85f, 0.3f, 1})),
+                           pictures::Solid("bar fill", Px(kBarWidth), Px(kBarHeight),
+                                           look.facesLeft ? engine::Color{0.9f, 0.2f, 0.2f, 1} : engine::Color{0.3f, 0.85f, 0.3f, 1},
+                                           kPixelsPerUnit),
                            31);
   fill.sortingLayer = draw_layers::kWorldInterface;
   auto& bar = *canvas.AddComponent<engine::Image>();
@@ -367,7 +366,8 @@ void WireSoldier(Soldier& soldier, const SoldierParts& parts) {
 }
 
 engine::SceneObject& BuildGlow(engine::SceneObject& root, const char* name, float height, const engine::Color& colour) {
-  auto& glow = SpriteChild(root, name, {0, height * 0.5f, 0}, Pixels(engine::Sprite::Circle(name, Px(height * 1.1f), colour)), 9);
+  auto& glow = SpriteChild(root, name, {0, height * 0.5f, 0},
+                           pictures::Circle(name, Px(height * 1.1f), colour, kPixelsPerUnit), 9);
   glow.sceneObject().SetActive(false);
   return glow.sceneObject();
 }

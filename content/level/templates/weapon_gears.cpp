@@ -10,6 +10,7 @@
 #include "engine/core.hpp"
 #include "engine/math.hpp"
 #include "engine/render.hpp"
+#include "level/templates/shared_pictures.hpp"
 #include "engine/ui.hpp"
 #include "interface/ui_kit.hpp"
 #include "level/templates/board_templates.hpp"
@@ -66,9 +67,8 @@ engine::Template WeaponGearTemplate(WeaponType weaponType, bool big) {
             // The weapon's own picture on a light disc, which pulses after each throw.
             auto& weapon = e.CreateObject("Weapon Sprite", &root.transform());
             weapon.transform().SetLocalPosition({0, 0, -0.2f});
-            auto iconSprite = engine::Sprite::Circle("weapon icon", 48, look.gearIcon);
-            iconSprite->pixelsPerUnit = 48.0f / 0.6f;
-            auto& icon = *weapon.AddComponent<engine::SpriteRenderer>(std::move(iconSprite));
+            auto& icon = *weapon.AddComponent<engine::SpriteRenderer>(
+                pictures::Circle("weapon icon", 48, look.gearIcon, 48.0f / 0.6f));
             icon.sortingLayer = draw_layers::kWorldInterface;
             icon.sortingOrder = 8;
             auto& mark = e.CreateObject("Weapon Picture", &weapon.transform());

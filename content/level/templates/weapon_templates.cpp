@@ -16,6 +16,7 @@
 #include "data/content_tables.hpp"
 #include "interface/ui_kit.hpp"
 #include "level/feedback_effects.hpp"
+#include "level/templates/shared_pictures.hpp"
 
 namespace content {
 
@@ -90,9 +91,7 @@ void BuildWeapon(engine::SceneObject& root, const WeaponRow& row) {
     sparks.speed = 4.0f;
     sparks.lifetime = 0.45f;
     sparks.color = {1.0f, 0.6f, 0.15f, 1};
-    auto flashSprite = engine::Sprite::Circle("blast", 40, engine::Color::White());
-    flashSprite->pixelsPerUnit = 40.0f;
-    auto& flash = *blast.AddComponent<engine::SpriteRenderer>(std::move(flashSprite));
+    auto& flash = *blast.AddComponent<engine::SpriteRenderer>(pictures::Circle("blast", 40, engine::Color::White(), 40.0f));
     flash.sortingOrder = 25;
     blast.AddComponent<ExplosionEffect>(sparks, flash);
     blast.SetActive(false);

@@ -2,9 +2,14 @@
 // Sound: clips of 16-bit mono samples the game makes itself, and audio
 // sources that play them. A source keeps its own play position in real time,
 // so headless runs know what is playing; a back end with a mixer makes it heard.
+// A clip may be made only when something asks for its samples: its length is
+// known at once, so a run where nothing is heard never makes a sample.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,11 +18,29 @@
 
 namespace engine {
 
-struct AudioClip {
+class AudioClip {
+ public:
+  using Render = std::function<std::vector<int16_t>()>;
+
+  AudioClip(std::string name, int sampleRate, std::vector<int16_t> samples);
+  // A clip of `frames` samples that `render` makes on the first call of
+  // Samples(), on whichever thread asks first (others asking meanwhile wait).
+  AudioClip(std::string name, int sampleRate, size_t frames, Render render);
+  AudioClip(const AudioClip&) = delete;
+  AudioClip& operator=(const AudioClip&) = delete;
+
   std::string name;
   int sampleRate = 44100;
-  std::vector<int16_t> samples;  // mono
-  double Length() const { return static_cast<double>(samples.size()) / sampleRate; }
+
+  // The mono samples, made now if they were not yet.
+  const std::vector<int16_t>& Samples() const;
+  // True once the samples are made: a mixer can ask without waiting for them.
+  bool Ready() const { return ready_.load(std::memory_order_acquire); }
+  size_t FrameCount() const { return frames_; }
+  double Length() const { return static_cast<double>(frames_) / sampleRate; }
+  // Clips whose samples were made after being put off, in this process (tests
+  // tell from it that a run where nothing is heard made none).
+  static uint64_t RenderedCount();
 
   enum class Wave { Sine, Square, Triangle, Noise };
   // A tone gliding from `startHz` to `endHz`, with a short attack and a decay to silence.
@@ -29,6 +52,13 @@ struct AudioClip {
   // The clip as the bytes of a 16-bit mono WAV file.
   std::vector<uint8_t> WavBytes() const;
   bool SaveWav(const std::string& path) const;
+
+ private:
+  size_t frames_ = 0;
+  mutable Render render_;
+  mutable std::vector<int16_t> samples_;
+  mutable std::once_flag made_;
+  mutable std::atomic<bool> ready_{false};
 };
 
 class AudioSource : public Component {

@@ -93,14 +93,20 @@ struct Sprite {
   std::string name;
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;  // 0xAABBGGRR per pixel (R in the lowest byte), rows top first
+  // 0xAABBGGRR per pixel (R in the lowest byte), rows top first. Empty until
+  // decoded for a picture opened with OpenPng: read them through Pixels().
+  mutable std::vector<uint32_t> pixels;
   float pixelsPerUnit = 100.0f;
   Vector2 pivot{0.5f, 0.5f};     // 0..1 of the picture, (0, 0) its top-left corner
 
   static uint64_t NextId();
   static uint32_t Pack(const Color& c);
   static Color Unpack(uint32_t rgba);
-  Color PixelAt(int x, int y) const { return Unpack(pixels[static_cast<size_t>(y * width + x)]); }
+  // The pixels, decoded now for a picture opened with OpenPng and not drawn
+  // before (empty, with a log line, when the file cannot be decoded).
+  const std::vector<uint32_t>& Pixels() const;
+  bool Decoded() const { return undecodedPath_.empty(); }
+  Color PixelAt(int x, int y) const { return Unpack(Pixels()[static_cast<size_t>(y * width + x)]); }
 
   static std::shared_ptr<Sprite> Solid(std::string name, int width, int height, const Color& color);
   static std::shared_ptr<Sprite> Circle(std::string name, int diameter, const Color& color);
@@ -109,8 +115,17 @@ struct Sprite {
                                               const std::function<Color(float, float)>& shade);
   // Loads a PNG file; null (and a log line) when it cannot be read.
   static std::shared_ptr<Sprite> LoadPng(const std::string& path, float pixelsPerUnit = 100.0f);
+  // Reads a PNG file's size now and decodes its pixels when something first
+  // draws it, so that a run which never draws decodes none; null (and a log
+  // line) when the file is not a picture.
+  static std::shared_ptr<Sprite> OpenPng(const std::string& path, float pixelsPerUnit = 100.0f);
   // Writes RGBA pixels as a PNG file.
   static bool SavePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);
+
+ private:
+  // Where a picture opened with OpenPng is still to be decoded from.
+  mutable std::string undecodedPath_;
+  static bool DecodePng(const std::string& path, int width, int height, std::vector<uint32_t>& pixels);
 };
 
 // Shared part of renderers: a visible flag (the component's enabled flag) and a material.

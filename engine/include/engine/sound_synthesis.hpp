@@ -3,10 +3,14 @@
 // with its own pitch glide, envelope and filters, placed at a time in the sound.
 // A finished sound can be brought to a loudness and turned into clips, one take
 // per pitch, so a source can vary its pitch a little from play to play.
+// A sound is a recipe: its steps are kept as they are given and played out
+// only when its samples are asked for, so clips made from it cost nothing
+// until they are heard.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/audio.hpp"
@@ -52,12 +56,32 @@ class Sound {
   void Scale(float gain);
   float Peak() const;
   int SampleRate() const { return sampleRate_; }
-  const std::vector<float>& Samples() const { return samples_; }
+  size_t FrameCount() const { return frames_; }
+  // The samples, made from the steps so far.
+  std::vector<float> Samples() const;
+  // A clip that makes its samples when first asked for them (see AudioClip).
   std::shared_ptr<AudioClip> ToClip(std::string name) const;
 
  private:
+  struct AddStep {
+    Layer layer;
+    float pitch;
+  };
+  struct MixStep {
+    std::shared_ptr<const Sound> other;
+    float at, gain;
+  };
+  struct LoudnessStep {
+    float lufs, windowSeconds;
+  };
+  struct ScaleStep {
+    float gain;
+  };
+  using Step = std::variant<AddStep, MixStep, LoudnessStep, ScaleStep>;
+
   int sampleRate_;
-  std::vector<float> samples_;
+  size_t frames_;
+  std::vector<Step> steps_;
 };
 
 // Loudness in LUFS of the loudest 400 ms window (stepped by 100 ms), K-weighted as

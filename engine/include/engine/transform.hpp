@@ -99,6 +99,11 @@ class Transform {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t changed_ = 0;
+  // The last world matrix worked out and the chain's stamp it was worked out
+  // at: the interface, the physics and the game ask for the same placements
+  // many times a frame. Stamp 0 is a chain never changed, placed at the origin.
+  mutable Matrix4 world_{1.0f};
+  mutable uint64_t worldStamp_ = 0;
   inline static thread_local uint64_t clock_ = 0;
   inline static thread_local uint64_t hierarchyClock_ = 0;
 

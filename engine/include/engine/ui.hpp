@@ -82,6 +82,10 @@ class RectTransform : public Component {
   // Brings the transform's local position in line with the layout; a position
   // written straight to the transform is taken over as the new anchored position.
   void Sync();
+  // The same for a layout walking down the tree, which hands each element its
+  // parent's rectangle (null where the parent has none) and that one's size.
+  void SyncUnder(const RectTransform* parent, const Vector2& parentSize);
+  Vector2 SizeUnder(const Vector2& parentSize) const { return parentSize * (anchorMax_ - anchorMin_) + sizeDelta_; }
 
   // Sets anchors, pivot, position and size in one call.
   void Place(const Vector2& anchorMin, const Vector2& anchorMax, const Vector2& pivot,
@@ -90,6 +94,7 @@ class RectTransform : public Component {
  private:
   RectTransform* ParentRect() const;
   Vector2 AnchorReference() const;  // in the parent's transform space
+  Vector2 AnchorReference(const RectTransform* parent, const Vector2& parentSize) const;
 
   Vector2 anchorMin_{0.5f, 0.5f};
   Vector2 anchorMax_{0.5f, 0.5f};
@@ -316,6 +321,9 @@ class UISystem final : public CanvasSource {
   std::vector<Ref<Canvas>> canvases_;
   Ref<Button> pressedButton_;
   std::vector<Canvas*> canvasScratch_;
+  // The hit test's lists, kept between calls (the pointer icon tests every frame).
+  mutable std::vector<Canvas*> hitCanvases_;
+  mutable std::vector<Image*> hitImages_;
   bool pressClaimed_ = false;
 };
 
