@@ -27,7 +27,8 @@ constexpr int kGroundOrder = -28;
 constexpr int kTreeOrder = -24;
 constexpr int kShrubOrder = -20;
 
-// The scenery's layers, each a band of the battlefield in world y, and the share
+// The scenery's layers, each a band of the battlefield in world y (from where the
+// layer in front hides it up to the top, under the see-through head-up bar), and the share
 // of the ground's scroll that each follows: the sky barely moves, the far hills
 // a quarter, the tree line behind the path a little more than half.
 struct BackLayer {
@@ -39,8 +40,8 @@ struct BackLayer {
   int order;
 };
 constexpr BackLayer kBackLayers[] = {
-    {"scenery_sky", 12.0f, 2.4f, 5.6f, 0.06f, kSkyOrder},
-    {"scenery_hills", 12.0f, 2.4f, 2.4f, 0.25f, kHillsOrder},
+    {"scenery_sky", 12.0f, 3.3f, 4.7f, 0.06f, kSkyOrder},
+    {"scenery_hills", 12.0f, 2.9f, 1.5f, 0.25f, kHillsOrder},
     {"scenery_tree_line", 10.0f, 2.5f, 1.8f, 0.55f, kTreeLineOrder},
 };
 // The ground tiles: the grass, the earthen path the fighters walk on, the grass before it.
