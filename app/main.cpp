@@ -36,6 +36,7 @@ struct RunArguments {
   std::string size = "540x960";
   std::optional<std::string> dataDir;
   std::string scene = "game";
+  std::string multisampling = "auto";
 };
 
 int UsageError(const std::string& line) {
@@ -90,6 +91,9 @@ int Run(const RunArguments& args) {
     }
   }
   backendOptions.offscreen = screenshot || args.offscreen;
+  const auto multisampling = engine::ParseMultisampling(args.multisampling);
+  if (!multisampling) return UsageError("--multisampling wants auto, on or off, not '" + args.multisampling + "'");
+  backendOptions.multisampling = *multisampling;
 
   engine::Engine engine(*seed);
   engine.SetPreferences(OpenGamePreferences(args.dataDir));
@@ -162,6 +166,9 @@ int main(int argc, char** argv) {
   app.add_option("--size", args.size, "Window size, WIDTHxHEIGHT, each 16 to 8192")->capture_default_str();
   app.add_option("--data-dir", args.dataDir, "Folder of the saved values");
   app.add_option("--scene", args.scene, "What to play: game or demo")->capture_default_str();
+  app.add_option("--multisampling", args.multisampling,
+                 "Multisampled drawing: auto (off where the GL driver draws on the CPU), on or off")
+      ->capture_default_str();
   AddSaveCommand(app, args.dataDir);
   AddControlCommand(app, args.dataDir);
   AddAutoplayCommand(app);

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -62,33 +63,102 @@ in vec2 aUv;
 in vec4 aColor;
 in float aPage;
 in float aFlash;
+in vec2 aEdge;
 uniform mat4 uProjection;
 out vec2 vUv;
 out vec4 vColor;
 out float vPage;
 out float vFlash;
+out vec2 vEdge;
 void main() {
   vUv = aUv;
   vColor = aColor;
   vPage = aPage;
   vFlash = aFlash;
+  vEdge = aEdge;
   gl_Position = uProjection * vec4(aPosition, 1.0);
 }
 )";
 
 // The hit flash is the material's blend toward white, alpha kept, so a
 // flashing sprite behind another stays behind it.
+// Without multisampling a quad's edge pixels take the share of the pixel the
+// quad covers, from the pixel's distance to each side (its position across the
+// quad over how fast that changes per pixel); corners without positions (all
+// zero) have no edges. uPart: 0 the whole quad, 1 only the pixels it covers
+// whole (opaque, for the depth-written pass), 2 only its part-covered edges.
 const char* const kQuadFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 in float vPage;
 in float vFlash;
+in vec2 vEdge;
 uniform sampler2DArray uAtlas;
+uniform float uSmoothEdges;
+uniform int uPart;
 out vec4 outColor;
+float Inside(float across) {
+  float perPixel = length(vec2(dFdx(across), dFdy(across)));
+  if (perPixel <= 0.0) return 1.0;
+  return clamp(min(across, 1.0 - across) / perPixel + 0.5, 0.0, 1.0);
+}
 void main() {
   vec4 c = texture(uAtlas, vec3(vUv, floor(vPage + 0.5))) * vColor;
   c.rgb = mix(c.rgb, vec3(1.0), vFlash);
+  float coverage = 1.0;
+  if (uSmoothEdges > 0.5) coverage = Inside(vEdge.x) * Inside(vEdge.y);
+  if (uPart == 1) {
+    if (coverage < 1.0) discard;
+    c.a = 1.0;
+  } else if (uPart == 2) {
+    if (coverage >= 1.0) discard;
+  }
+  c.a *= coverage;
   outColor = c;
+}
+)";
+
+// A whole-screen triangle for the edge filter.
+const char* const kFilterVertex = R"(
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Smooths the stairs of mesh outlines where nothing was multisampled, over
+// the meshes' part of the screen only. Meshes leave alpha 1 in the frame and
+// pictures drawn over them take it away, so only pixels at or beside a mesh are
+// touched; pictures and text (whose edges are smoothed as they are drawn) pass
+// through. Where the light changes sharply the pixel is blended with its two
+// neighbours across the edge, by how sharp the change is: five unfiltered
+// reads a pixel, which a CPU rasteriser can afford at 1080 x 1920.
+const char* const kFilterFragment = R"(
+uniform sampler2D uFrame;
+out vec4 outColor;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(uFrame, 0) - 1;
+  vec4 m = texelFetch(uFrame, p, 0);
+  vec4 n = texelFetch(uFrame, min(p + ivec2(0, 1), last), 0);
+  vec4 s = texelFetch(uFrame, max(p - ivec2(0, 1), ivec2(0)), 0);
+  vec4 e = texelFetch(uFrame, min(p + ivec2(1, 0), last), 0);
+  vec4 w = texelFetch(uFrame, max(p - ivec2(1, 0), ivec2(0)), 0);
+  float mesh = max(m.a, max(max(n.a, s.a), max(e.a, w.a)));
+  float lm = Luma(m.rgb), ln = Luma(n.rgb), ls = Luma(s.rgb), le = Luma(e.rgb), lw = Luma(w.rgb);
+  float lo = min(lm, min(min(ln, ls), min(le, lw)));
+  float hi = max(lm, max(max(ln, ls), max(le, lw)));
+  float range = hi - lo;
+  if (mesh < 0.5 || range < max(0.05, hi * 0.15)) {
+    outColor = vec4(m.rgb, 1.0);
+    return;
+  }
+  // Across the edge: the axis along which the light bends most.
+  float vertical = abs(ln + ls - 2.0 * lm), horizontal = abs(le + lw - 2.0 * lm);
+  vec3 across = vertical >= horizontal ? 0.5 * (n.rgb + s.rgb) : 0.5 * (e.rgb + w.rgb);
+  float amount = 0.5 * clamp(max(vertical, horizontal) / range, 0.0, 1.0);
+  outColor = vec4(mix(m.rgb, across, amount), 1.0);
 }
 )";
 
@@ -142,15 +212,20 @@ GLuint Link(const std::string& header, const char* vertex, const char* fragment,
 struct GlRenderer::State {
   bool ready = false;
   std::string version;
-  GLuint meshProgram = 0, quadProgram = 0;
+  GLuint meshProgram = 0, quadProgram = 0, filterProgram = 0;
   GLint meshViewProjection = -1, meshEye = -1, meshForward = -1, meshOrthographic = -1, meshToLight = -1;
-  GLint quadProjection = -1, quadAtlas = -1;
-  GLuint meshVao = 0, meshVbo = 0, quadVao = 0, quadVbo = 0;
+  GLint quadProjection = -1, quadAtlas = -1, quadSmoothEdges = -1, quadPart = -1;
+  GLint filterFrame = -1;
+  GLuint meshVao = 0, meshVbo = 0, quadVao = 0, quadVbo = 0, filterVao = 0;
   size_t meshCapacity = 0, quadCapacity = 0;
   GLuint atlasTexture = 0;
   uint64_t atlasGeneration = 0;
   int atlasLayers = 0;
+  GLuint copyFbos[2] = {0, 0};  // for copying pages when the atlas array grows
+  // Multisampled: drawn into ms*, resolved into resolve*. Otherwise drawn into
+  // scene* (a texture) and filtered into resolve*.
   GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0;
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
   int width = 0, height = 0;
   // The whole window, bars included, for reading back a frame that has bars.
   GLuint windowFbo = 0, windowColor = 0;
@@ -167,8 +242,14 @@ GlRenderer::~GlRenderer() {
   if (!s.ready) return;
   glDeleteProgram(s.meshProgram);
   glDeleteProgram(s.quadProgram);
+  glDeleteProgram(s.filterProgram);
   glDeleteVertexArrays(1, &s.meshVao);
   glDeleteVertexArrays(1, &s.quadVao);
+  glDeleteVertexArrays(1, &s.filterVao);
+  glDeleteFramebuffers(2, s.copyFbos);
+  if (s.sceneFbo) glDeleteFramebuffers(1, &s.sceneFbo);
+  if (s.sceneColor) glDeleteTextures(1, &s.sceneColor);
+  if (s.sceneDepth) glDeleteRenderbuffers(1, &s.sceneDepth);
   glDeleteBuffers(1, &s.meshVbo);
   glDeleteBuffers(1, &s.quadVbo);
   if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
@@ -183,7 +264,15 @@ GlRenderer::~GlRenderer() {
 
 std::string GlRenderer::Description() const { return state_->version; }
 
-bool GlRenderer::Init(std::string* why) {
+bool GlRenderer::IsCpuRasteriser(std::string_view renderer) {
+  std::string lower(renderer);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "swiftshader", "software rasterizer", "lavapipe"})
+    if (lower.find(name) != std::string::npos) return true;
+  return false;
+}
+
+bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
   State& s = *state_;
 #ifdef __EMSCRIPTEN__
   const bool desktop = false;
@@ -203,9 +292,14 @@ bool GlRenderer::Init(std::string* why) {
                                      : "#version 300 es\nprecision highp float;\nprecision mediump sampler2DArray;\n";
   s.meshProgram = Link(header, kMeshVertex, kMeshFragment, {"aPosition", "aNormal", "aColor"}, why);
   if (!s.meshProgram) return false;
-  s.quadProgram = Link(header, kQuadVertex, kQuadFragment, {"aPosition", "aUv", "aColor", "aPage", "aFlash"}, why);
-  if (!s.quadProgram) {
+  s.quadProgram =
+      Link(header, kQuadVertex, kQuadFragment, {"aPosition", "aUv", "aColor", "aPage", "aFlash", "aEdge"}, why);
+  s.filterProgram = s.quadProgram ? Link(header + "precision mediump sampler2D;\n", kFilterVertex, kFilterFragment,
+                                         {}, why)
+                                  : 0;
+  if (!s.quadProgram || !s.filterProgram) {
     glDeleteProgram(s.meshProgram);
+    if (s.quadProgram) glDeleteProgram(s.quadProgram);
     return false;
   }
   s.meshViewProjection = glGetUniformLocation(s.meshProgram, "uViewProjection");
@@ -215,6 +309,11 @@ bool GlRenderer::Init(std::string* why) {
   s.meshToLight = glGetUniformLocation(s.meshProgram, "uToLight");
   s.quadProjection = glGetUniformLocation(s.quadProgram, "uProjection");
   s.quadAtlas = glGetUniformLocation(s.quadProgram, "uAtlas");
+  s.quadSmoothEdges = glGetUniformLocation(s.quadProgram, "uSmoothEdges");
+  s.quadPart = glGetUniformLocation(s.quadProgram, "uPart");
+  s.filterFrame = glGetUniformLocation(s.filterProgram, "uFrame");
+  glGenVertexArrays(1, &s.filterVao);
+  glGenFramebuffers(2, s.copyFbos);
 
   glGenVertexArrays(1, &s.meshVao);
   glGenBuffers(1, &s.meshVbo);
@@ -243,11 +342,20 @@ bool GlRenderer::Init(std::string* why) {
   glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, qstride, reinterpret_cast<void*>(offsetof(QuadVertex, page)));
   glEnableVertexAttribArray(4);
   glVertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_TRUE, qstride, reinterpret_cast<void*>(offsetof(QuadVertex, flash)));
+  glEnableVertexAttribArray(5);
+  glVertexAttribPointer(5, 2, GL_UNSIGNED_BYTE, GL_TRUE, qstride, reinterpret_cast<void*>(offsetof(QuadVertex, edge)));
   glBindVertexArray(0);
 
+  // A CPU rasteriser shades every sample: 4x samples cost it more than the
+  // rest of the frame, and four times the memory. Edges are smoothed in the
+  // shaders there instead.
+  cpuRasteriser_ = IsCpuRasteriser(r ? r : "");
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  samples_ = std::clamp(maxSamples, 0, 4);
+  const bool multisampled = multisampling == Multisampling::On ||
+                            (multisampling == Multisampling::Automatic && !cpuRasteriser_);
+  samples_ = multisampled ? std::clamp(maxSamples, 0, 4) : 0;
+  if (samples_ == 1) samples_ = 0;
   s.ready = true;
   return true;
 }
@@ -270,6 +378,25 @@ void Resize(GLuint& fbo, GLuint& color, GLuint* depth, int samples, int width, i
   }
 }
 
+// A single-sampled frame whose colour is a texture, for the edge filter to read.
+void ResizeTextureTarget(GLuint& fbo, GLuint& color, GLuint& depth, int width, int height) {
+  if (!fbo) glGenFramebuffers(1, &fbo);
+  if (color) glDeleteTextures(1, &color);  // storage set once per texture
+  glGenTextures(1, &color);
+  glBindTexture(GL_TEXTURE_2D, color);
+  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+  if (!depth) glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+}
+
 void Upload(GLuint vbo, const void* data, size_t bytes, size_t& capacity) {
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
   if (bytes > capacity) {
@@ -289,54 +416,83 @@ void GlRenderer::RenderOnto(unsigned framebuffer, const RenderFrame& frame, Text
   Draw(frame, atlas, false, framebuffer, placement);
 }
 
+void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
+  State& s = *state_;
+  const int size = TextureAtlas::kPageSize;
+  glActiveTexture(GL_TEXTURE0);
+  const auto makeArray = [&](int layers) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, texture);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Storage without pixels: a driver keeping textures in main memory touches
+    // only the rows written.
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, size, size, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    return texture;
+  };
+  const int pages = std::max(atlas.PageCount(), 1);
+  if (!s.atlasTexture || s.atlasGeneration != atlas.Generation()) {
+    // Cleared: everything in it is to be uploaded again, into a fresh array.
+    if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
+    s.atlasTexture = makeArray(pages);
+    s.atlasLayers = pages;
+    s.atlasGeneration = atlas.Generation();
+  } else if (pages > s.atlasLayers) {
+    // A page was opened: a larger array, the used rows of the old pages copied across on the GPU.
+    const GLuint grown = makeArray(pages);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbos[0]);
+    for (int page = 0; page < s.atlasLayers; ++page) {
+      const int rows = atlas.PageRows(page);
+      if (rows <= 0) continue;
+      glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.atlasTexture, 0, page);
+      glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, page, 0, 0, size, rows);
+    }
+    glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteTextures(1, &s.atlasTexture);
+    s.atlasTexture = grown;
+    s.atlasLayers = pages;
+  }
+  glBindTexture(GL_TEXTURE_2D_ARRAY, s.atlasTexture);
+  if (atlas.PendingUploads().empty()) return;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (const TextureAtlas::Upload& u : atlas.PendingUploads())
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, u.x, u.y, u.page, u.width, u.height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                    atlas.Pixels(u));
+  atlas.UploadsDone();
+}
+
+void GlRenderer::DrawArrays(unsigned first, unsigned count) {
+  glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+  ++drawCalls_;
+}
+
 void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
                       const WindowPlacement& placement) {
   State& s = *state_;
   drawCalls_ = 0;
   if (!s.ready || frame.width <= 0 || frame.height <= 0) return;
+  const bool multisampled = samples_ > 0;
   if (frame.width != s.width || frame.height != s.height) {
     s.width = frame.width;
     s.height = frame.height;
-    Resize(s.msFbo, s.msColor, &s.msDepth, samples_, s.width, s.height);
+    if (multisampled) Resize(s.msFbo, s.msColor, &s.msDepth, samples_, s.width, s.height);
+    else ResizeTextureTarget(s.sceneFbo, s.sceneColor, s.sceneDepth, s.width, s.height);
     Resize(s.resolveFbo, s.resolveColor, nullptr, 0, s.width, s.height);
   }
 
-  // The atlas: the whole array again when pages came or went, else the rows that changed.
-  const int size = TextureAtlas::kPageSize;
-  if (!s.atlasTexture) glGenTextures(1, &s.atlasTexture);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D_ARRAY, s.atlasTexture);
-  if (s.atlasGeneration != atlas.Generation() || s.atlasLayers != atlas.PageCount()) {
-    s.atlasGeneration = atlas.Generation();
-    s.atlasLayers = atlas.PageCount();
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, size, size, std::max(s.atlasLayers, 1), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
-    for (int page = 0; page < s.atlasLayers; ++page) {
-      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, page, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                      atlas.PagePixels(page).data());
-      int first = 0, end = 0;
-      atlas.TakeDirtyRows(page, first, end);
-    }
-  } else {
-    for (int page = 0; page < s.atlasLayers; ++page) {
-      int first = 0, end = 0;
-      if (!atlas.TakeDirtyRows(page, first, end)) continue;
-      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, first, page, size, end - first, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                      atlas.PagePixels(page).data() + static_cast<size_t>(first) * static_cast<size_t>(size));
-    }
-  }
-
+  UploadAtlas(atlas);
   Upload(s.meshVbo, frame.meshVertices.data(), frame.meshVertices.size() * sizeof(MeshVertex), s.meshCapacity);
   Upload(s.quadVbo, frame.quadVertices.data(), frame.quadVertices.size() * sizeof(QuadVertex), s.quadCapacity);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, s.msFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, multisampled ? s.msFbo : s.sceneFbo);
   glViewport(0, 0, s.width, s.height);
   const Color bg = frame.camera.background;
-  glClearColor(bg.r, bg.g, bg.b, 1.0f);
+  // Alpha 0 where no mesh is: the edge filter looks only at meshes.
+  glClearColor(bg.r, bg.g, bg.b, multisampled ? 1.0f : 0.0f);
   glDepthMask(GL_TRUE);
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -345,15 +501,16 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   // Counter-clockwise from outside in the world's left-handed axes shows clockwise on the screen.
   glFrontFace(GL_CW);
   glDepthFunc(GL_LEQUAL);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
   // The key light comes from the upper left, in front.
   const float toLight[3] = {-0.3f, 0.55f, -0.78f};
   const CameraView& camera = frame.camera;
+  using Kind = DrawCommand::Kind;
   for (const DrawCommand& command : frame.commands) {
-    const bool mesh = command.kind == DrawCommand::Kind::OpaqueClosedMeshes ||
-                      command.kind == DrawCommand::Kind::OpaqueMeshes ||
-                      command.kind == DrawCommand::Kind::TransparentMeshes;
+    // Multisampled, the opaque pass drew the edges whole already.
+    if (command.kind == Kind::OpaqueQuadEdges && multisampled) continue;
+    const bool mesh = command.kind == Kind::OpaqueClosedMeshes || command.kind == Kind::OpaqueMeshes ||
+                      command.kind == Kind::TransparentMeshes;
     if (mesh) {
       glUseProgram(s.meshProgram);
       glUniformMatrix4fv(s.meshViewProjection, 1, GL_FALSE, &camera.viewProjection[0][0]);
@@ -365,44 +522,94 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
     } else {
       glUseProgram(s.quadProgram);
       const Matrix4& projection =
-          command.kind == DrawCommand::Kind::ScreenQuads ? frame.screenProjection : camera.viewProjection;
+          command.kind == Kind::ScreenQuads ? frame.screenProjection : camera.viewProjection;
       glUniformMatrix4fv(s.quadProjection, 1, GL_FALSE, &projection[0][0]);
       glUniform1i(s.quadAtlas, 0);
+      glUniform1f(s.quadSmoothEdges, multisampled ? 0.0f : 1.0f);
+      glUniform1i(s.quadPart, command.kind == Kind::OpaqueQuads ? 1 : command.kind == Kind::OpaqueQuadEdges ? 2 : 0);
       glBindVertexArray(s.quadVao);
     }
-    if (command.kind == DrawCommand::Kind::OpaqueClosedMeshes) glEnable(GL_CULL_FACE);
+    if (command.kind == Kind::OpaqueClosedMeshes) glEnable(GL_CULL_FACE);
     else glDisable(GL_CULL_FACE);
+    // Colour blends as usual; alpha keeps the mark of meshes (1) less what
+    // pictures cover of them, for the edge filter.
+    const GLenum alphaSource = command.kind == Kind::TransparentMeshes ? GL_ONE : GL_ZERO;
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, multisampled ? GL_ONE : alphaSource,
+                        GL_ONE_MINUS_SRC_ALPHA);
     switch (command.kind) {
-      case DrawCommand::Kind::OpaqueClosedMeshes:
-      case DrawCommand::Kind::OpaqueMeshes:
+      case Kind::OpaqueClosedMeshes:
+      case Kind::OpaqueMeshes:
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         break;
-      case DrawCommand::Kind::TransparentMeshes:
-      case DrawCommand::Kind::WorldQuads:
+      case Kind::OpaqueQuads:
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        // No mesh mark where a picture covers.
+        if (!multisampled) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        break;
+      case Kind::OpaqueQuadEdges:
+      case Kind::TransparentMeshes:
+      case Kind::WorldQuads:
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         break;
-      case DrawCommand::Kind::ScreenQuads:
+      case Kind::ScreenQuads:
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         break;
     }
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(command.first), static_cast<GLsizei>(command.count));
-    ++drawCalls_;
+    DrawArrays(command.first, command.count);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   glBindVertexArray(0);
 
-  // Resolve the samples into the single-sampled frame. A multisampled blit
-  // needs the same format on both sides, which a window's framebuffer (often
-  // without alpha) does not have, and OpenGL ES then draws nothing; so the
-  // samples always go into our own RGBA8 frame first.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
-  glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (multisampled) {
+    // Resolve the samples into the single-sampled frame. A multisampled blit
+    // needs the same format on both sides, which a window's framebuffer (often
+    // without alpha) does not have, and OpenGL ES then draws nothing; so the
+    // samples always go into our own RGBA8 frame first.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
+    glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  } else {
+    // The frame as drawn, then the edge filter over the meshes' rectangle
+    // (a pixel wider, for the outline's outer side). GL counts rows from the bottom.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
+    glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // The shown frame is opaque: the mesh mark goes.
+    glBindFramebuffer(GL_FRAMEBUFFER, s.resolveFbo);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const int x0 = std::max(frame.meshPixels.x0 - 1, 0), x1 = std::min(frame.meshPixels.x1 + 1, s.width);
+    const int y0 = std::max(frame.meshPixels.y0 - 1, 0), y1 = std::min(frame.meshPixels.y1 + 1, s.height);
+    if (x1 > x0 && y1 > y0) {
+      glBindFramebuffer(GL_FRAMEBUFFER, s.resolveFbo);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x0, s.height - y1, x1 - x0, y1 - y0);
+      glDisable(GL_DEPTH_TEST);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(s.filterProgram);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, s.sceneColor);
+      glUniform1i(s.filterFrame, 1);
+      glBindVertexArray(s.filterVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++drawCalls_;
+      glBindVertexArray(0);
+      glActiveTexture(GL_TEXTURE0);
+      glDisable(GL_SCISSOR_TEST);
+    }
+  }
   s.drawn = true;
   const bool bars = placement.width > 0 && placement.height > 0 &&
                     (placement.width != s.width || placement.height != s.height || placement.x != 0 ||

@@ -17,6 +17,29 @@ uint32_t Pack(const Color& c) { return Sprite::Pack(c); }
 Vector3 Apply(const Matrix4& m, const Vector3& p) { return Vector3(m * Vector4(p, 1.0f)); }
 Vector3 Apply(const Matrix4& m, const Vector2& p) { return Vector3(m * Vector4(p, 0.0f, 1.0f)); }
 
+// Corners of a sprite renderer's picture in the world, posed: bottom-left,
+// top-left, top-right, bottom-right.
+void SpriteCorners(const SpriteRenderer& r, Vector3 corners[4]) {
+  const Sprite& sp = *r.sprite;
+  const float w = static_cast<float>(sp.width) / sp.pixelsPerUnit;
+  const float h = static_cast<float>(sp.height) / sp.pixelsPerUnit;
+  const float left = -sp.pivot.x * w, top = sp.pivot.y * h;
+  Matrix4 m = r.transform().LocalToWorldMatrix();
+  if (r.poseOffset != Vector3(0) || r.poseAngle != 0.0f || r.poseScale != Vector2(1)) {
+    m = glm::translate(m, r.poseOffset);
+    m = glm::rotate(m, r.poseAngle * kDegToRad, Vector3(0, 0, 1));
+    m = glm::scale(m, Vector3(r.poseScale, 1.0f));
+  }
+  corners[0] = Apply(m, Vector3(left, top - h, 0));
+  corners[1] = Apply(m, Vector3(left, top, 0));
+  corners[2] = Apply(m, Vector3(left + w, top, 0));
+  corners[3] = Apply(m, Vector3(left + w, top - h, 0));
+}
+
+bool Overlap(const Vector2& aMin, const Vector2& aMax, const Vector2& bMin, const Vector2& bMax) {
+  return aMin.x < bMax.x && bMin.x < aMax.x && aMin.y < bMax.y && bMin.y < aMax.y;
+}
+
 }  // namespace
 
 float CameraView::PixelsPerUnit(float distance, int screenHeight) const {
@@ -59,6 +82,13 @@ CameraView MainCameraView(Engine& engine, int width, int height) {
   return view;
 }
 
+std::optional<Multisampling> ParseMultisampling(std::string_view text) {
+  if (text == "auto") return Multisampling::Automatic;
+  if (text == "on") return Multisampling::On;
+  if (text == "off") return Multisampling::Off;
+  return std::nullopt;
+}
+
 // --- building ----------------------------------------------------------------------------
 
 void RenderFrameBuilder::Begin(RenderFrame& frame, DrawCommand::Kind kind) {
@@ -89,9 +119,9 @@ void RenderFrameBuilder::Quad(const Vector3 corners[4], const AtlasRegion& r, ui
   const float u0 = flipX ? r.u1 : r.u0, u1 = flipX ? r.u0 : r.u1;
   const auto page = static_cast<uint8_t>(r.page);
   const QuadVertex v[4] = {{corners[0], {u0, r.v1}, color, page, flash, {0, 0}},
-                           {corners[1], {u0, r.v0}, color, page, flash, {0, 0}},
-                           {corners[2], {u1, r.v0}, color, page, flash, {0, 0}},
-                           {corners[3], {u1, r.v1}, color, page, flash, {0, 0}}};
+                           {corners[1], {u0, r.v0}, color, page, flash, {0, 255}},
+                           {corners[2], {u1, r.v0}, color, page, flash, {255, 255}},
+                           {corners[3], {u1, r.v1}, color, page, flash, {255, 0}}};
   Triangle(v[0], v[1], v[2]);
   Triangle(v[0], v[2], v[3]);
 }
@@ -106,6 +136,8 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
   frame.meshVertices.clear();
   frame.quadVertices.clear();
   frame.commands.clear();
+  meshClipMin_ = Vector2(1e30f);
+  meshClipMax_ = Vector2(-1e30f);
   atlas_.BeginFrame();
   CanvasSource* interface = RenderRegistry::Of(engine).Canvases();
   if (interface) interface->Layout(width, height);
@@ -159,13 +191,39 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
     if (a.distance != b.distance) return a.distance > b.distance;
     return a.sequence < b.sequence;
   });
-  for (const WorldItem& item : items_) DrawWorldItem(item);
+  // Opaque pictures that nothing blended lies under: near to far with depth
+  // written, so what they hide is never shaded; then their edges in order.
+  ChooseOpaquePictures();
+  if (!opaquePictures_.empty()) {
+    Begin(frame, DrawCommand::Kind::OpaqueQuads);
+    for (auto it = opaquePictures_.rbegin(); it != opaquePictures_.rend(); ++it)
+      AppendSprite(*static_cast<SpriteRenderer*>(items_[*it].drawn));
+    Begin(frame, DrawCommand::Kind::OpaqueQuadEdges);
+    for (const uint32_t index : opaquePictures_) AppendSprite(*static_cast<SpriteRenderer*>(items_[index].drawn));
+  }
+  for (size_t i = 0, next = 0; i < items_.size(); ++i) {
+    if (next < opaquePictures_.size() && opaquePictures_[next] == i) {
+      ++next;
+      continue;
+    }
+    DrawWorldItem(items_[i]);
+  }
 
   // Screen canvases over everything, in their order.
   for (DrawnCanvas* canvas : canvases_) {
     if (canvas->InWorld()) continue;
     Begin(frame, DrawCommand::Kind::ScreenQuads);
     canvas->Draw(*this);
+  }
+
+  // The meshes' rectangle on the screen, in whole pixels around it.
+  frame.meshPixels = {};
+  if (meshClipMin_.x <= meshClipMax_.x) {
+    const auto px = [&](float ndc, int size) { return (ndc * 0.5f + 0.5f) * static_cast<float>(size); };
+    frame.meshPixels.x0 = std::clamp(static_cast<int>(std::floor(px(meshClipMin_.x, width))), 0, width);
+    frame.meshPixels.x1 = std::clamp(static_cast<int>(std::ceil(px(meshClipMax_.x, width))), 0, width);
+    frame.meshPixels.y0 = std::clamp(static_cast<int>(std::floor(px(-meshClipMax_.y, height))), 0, height);
+    frame.meshPixels.y1 = std::clamp(static_cast<int>(std::ceil(px(-meshClipMin_.y, height))), 0, height);
   }
 
   // Batches that stayed empty draw nothing.
@@ -197,6 +255,121 @@ void RenderFrameBuilder::AppendMesh(MeshRenderer& renderer) {
     }
   }
   frame.commands.back().count += static_cast<uint32_t>(frame.meshVertices.size() - before);
+  // Where it lands on the screen; a corner behind the eye makes it the whole screen.
+  const Matrix4& viewProjection = frame.camera.viewProjection;
+  for (size_t i = before; i < frame.meshVertices.size(); ++i) {
+    const Vector4 clip = viewProjection * Vector4(frame.meshVertices[i].position, 1.0f);
+    if (clip.w <= 1e-6f) {
+      meshClipMin_ = Vector2(-1.0f);
+      meshClipMax_ = Vector2(1.0f);
+      break;
+    }
+    const Vector2 ndc = glm::clamp(Vector2(clip.x, clip.y) / clip.w, Vector2(-1.0f), Vector2(1.0f));
+    meshClipMin_ = glm::min(meshClipMin_, ndc);
+    meshClipMax_ = glm::max(meshClipMax_, ndc);
+  }
+}
+
+void RenderFrameBuilder::AppendSprite(SpriteRenderer& r) {
+  const AtlasRegion* region = atlas_.SpriteRegion(*r.sprite);
+  if (!region) return;
+  Vector3 corners[4];
+  SpriteCorners(r, corners);
+  const float blend = std::clamp(r.SharedMaterial().GetFloat(HitEffectBlend()), 0.0f, 1.0f);
+  Quad(corners, *region, Pack(r.Shade(Color::White(), false)), static_cast<uint8_t>(std::lround(blend * 255.0f)),
+       r.flipX);
+}
+
+bool RenderFrameBuilder::SpriteFootprint(SpriteRenderer& r, Footprint& out) const {
+  const CameraView& camera = frame_->camera;
+  Vector3 corners[4];
+  SpriteCorners(r, corners);
+  out.min = Vector2(1e30f);
+  out.max = Vector2(-1e30f);
+  out.nearest = 1e30f;
+  out.farthest = -1e30f;
+  for (const Vector3& corner : corners) {
+    const Vector4 clip = camera.viewProjection * Vector4(corner, 1.0f);
+    if (clip.w <= 1e-6f) return false;  // behind the eye: no footprint to trust
+    const Vector2 ndc(clip.x / clip.w, clip.y / clip.w);
+    out.min = glm::min(out.min, ndc);
+    out.max = glm::max(out.max, ndc);
+    const float distance = glm::dot(corner - camera.eye, camera.forward);
+    out.nearest = std::min(out.nearest, distance);
+    out.farthest = std::max(out.farthest, distance);
+  }
+  return true;
+}
+
+// Where an item of the blended order may draw: a sprite's picture exactly;
+// 3D text (facing the camera, pulled toward it by up to half its size) and
+// particles anywhere on the screen within their depths; the rest (canvases in
+// the world, see-through meshes) anywhere at any depth.
+void RenderFrameBuilder::ItemFootprint(const WorldItem& item, Footprint& f) const {
+  f.min = Vector2(-1e30f);
+  f.max = Vector2(1e30f);
+  f.nearest = -1e30f;
+  f.farthest = 1e30f;
+  f.opaquePass = false;
+  if (item.canvas) return;
+  if (auto* sprite = dynamic_cast<SpriteRenderer*>(item.drawn)) {
+    Footprint exact{};
+    if (SpriteFootprint(*sprite, exact)) f = exact;
+  } else if (auto* label = dynamic_cast<TextLabel3D*>(item.drawn)) {
+    f.nearest = item.distance - label->size;
+    f.farthest = item.distance + 1e-3f;
+  } else if (auto* fx = dynamic_cast<ParticleEffect*>(item.drawn)) {
+    const CameraView& camera = frame_->camera;
+    f.nearest = item.distance;
+    f.farthest = item.distance;
+    for (const auto& p : fx->Particles()) {
+      const float d = glm::dot(p.position - camera.eye, camera.forward);
+      f.nearest = std::min(f.nearest, d - fx->size);
+      f.farthest = std::max(f.farthest, d + fx->size);
+    }
+  }
+  f.opaquePass = false;
+}
+
+// A picture may leave the blended order for the opaque pass when that cannot
+// change what shows: it is opaque and untinted by alpha; whatever comes before
+// it in the order and overlaps it on the screen is in the opaque pass too and
+// lies wholly farther (the depth test then keeps the order); and whatever
+// comes after it and overlaps it lies wholly nearer (its depth hides nothing
+// that should draw over it). Taking one out can spoil another's case, so the
+// choice is made again until it holds.
+void RenderFrameBuilder::ChooseOpaquePictures() {
+  constexpr float kDepthMargin = 1e-3f;  // coplanar pictures keep their order by blending
+  opaquePictures_.clear();
+  footprints_.resize(items_.size());
+  bool any = false;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    ItemFootprint(items_[i], footprints_[i]);
+    auto* sprite = items_[i].canvas ? nullptr : dynamic_cast<SpriteRenderer*>(items_[i].drawn);
+    if (!sprite || footprints_[i].farthest >= 1e29f) continue;
+    const AtlasRegion* region = atlas_.SpriteRegion(*sprite->sprite);
+    footprints_[i].opaquePass = region && region->opaque && sprite->Shade(Color::White(), false).a >= 1.0f;
+    any = any || footprints_[i].opaquePass;
+  }
+  const auto overlap = [](const Footprint& a, const Footprint& b) { return Overlap(a.min, a.max, b.min, b.max); };
+  for (bool changed = any; changed;) {
+    changed = false;
+    for (size_t i = 0; i < footprints_.size(); ++i) {
+      Footprint& f = footprints_[i];
+      if (!f.opaquePass) continue;
+      bool keep = true;
+      for (size_t j = 0; j < i && keep; ++j)
+        if (overlap(f, footprints_[j])) keep = footprints_[j].opaquePass && f.farthest < footprints_[j].nearest - kDepthMargin;
+      for (size_t j = i + 1; j < footprints_.size() && keep; ++j)
+        if (overlap(f, footprints_[j])) keep = footprints_[j].farthest < f.nearest - kDepthMargin;
+      if (!keep) {
+        f.opaquePass = false;
+        changed = true;
+      }
+    }
+  }
+  for (size_t i = 0; i < footprints_.size(); ++i)
+    if (footprints_[i].opaquePass) opaquePictures_.push_back(static_cast<uint32_t>(i));
 }
 
 void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
@@ -215,23 +388,7 @@ void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
   }
   Begin(frame, DrawCommand::Kind::WorldQuads);
   if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
-    const Sprite& sp = *r->sprite;
-    const AtlasRegion* region = atlas_.SpriteRegion(sp);
-    if (!region) return;
-    const float w = static_cast<float>(sp.width) / sp.pixelsPerUnit;
-    const float h = static_cast<float>(sp.height) / sp.pixelsPerUnit;
-    const float left = -sp.pivot.x * w, top = sp.pivot.y * h;
-    Matrix4 m = r->transform().LocalToWorldMatrix();
-    if (r->poseOffset != Vector3(0) || r->poseAngle != 0.0f || r->poseScale != Vector2(1)) {
-      m = glm::translate(m, r->poseOffset);
-      m = glm::rotate(m, r->poseAngle * kDegToRad, Vector3(0, 0, 1));
-      m = glm::scale(m, Vector3(r->poseScale, 1.0f));
-    }
-    const Vector3 corners[4] = {Apply(m, Vector3(left, top - h, 0)), Apply(m, Vector3(left, top, 0)),
-                                Apply(m, Vector3(left + w, top, 0)), Apply(m, Vector3(left + w, top - h, 0))};
-    const float blend = std::clamp(r->SharedMaterial().GetFloat(HitEffectBlend()), 0.0f, 1.0f);
-    Quad(corners, *region, Pack(r->Shade(Color::White(), false)), static_cast<uint8_t>(std::lround(blend * 255.0f)),
-         r->flipX);
+    AppendSprite(*r);
   } else if (auto* label = dynamic_cast<TextLabel3D*>(c)) {
     // Facing the camera, pulled toward it by half a line and grown to keep its size on screen.
     const Vector3 anchor = label->transform().Position();

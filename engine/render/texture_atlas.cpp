@@ -14,6 +14,8 @@ TextureAtlas::TextureAtlas() { Clear(); }
 void TextureAtlas::Clear() {
   pages_.clear();
   entries_.clear();
+  uploads_.clear();
+  staged_.clear();
   ++generation_;
   const uint32_t white[16] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
                               0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
@@ -38,10 +40,7 @@ bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
     if (i == pages_.size()) {
       // The last pages are for the frame that fills the atlas; the next one starts again.
       if (pages_.size() >= static_cast<size_t>(kMaxPages) + 2) return false;
-      Page fresh;
-      fresh.pixels.assign(static_cast<size_t>(kPageSize) * kPageSize, 0u);
-      pages_.push_back(std::move(fresh));
-      ++generation_;
+      pages_.push_back(Page{});
     }
     Page& p = pages_[i];
     if (p.cursorX + w > kPageSize) {  // next shelf
@@ -60,24 +59,29 @@ bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
   return false;
 }
 
-void TextureAtlas::Blit(int page, int x, int y, int width, int height, const uint32_t* pixels) {
-  Page& p = pages_[static_cast<size_t>(page)];
-  auto at = [&](int px, int py) -> uint32_t& { return p.pixels[static_cast<size_t>(py) * kPageSize + static_cast<size_t>(px)]; };
+void TextureAtlas::Stage(int page, int x, int y, int width, int height, const uint32_t* pixels) {
+  // The picture with its edge pixels repeated once around it.
+  const int w = width + 2 * kPad, h = height + 2 * kPad;
+  Upload upload{page, x - kPad, y - kPad, w, h, staged_.size()};
+  staged_.resize(staged_.size() + static_cast<size_t>(w) * static_cast<size_t>(h));
+  uint32_t* out = staged_.data() + upload.offset;
   for (int row = -kPad; row < height + kPad; ++row) {
-    const int sy = std::clamp(row, 0, height - 1);
-    for (int col = -kPad; col < width + kPad; ++col) {
-      const int sx = std::clamp(col, 0, width - 1);
-      at(x + col, y + row) = pixels[static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)];
-    }
+    const uint32_t* source = pixels + static_cast<size_t>(std::clamp(row, 0, height - 1)) * static_cast<size_t>(width);
+    for (int col = -kPad; col < width + kPad; ++col) *out++ = source[std::clamp(col, 0, width - 1)];
   }
-  const int begin = y - kPad, end = y + height + kPad;
-  if (p.dirtyEnd <= p.dirtyBegin) {
-    p.dirtyBegin = begin;
-    p.dirtyEnd = end;
-  } else {
-    p.dirtyBegin = std::min(p.dirtyBegin, begin);
-    p.dirtyEnd = std::max(p.dirtyEnd, end);
-  }
+  uploads_.push_back(upload);
+}
+
+void TextureAtlas::UploadsDone() {
+  uploads_.clear();
+  // A burst of new pictures (the first frames) should not keep its staging memory.
+  if (staged_.capacity() > (size_t{1} << 18)) std::vector<uint32_t>().swap(staged_);
+  else staged_.clear();
+}
+
+int TextureAtlas::PageRows(int page) const {
+  const Page& p = pages_[static_cast<size_t>(page)];
+  return std::min(kPageSize, p.shelfY + p.shelfHeight);
 }
 
 const AtlasRegion* TextureAtlas::Find(uint64_t key) const {
@@ -89,7 +93,7 @@ const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const 
   if (width <= 0 || height <= 0 || !pixels) return nullptr;
   int page = 0, x = 0, y = 0;
   if (!Reserve(width, height, page, x, y)) return nullptr;
-  Blit(page, x, y, width, height, pixels);
+  Stage(page, x, y, width, height, pixels);
   const float size = static_cast<float>(kPageSize);
   AtlasRegion r;
   r.page = page;
@@ -99,6 +103,8 @@ const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const 
   r.v1 = static_cast<float>(y + height) / size;
   r.width = width;
   r.height = height;
+  r.opaque = std::all_of(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
+                         [](uint32_t p) { return (p >> 24) == 0xffu; });
   return &(entries_[key] = r);
 }
 
@@ -134,15 +140,6 @@ const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
       scratch_[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = out;
     }
   return Add(key, w, h, scratch_.data());
-}
-
-bool TextureAtlas::TakeDirtyRows(int page, int& firstRow, int& endRow) {
-  Page& p = pages_[static_cast<size_t>(page)];
-  if (p.dirtyEnd <= p.dirtyBegin) return false;
-  firstRow = p.dirtyBegin;
-  endRow = p.dirtyEnd;
-  p.dirtyBegin = p.dirtyEnd = 0;
-  return true;
 }
 
 }  // namespace engine

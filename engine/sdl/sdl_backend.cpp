@@ -50,8 +50,13 @@ class SdlBackend : public Backend {
       Log::Error("Cannot open a window: " + why);
       return false;
     }
+    Multisampling multisampling = options.multisampling;
+    if (const char* asked = std::getenv("GEARSIEGE_MULTISAMPLING"); asked && multisampling == Multisampling::Automatic) {
+      if (const auto parsed = ParseMultisampling(asked)) multisampling = *parsed;
+      else Log::Warning(std::string("GEARSIEGE_MULTISAMPLING is auto, on or off, not \"") + asked + "\"");
+    }
     gl_ = std::make_unique<GlRenderer>();
-    if (!gl_->Init(&why)) {
+    if (!gl_->Init(&why, multisampling)) {
       Log::Error("Cannot draw: " + why);
       return false;
     }

@@ -44,8 +44,15 @@ void DrawImage(CanvasPainter& painter, const Image& image, const Button* button,
     return;
   }
   const Rect shown = image.FilledRect(r);
-  const QuadVertex bl = vertex({shown.min.x, shown.max.y}), tl = vertex(shown.min),
-                   tr = vertex({shown.max.x, shown.min.y}), br = vertex(shown.max);
+  // A rectangle's corners say where they lie across it, so that its edges can be smoothed.
+  auto corner = [&](const Vector2& p, uint8_t across, uint8_t up) {
+    QuadVertex v = vertex(p);
+    v.edge[0] = across;
+    v.edge[1] = up;
+    return v;
+  };
+  const QuadVertex bl = corner({shown.min.x, shown.max.y}, 0, 0), tl = corner(shown.min, 0, 255),
+                   tr = corner({shown.max.x, shown.min.y}, 255, 255), br = corner(shown.max, 255, 0);
   painter.Triangle(bl, tl, tr);
   painter.Triangle(bl, tr, br);
 }

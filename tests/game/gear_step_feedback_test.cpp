@@ -62,10 +62,10 @@ TEST(GearStepFeedback, AStepThatReachesAGearSparksAtTheContactAndAGearNothingTur
   EXPECT_GE(sparks, 7);  // about two steps a second
   // Each spark is brief: it is out well before the next step.
   EXPECT_LE(litFrames, sparks * static_cast<int>(content::GearStepSpark::kDuration * 60.0f + 1.5f));
-  f.Step(30);
-  if (!chained.spark->IsSparking()) {
-    EXPECT_FALSE(chained.picture->ActiveSelf());
-  }
+  // Once a spark is over, its picture is put away.
+  for (int frame = 0; frame < 30 && chained.spark->IsSparking(); ++frame) f.Step(1);
+  ASSERT_FALSE(chained.spark->IsSparking());
+  EXPECT_FALSE(chained.picture->ActiveSelf());
 }
 
 TEST(GearStepFeedback, GearsSteppingTogetherShareOneClickAndASingleStepClicksEveryTime) {

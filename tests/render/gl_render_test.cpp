@@ -10,6 +10,7 @@
 #include "demo/board_scene.hpp"
 #include "demo/demo_scene.hpp"
 #include "engine/camera.hpp"
+#include "engine/gl_renderer.hpp"
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
 #include "render/render_support.hpp"
@@ -303,3 +304,49 @@ TEST(GlRenderTest, TheGameSizedSceneAndTheDemoMatchTheirReferences) {
 }
 
 }  // namespace
+
+TEST(GlRenderTest, CpuRasterisersAreToldFromTheirRendererName) {
+  struct Case {
+    const char* renderer;
+    bool cpu;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"Mesa X11 swrast", true},
+      {"Google SwiftShader", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(engine::GlRenderer::IsCpuRasteriser(c.renderer), c.cpu) << c.renderer;
+}
+
+TEST(GlRenderTest, WithoutMultisamplingATurnedPictureStillHasSoftEdges) {
+  // Forced off and on: either way the edge of a turned square blends into the
+  // background over up to a pixel rather than stepping.
+  for (const engine::Multisampling setting : {engine::Multisampling::Off, engine::Multisampling::On}) {
+    const bool on = setting == engine::Multisampling::On;
+    SCOPED_TRACE(on ? "multisampled" : "single-sampled");
+    setenv("GEARSIEGE_MULTISAMPLING", on ? "on" : "off", 1);
+    OffscreenEngine o(160, 160);
+    unsetenv("GEARSIEGE_MULTISAMPLING");
+    ASSERT_TRUE(o.started);
+    AddCamera(o.engine, true);
+    auto& square = AddSprite(o.engine, {0, 0, 0}, Color::White(), 0);
+    square.transform().SetRotation(engine::math::Euler(0, 0, 30));
+    auto shot = o.Shot("turned");
+    ASSERT_TRUE(shot);
+    // The square's outline is about 160 pixels long: a stepped one has no
+    // pixel between background and white, a smooth one has many along it.
+    int between = 0;
+    for (int y = 0; y < shot->height; ++y)
+      for (int x = 0; x < shot->width; ++x) {
+        const float r = shot->PixelAt(x, y).r;
+        if (r > 0.2f && r < 0.95f) ++between;
+      }
+    EXPECT_GE(between, 60);
+    EXPECT_LE(between, 480);  // and no smear
+  }
+}

@@ -88,3 +88,82 @@ TEST(RenderFrameTest, TheAtlasStartsAgainRatherThanGrowWithoutEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+engine::SceneObject& AddPicture(engine::Engine& e, engine::Vector3 at, float alpha, int order, int size = 100) {
+  auto& o = e.CreateObject("Picture");
+  o.transform().SetPosition(at);
+  auto& r = *o.AddComponent<engine::SpriteRenderer>(
+      engine::Sprite::Solid("block", size, size, engine::Color(0.2f, 0.4f, 0.6f, alpha)));
+  r.sortingOrder = order;
+  return o;
+}
+
+size_t CommandsOf(const engine::RenderFrame& frame, engine::DrawCommand::Kind kind) {
+  size_t vertices = 0;
+  for (const auto& c : frame.commands)
+    if (c.kind == kind) vertices += c.count;
+  return vertices;
+}
+
+}  // namespace
+
+TEST(RenderFrameTest, OpaquePicturesMoveIntoTheOpaquePassOnlyWhereTheOrderCannotChange) {
+  using Kind = engine::DrawCommand::Kind;
+  struct Case {
+    const char* name;
+    float behindAlpha;   // the picture first in the order, 10 units off
+    float frontZ;        // the picture after it, over it on the screen
+    float frontAlpha;
+    size_t opaqueQuads;  // quads in the opaque pass
+  };
+  const Case cases[] = {
+      {"opaque over opaque, nearer", 1.0f, -2.0f, 1.0f, 2},
+      {"see-through over opaque, nearer", 1.0f, -2.0f, 0.5f, 1},
+      // Farther but later in the order: the first one's depth would hide it.
+      {"opaque over opaque, farther", 1.0f, 2.0f, 1.0f, 0},
+      // Coplanar: the depth test cannot tell them apart, blending keeps the order.
+      {"opaque over opaque, coplanar", 1.0f, 0.0f, 1.0f, 0},
+      {"opaque over see-through", 0.5f, -2.0f, 1.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Engine e(1);
+    AddPicture(e, {0, 0, 0}, c.behindAlpha, 0, 300);
+    AddPicture(e, {0.2f, 0.2f, c.frontZ}, c.frontAlpha, 1);
+    e.RunFrames(1);
+    Builder b;
+    b.builder.Build(e, 400, 400, b.frame);
+    EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), c.opaqueQuads * 6);
+    // Without multisampling their edges are drawn again, blended, in the order.
+    EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuadEdges), c.opaqueQuads * 6);
+    // Every picture is drawn once, in one pass or the other.
+    EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads) + CommandsOf(b.frame, Kind::WorldQuads), 12u);
+  }
+}
+
+TEST(RenderFrameTest, TheAtlasKeepsNoPagesOnlyWhatWaitsForUpload) {
+  engine::TextureAtlas atlas;
+  EXPECT_EQ(atlas.PageCount(), 1);
+  EXPECT_LE(atlas.PageRows(0), 8);  // the white texel's shelf, not a whole page
+  const auto opaque = engine::Sprite::Solid("opaque", 300, 200, engine::Color::Red());
+  const auto clear = engine::Sprite::Solid("clear", 10, 10, engine::Color(1, 1, 1, 0.5f));
+  const engine::AtlasRegion* a = atlas.SpriteRegion(*opaque);
+  const engine::AtlasRegion* b = atlas.SpriteRegion(*clear);
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->opaque);
+  EXPECT_FALSE(b->opaque);
+  ASSERT_EQ(atlas.PendingUploads().size(), 3u);  // white, then the two pictures
+  const engine::TextureAtlas::Upload& up = atlas.PendingUploads()[1];
+  // Padded by one repeated pixel on each side.
+  EXPECT_EQ(up.width, 302);
+  EXPECT_EQ(up.height, 202);
+  EXPECT_EQ(atlas.Pixels(up)[0], opaque->pixels[0]);
+  EXPECT_EQ(atlas.PageRows(0), up.y + up.height);
+  atlas.UploadsDone();
+  EXPECT_TRUE(atlas.PendingUploads().empty());
+  // Known pictures are not staged again.
+  atlas.SpriteRegion(*opaque);
+  EXPECT_TRUE(atlas.PendingUploads().empty());
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/math.hpp"
+#include "engine/render_frame.hpp"
 
 namespace engine {
 
@@ -19,6 +20,8 @@ struct BackendOptions {
   std::string title = "Gear Siege";
   bool offscreen = false;  // draw without a display (screenshots)
   bool audio = true;
+  // Automatic also reads GEARSIEGE_MULTISAMPLING (auto, on or off) from the environment.
+  Multisampling multisampling = Multisampling::Automatic;
 };
 
 class Backend {

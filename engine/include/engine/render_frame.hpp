@@ -9,6 +9,7 @@
 //   builder.Build(engine, 540, 960, frame);   // frame.commands: a few draw calls
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace engine {
 class Engine;
 class Component;
 class MeshRenderer;
+class SpriteRenderer;
 class Sprite;
 
 // World position, normal and colour (0xAABBGGRR) of a mesh corner.
@@ -32,22 +34,35 @@ struct MeshVertex {
 };
 
 // A corner of a textured triangle: where (world units, or screen pixels in
-// the screen pass), which atlas texel, the tint, the atlas page and how far
-// toward white it flashes (0 to 255).
+// the screen pass), which atlas texel, the tint, the atlas page, how far
+// toward white it flashes (0 to 255), and where the corner lies across its
+// quad (0 or 255 on each side) so that a renderer without multisampling can
+// smooth the quad's edges; {0, 0} on every corner means no edges to smooth.
 struct QuadVertex {
   Vector3 position;
   Vector2 uv;
   uint32_t color;
   uint8_t page;
   uint8_t flash;
-  uint8_t unused[2];
+  uint8_t edge[2];
 };
+
+// Whether frames are drawn multisampled. Automatic turns it off where the GL
+// driver rasterises on the CPU (there 4x samples cost more than the rest of the
+// frame, and the renderer smooths edges in its shaders instead).
+enum class Multisampling { Automatic, On, Off };
+
+// "auto", "on" or "off"; nullopt for anything else.
+std::optional<Multisampling> ParseMultisampling(std::string_view text);
 
 struct DrawCommand {
   enum class Kind : uint8_t {
     OpaqueClosedMeshes, // mesh vertices, depth written, back faces culled (world winding counter-clockwise)
     OpaqueMeshes,       // mesh vertices, depth written, both sides drawn
     TransparentMeshes,  // mesh vertices, blended, depth tested only
+    OpaqueQuads,        // quad vertices in the world, opaque pictures near to far, depth written, not blended
+                        // (without multisampling only the pixels the quad covers whole)
+    OpaqueQuadEdges,    // the same quads again, in drawing order: their part-covered edge pixels, blended
     WorldQuads,         // quad vertices in the world, blended, depth tested only
     ScreenQuads,        // quad vertices in pixels over everything
   };
@@ -84,6 +99,11 @@ struct RenderFrame {
   std::vector<MeshVertex> meshVertices;
   std::vector<QuadVertex> quadVertices;
   std::vector<DrawCommand> commands;
+  // The screen pixels the meshes reach, x0 <= x < x1 and y0 <= y < y1 from the
+  // top-left (empty when there are none): where mesh outlines may need smoothing.
+  struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  } meshPixels;
 
   size_t Triangles() const { return (meshVertices.size() + quadVertices.size()) / 3; }
 };
@@ -172,6 +192,17 @@ class RenderFrameBuilder final : private CanvasPainter {
     Component* drawn;        // a renderer, 3D text or particle effect
     DrawnCanvas* canvas;     // or a canvas in the world
   };
+  // An opaque picture's place on the screen and its depth span, for choosing
+  // what may move into the opaque pass.
+  struct Footprint {
+    Vector2 min, max;          // normalised device coordinates
+    float nearest, farthest;   // distance along the view
+    bool opaquePass;
+  };
+  void ChooseOpaquePictures();
+  bool SpriteFootprint(SpriteRenderer& renderer, Footprint& out) const;
+  void ItemFootprint(const WorldItem& item, Footprint& out) const;
+  void AppendSprite(SpriteRenderer& renderer);
   void Begin(RenderFrame& frame, DrawCommand::Kind kind);
   void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX);
   void AppendMesh(MeshRenderer& mesh);
@@ -193,6 +224,9 @@ class RenderFrameBuilder final : private CanvasPainter {
   int height_ = 0;
   std::vector<OpaqueItem> opaque_;
   std::vector<WorldItem> items_;
+  std::vector<Footprint> footprints_;      // one for each of items_
+  std::vector<uint32_t> opaquePictures_;   // indices into items_, moved into the opaque pass
+  Vector2 meshClipMin_{0.0f}, meshClipMax_{0.0f};  // the meshes' extent in normalised device coordinates
   std::vector<GlyphQuad> glyphQuads_;
   std::vector<DrawnCanvas*> canvases_;
 };

@@ -2,9 +2,12 @@
 // Pictures packed into a few large pages, so that sprites, glyphs and flat
 // colours can all be drawn from one texture array in a handful of draw calls.
 //
-// The atlas lives on the CPU; a renderer uploads the pages that changed
-// (`TakeDirtyRows`) and the whole array again when `Generation` moves on
-// (pages were added or everything was cleared).
+// The atlas keeps no page pixels of its own: each picture packed waits as a
+// pending upload until the renderer has copied it to its texture array
+// (`PendingUploads`, then `UploadsDone` frees them). Pages are opened as the
+// last one fills; `Generation` moves on when everything was cleared, and the
+// renderer then starts its array again. `PageRows` says how much of a page is
+// in use, so a renderer copying pages between arrays copies no more.
 //
 //   TextureAtlas atlas;
 //   const AtlasRegion* r = atlas.SpriteRegion(*sprite);  // r->page, r->u0 ... r->v1
@@ -21,6 +24,7 @@ struct AtlasRegion {
   int page = 0;
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // v0 is the picture's top row
   int width = 0, height = 0;             // as packed (large sprites are shrunk to fit a page)
+  bool opaque = false;                   // every pixel fully opaque
 };
 
 class TextureAtlas {
@@ -46,21 +50,29 @@ class TextureAtlas {
   // asks for is there in that frame.
   void BeginFrame();
 
+  // A block of a page to write: `width` x `height` pixels (padding included)
+  // at (x, y), from `Pixels(upload)`, rows top first.
+  struct Upload {
+    int page = 0, x = 0, y = 0, width = 0, height = 0;
+    size_t offset = 0;
+  };
+  const std::vector<Upload>& PendingUploads() const { return uploads_; }
+  const uint32_t* Pixels(const Upload& upload) const { return staged_.data() + upload.offset; }
+  // The renderer has the pending blocks: their pixels are let go.
+  void UploadsDone();
+
   int PageCount() const { return static_cast<int>(pages_.size()); }
-  const std::vector<uint32_t>& PagePixels(int page) const { return pages_[static_cast<size_t>(page)].pixels; }
-  // The rows of `page` written since the last call; false when none.
-  bool TakeDirtyRows(int page, int& firstRow, int& endRow);
+  // Rows of `page` in use, from the top.
+  int PageRows(int page) const;
   uint64_t Generation() const { return generation_; }
   size_t EntryCount() const { return entries_.size(); }
 
  private:
   struct Page {
-    std::vector<uint32_t> pixels;
     int shelfY = 0, shelfHeight = 0, cursorX = 0;
-    int dirtyBegin = 0, dirtyEnd = 0;
   };
   bool Reserve(int width, int height, int& page, int& x, int& y);
-  void Blit(int page, int x, int y, int width, int height, const uint32_t* pixels);
+  void Stage(int page, int x, int y, int width, int height, const uint32_t* pixels);
   void Clear();
 
   std::vector<Page> pages_;
@@ -68,6 +80,8 @@ class TextureAtlas {
   AtlasRegion white_;
   uint64_t generation_ = 1;
   std::vector<uint32_t> scratch_;
+  std::vector<Upload> uploads_;
+  std::vector<uint32_t> staged_;
 };
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #pragma once
 // The one OpenGL renderer, used by the window (an SDL2 GL context) and by
 // offscreen drawing (an EGL context on Mesa's surfaceless platform). It draws
-// a RenderFrame into its own multisampled target with a depth buffer, then
-// resolves it onto the window or reads it back.
+// a RenderFrame into its own target with a depth buffer, multisampled where
+// the driver draws on a GPU; on a CPU rasteriser single-sampled, with quad
+// edges smoothed as they are drawn and mesh outlines by an edge filter. The
+// result goes onto the window or is read back.
 //
 //   EglOffscreenContext context;   // or the window's GL context, made current
 //   GlRenderer gl;  gl.Init(&why);
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render_frame.hpp"
@@ -34,7 +37,9 @@ class GlRenderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   // Needs a current context: OpenGL ES 3.0 or later, or desktop GL 3.3 core.
-  bool Init(std::string* why = nullptr);
+  bool Init(std::string* why = nullptr, Multisampling multisampling = Multisampling::Automatic);
+  // Whether a GL_RENDERER string names a driver that rasterises on the CPU.
+  static bool IsCpuRasteriser(std::string_view renderer);
   // Draws the frame (at its size) into the multisampled target and resolves it
   // into the renderer's own frame, which ReadPixels reads.
   // With a placement, the read frame is the whole window, bars included.
@@ -51,17 +56,22 @@ class GlRenderer {
   // The last resolved frame, RGBA (0xAABBGGRR), rows top first.
   bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 
+  // Every glDraw call of the last frame, the edge filter's included.
   int DrawCallsLastFrame() const { return drawCalls_; }
   int Samples() const { return samples_; }
+  bool CpuRasteriser() const { return cpuRasteriser_; }
   std::string Description() const;
 
  private:
   struct State;
   void Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
             const WindowPlacement& placement);
+  void UploadAtlas(TextureAtlas& atlas);
+  void DrawArrays(unsigned first, unsigned count);
   std::unique_ptr<State> state_;
   int drawCalls_ = 0;
   int samples_ = 0;
+  bool cpuRasteriser_ = false;
 };
 
 // An OpenGL ES 3 context with no display and no window, on Mesa's surfaceless
