@@ -264,7 +264,8 @@ describe('the browser build', () => {
       for (const r of requests) assert.ok((await ask(page, r)).ok);
       const answer = await ask(page, {cmd: 'screenshot', file: '/frame.png'});
       assert.ok(answer.ok, answer.error);
-      // In slices: a whole frame's bytes spread into one call overflow the stack.
+      // The picture's bytes cross as Base64, built a slice at a time: spreading a whole
+      // frame's PNG into one call runs out of stack once the scenery is detailed.
       const png = await page.evaluate(() => {
         const bytes = window.Module.FS.readFile('/frame.png');
         let text = '';
