@@ -264,7 +264,14 @@ describe('the browser build', () => {
       for (const r of requests) assert.ok((await ask(page, r)).ok);
       const answer = await ask(page, {cmd: 'screenshot', file: '/frame.png'});
       assert.ok(answer.ok, answer.error);
-      const png = await page.evaluate(() => btoa(String.fromCharCode(...window.Module.FS.readFile('/frame.png'))));
+      // The picture's bytes cross as Base64, built a slice at a time: spreading a whole
+      // frame's PNG into one call runs out of stack once the scenery is detailed.
+      const png = await page.evaluate(() => {
+        const bytes = window.Module.FS.readFile('/frame.png');
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+        return btoa(text);
+      });
       const webShot = path.join(out, 'frame-web.png');
       fs.writeFileSync(webShot, Buffer.from(png, 'base64'));
       const result = await comparePictures(page, webShot, nativeShot, path.join(out, 'frame-difference.png'));
