@@ -46,6 +46,11 @@ constexpr BackLayer kBackLayers[] = {
 };
 // The ground tiles: the grass, the earthen path the fighters walk on, the grass before it.
 constexpr float kGroundTileWidth = layout::kSceneryLength * 0.5f;
+// Tiles laid end to end are each drawn this much wider than their spacing, so
+// that neighbours overlap by a pixel: the renderer smooths every picture's
+// edges, and two smoothed edges meeting on one pixel would let what is behind
+// show through as a hairline.
+constexpr float kTileOverlap = 0.025f;
 constexpr float kGroundTop = 3.0f;  // world y of the ground picture's top edge
 constexpr float kGroundHeight = 3.0f;
 
@@ -83,7 +88,7 @@ engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, const 
   auto& piece = e.CreateObject(name, &parent);
   piece.transform().SetPosition({x, layout::kSceneryY, 0});
   auto& t = piece.transform();
-  const auto ground = SceneryPicture::Load("scenery_ground", kGroundTileWidth);
+  const auto ground = SceneryPicture::Load("scenery_ground", kGroundTileWidth + kTileOverlap);
   for (int i = 0; i < 2; ++i) {
     const float tileX = (static_cast<float>(i) - 0.5f) * kGroundTileWidth;
     crisp.Add(SceneryObject(e, "Ground " + std::to_string(i), t,
@@ -106,7 +111,7 @@ engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, const 
 // the screen wherever its scroll has put it.
 void BackLayers(engine::Engine& e, CrispScenery& crisp, ParallaxScenery& parallax, engine::Transform& parent) {
   for (const BackLayer& layer : kBackLayers) {
-    const auto picture = SceneryPicture::Load(layer.picture, layer.width);
+    const auto picture = SceneryPicture::Load(layer.picture, layer.width + kTileOverlap);
     std::vector<engine::SceneObject*> tiles;
     for (int i = 0; i < 3; ++i) {
       auto& renderer = SceneryObject(e, std::string(layer.picture) + " " + std::to_string(i), parent,

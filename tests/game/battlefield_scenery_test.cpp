@@ -52,7 +52,11 @@ void ExpectCoversTheView(const std::vector<engine::SpriteRenderer*>& tiles, cons
   std::sort(spans.begin(), spans.end());
   EXPECT_LE(spans.front().first, -kHalfView) << what;
   EXPECT_GE(spans.back().second, kHalfView) << what;
-  for (size_t i = 1; i < spans.size(); ++i) EXPECT_NEAR(spans[i].first, spans[i - 1].second, 1e-3f) << what;
+  // Edge to edge, overlapping by a pixel or so and never leaving a gap.
+  for (size_t i = 1; i < spans.size(); ++i) {
+    EXPECT_LE(spans[i].first, spans[i - 1].second) << what;
+    EXPECT_GE(spans[i].first, spans[i - 1].second - 0.05f) << what;
+  }
 }
 
 TEST(BattlefieldSceneryTest, FarLayersFollowTheGroundByTheirSharesThroughTheLeapFrog) {
@@ -89,8 +93,8 @@ TEST(BattlefieldSceneryTest, FarLayersFollowTheGroundByTheirSharesThroughTheLeap
       const float x = layers[i][1]->transform().Position().x;
       float layerStep = x - lastX[i];
       lastX[i] = x;
-      // The middle tile wraps round by one tile's width; that is not a move.
-      const float w = WorldWidth(*layers[i][1]);
+      // The middle tile wraps round by the tiles' spacing; that is not a move.
+      const float w = layers[i][2]->transform().Position().x - layers[i][1]->transform().Position().x;
       if (layerStep > 0.5f * w) layerStep -= w;
       if (layerStep < -0.5f * w) layerStep += w;
       EXPECT_LE(layerStep, 1e-4f) << kLayers[i].picture << " never moves back";
