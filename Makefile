@@ -48,7 +48,7 @@ test-asan:
 test-web: web
 	@test -x build/bin/gearsiege || cmake --build --preset default -j $(JOBS) --target gearsiege
 	@echo "== tests: browser build in headless chromium =="
-	node --test --test-reporter=spec tests/web/browser_test.mjs
+	node --test tests/web/browser_test.mjs
 
 # The game under load: the autoplayer plays 50 levels (release build); memory,
 # objects per reload and saved values must hold steady. Not part of `make test`.
