@@ -1,15 +1,16 @@
-// SDL2 and SDL2_mixer are opened when a window, the software path or sound
-// first needs them, not when the process starts. With the libraries they bring
+// SDL2, SDL2_mixer and SDL2_ttf are opened when a window, sound or the
+// software path first needs them, not when the process starts. With the libraries they bring
 // (X11, Wayland, PulseAudio, the mixer's decoders and synthesisers) loading them
 // costs more than an offscreen or headless run's first frame, which uses none.
 //
 // Each function the back ends call is defined here with SDL's own declaration
 // (so a mismatch does not compile) and calls the library's, looked up once.
 // Without the library, a function answers as SDL does on failure, and
-// SDL_GetError says why; starting calls (SDL_Init, Mix_OpenAudio) fail first.
+// SDL_GetError says why; starting calls (SDL_Init, Mix_OpenAudio, TTF_Init) fail first.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <SDL_ttf.h>
 #include <dlfcn.h>
 
 #include <mutex>
@@ -27,6 +28,7 @@ struct SharedLibrary {
 
 SharedLibrary g_sdl{"libSDL2-2.0.so.0"};
 SharedLibrary g_mixer{"libSDL2_mixer-2.0.so.0"};
+SharedLibrary g_ttf{"libSDL2_ttf-2.0.so.0"};
 
 void* Open(SharedLibrary& library) {
   std::call_once(library.opened, [&library] {
@@ -47,11 +49,11 @@ Function* Find(SharedLibrary& library, const char* name) {
 
 const char* LoadError() { return g_sdl.error.empty() ? "SDL2 is missing a function" : g_sdl.error.c_str(); }
 
-// Sound without the mixer library: the reason goes where Mix_GetError (which is
-// SDL_GetError) reads it.
-int MixerMissing() {
+// A companion library missing: the reason goes where Mix_GetError and
+// TTF_GetError (both SDL_GetError) read it.
+int Missing(SharedLibrary& library) {
   if (auto* setError = Find<decltype(SDL_SetError)>(g_sdl, "SDL_SetError"))
-    setError("%s", g_mixer.error.empty() ? "SDL2_mixer is missing a function" : g_mixer.error.c_str());
+    setError("%s", library.error.empty() ? "a function is missing" : library.error.c_str());
   return -1;
 }
 
@@ -124,7 +126,7 @@ FORWARD(g_sdl, SDL_RWops*, SDL_RWFromConstMem, (const void* mem, int size), (mem
 FORWARD(g_sdl, int, SDL_RWclose, (SDL_RWops * context), (context), -1)
 
 FORWARD(g_mixer, int, Mix_OpenAudio, (int frequency, Uint16 format, int channels, int chunksize),
-        (frequency, format, channels, chunksize), MixerMissing())
+        (frequency, format, channels, chunksize), Missing(g_mixer))
 FORWARD(g_mixer, void, Mix_CloseAudio, (void), (), NOTHING)
 FORWARD(g_mixer, int, Mix_AllocateChannels, (int numchans), (numchans), 0)
 FORWARD(g_mixer, Mix_Chunk*, Mix_LoadWAV_RW, (SDL_RWops * src, int freesrc), (src, freesrc), nullptr)
@@ -132,3 +134,11 @@ FORWARD(g_mixer, void, Mix_FreeChunk, (Mix_Chunk * chunk), (chunk), NOTHING)
 FORWARD(g_mixer, int, Mix_PlayChannel, (int channel, Mix_Chunk* chunk, int loops), (channel, chunk, loops), -1)
 FORWARD(g_mixer, int, Mix_HaltChannel, (int channel), (channel), 0)
 FORWARD(g_mixer, int, Mix_Volume, (int channel, int volume), (channel, volume), 0)
+
+FORWARD(g_ttf, int, TTF_Init, (void), (), Missing(g_ttf))
+FORWARD(g_ttf, void, TTF_Quit, (void), (), NOTHING)
+FORWARD(g_ttf, TTF_Font*, TTF_OpenFont, (const char* file, int ptsize), (file, ptsize), nullptr)
+FORWARD(g_ttf, void, TTF_CloseFont, (TTF_Font * font), (font), NOTHING)
+FORWARD(g_ttf, void, TTF_SetFontWrappedAlign, (TTF_Font * font, int align), (font, align), NOTHING)
+FORWARD(g_ttf, SDL_Surface*, TTF_RenderUTF8_Blended_Wrapped,
+        (TTF_Font * font, const char* text, SDL_Color fg, Uint32 wrapLength), (font, text, fg, wrapLength), nullptr)
