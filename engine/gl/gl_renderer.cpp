@@ -385,16 +385,6 @@ bool GlRenderer::FilterProgramReady() {
   return true;
 }
 
-bool GlRenderer::ProgramBuilt(Program program) const {
-  const State& s = *state_;
-  switch (program) {
-    case Program::Quads: return s.quadProgram != 0;
-    case Program::Meshes: return s.meshProgram != 0;
-    case Program::EdgeFilter: return s.filterProgram != 0;
-  }
-  return false;
-}
-
 namespace {
 void Resize(GLuint& fbo, GLuint& color, GLuint* depth, int samples, int width, int height) {
   if (!fbo) glGenFramebuffers(1, &fbo);

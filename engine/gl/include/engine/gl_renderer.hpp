@@ -60,14 +60,11 @@ class GlRenderer {
   int DrawCallsLastFrame() const { return drawCalls_; }
   int Samples() const { return samples_; }
   bool CpuRasteriser() const { return cpuRasteriser_; }
-  // Which shader programs are built so far: pictures' at Init, the others when
-  // a frame first draws with them.
-  enum class Program { Quads, Meshes, EdgeFilter };
-  bool ProgramBuilt(Program program) const;
   std::string Description() const;
 
  private:
   struct State;
+  // Built when a frame first draws meshes; false when the build failed.
   bool MeshProgramReady();
   bool FilterProgramReady();
   void Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
