@@ -113,24 +113,37 @@ TEST(OffscreenDrawTest, GameScreenshotHasTheWindowSizeAndTheButtonColour) {
   EXPECT_NEAR(button.b, 0.15f, 0.02f);
 }
 
-TEST(GameExecutableTest, WithNoDisplayAWindowedRunSaysSoAndPlaysALevelHeadless) {
+TEST(GameExecutableTest, WithNoWindowToOpenAWindowedRunSaysWhyAndPlaysALevelHeadless) {
+  // No display, or a display but no SDL to open it with (SDL is loaded only when
+  // a window is wanted): the run says why on one line and goes on without a
+  // window, the autoplayer playing a level headless.
   testing_support::TempFolder files;  // the picture of the last frame goes in here too
-  const fs::path err = files / "nodisplay.txt";
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TMPDIR=" + files.Path().string() + " " +
-                              std::string(GEARSIEGE_EXECUTABLE) + " --frames 1 > /dev/null 2> " + err.string();
-  const int status = std::system(command.c_str());
-  // It goes on without a window: the autoplayer plays a level headless.
-  EXPECT_EQ(status, 0);
-  std::FILE* f = std::fopen(err.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  std::vector<std::string> lines;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, f)) lines.emplace_back(buffer);
-  std::fclose(f);
-  fs::remove(err);
-  ASSERT_GE(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("no display"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
+  const fs::path brokenSdl = files / "broken-sdl";
+  fs::create_directories(brokenSdl);
+  std::ofstream(brokenSdl / "libSDL2-2.0.so.0").put('\n');  // found first, and not a library
+  struct Case {
+    const char* name;
+    std::string environment;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no display", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "no X11 or Wayland display is set"},
+      {"no SDL", "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:77 LD_LIBRARY_PATH=" + brokenSdl.string(),
+       "libSDL2-2.0.so.0 could not be loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path err = files / "nodisplay.txt";
+    const std::string command = "env " + c.environment + " TMPDIR=" + files.Path().string() + " " +
+                                std::string(GEARSIEGE_EXECUTABLE) + " --frames 1 > /dev/null 2> " + err.string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(err);
+    std::string first;
+    ASSERT_TRUE(std::getline(in, first));
+    EXPECT_NE(first.find("no display"), std::string::npos) << first;
+    EXPECT_NE(first.find(c.why), std::string::npos) << first;
+    EXPECT_NE(first.find("--headless"), std::string::npos) << first;
+  }
 }
 
 TEST(GameExecutableTest, RunsWithoutAWindowStartWithoutWindowLibrariesAndEndWithAllTheirOutput) {
