@@ -76,15 +76,35 @@ void NavigationMesh::FileCrowd(uint64_t frame) {
   for (const NavigationAgent* agent : agents_) widest_ = std::max(widest_, std::abs(agent->radius_));
   // Cells of an agent's width: the push-out of one looks at a few around it.
   cell_ = std::max(2.0f * widest_, 0.05f);
-  for (auto& bucket : buckets_) bucket.clear();
+  bucketHead_.fill(kNoAgent);
   places_.resize(agents_.size());
   bucketOf_.resize(agents_.size());
+  nextInBucket_.resize(agents_.size());
+  prevInBucket_.resize(agents_.size());
   for (uint32_t i = 0; i < agents_.size(); ++i) {
     agents_[i]->crowdIndex_ = i;
     places_[i] = agents_[i]->Place();
-    bucketOf_[i] = BucketOf(places_[i]);
-    buckets_[bucketOf_[i]].push_back(i);
+    LinkIntoBucket(i, BucketOf(places_[i]));
   }
+}
+
+void NavigationMesh::LinkIntoBucket(uint32_t agent, uint32_t bucket) {
+  bucketOf_[agent] = bucket;
+  prevInBucket_[agent] = kNoAgent;
+  nextInBucket_[agent] = bucketHead_[bucket];
+  if (bucketHead_[bucket] != kNoAgent) prevInBucket_[bucketHead_[bucket]] = agent;
+  bucketHead_[bucket] = agent;
+}
+
+void NavigationMesh::UnlinkFromBucket(uint32_t agent) {
+  const uint32_t prev = prevInBucket_[agent];
+  const uint32_t next = nextInBucket_[agent];
+  if (prev == kNoAgent) {
+    bucketHead_[bucketOf_[agent]] = next;
+  } else {
+    nextInBucket_[prev] = next;
+  }
+  if (next != kNoAgent) prevInBucket_[next] = prev;
 }
 
 namespace {
@@ -112,11 +132,8 @@ void NavigationMesh::Refile(uint32_t agent, const Vector2& place) {
   places_[agent] = place;
   const uint32_t bucket = BucketOf(place);
   if (bucket == bucketOf_[agent]) return;
-  auto& old = buckets_[bucketOf_[agent]];
-  const auto it = std::find(old.begin(), old.end(), agent);
-  if (it != old.end()) old.erase(it);
-  buckets_[bucket].push_back(agent);
-  bucketOf_[agent] = bucket;
+  UnlinkFromBucket(agent);
+  LinkIntoBucket(agent, bucket);
 }
 
 void NavigationMesh::Near(const Vector2& place, float reach) {
@@ -135,7 +152,8 @@ void NavigationMesh::Near(const Vector2& place, float reach) {
   nearBits_.assign((agents_.size() + 63) / 64, 0);
   for (int64_t y = y0; y <= y1; ++y)
     for (int64_t x = x0; x <= x1; ++x)
-      for (uint32_t i : buckets_[BucketOfCell(x, y)]) nearBits_[i >> 6] |= 1ull << (i & 63);
+      for (uint32_t i = bucketHead_[BucketOfCell(x, y)]; i != kNoAgent; i = nextInBucket_[i])
+        nearBits_[i >> 6] |= 1ull << (i & 63);
   for (size_t word = 0; word < nearBits_.size(); ++word)
     for (uint64_t bits = nearBits_[word]; bits; bits &= bits - 1)
       candidates_.push_back(static_cast<uint32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));

@@ -79,7 +79,7 @@ class Scene {
     ++p.generation;
     p.sequence = nextSequence_++;
     p.layer = collider.Layer();
-    FindBody(id);
+    FindBody(id, true);
     Refresh(id);
     flags_[id] = 0;  // no earlier pose to sweep from
     livePosition_[id] = static_cast<uint32_t>(live_.size());
@@ -366,8 +366,18 @@ class Scene {
     exits_.push_back(EventFor(a, b, 1.0f));
   }
 
-  void FindBody(uint32_t id) {
-    proxies_[id].body = proxies_[id].collider->sceneObject().template GetComponentInParent<BodyT>();
+  // A collider's hearers (its own object and the body's) are looked up when
+  // it is filed and when its body changes, rather than at its first contact
+  // in play: the objects remember the lookup, so delivery reads it without
+  // growing their lists mid-frame.
+  void FindBody(uint32_t id, bool filing = false) {
+    SceneObject& own = proxies_[id].collider->sceneObject();
+    BodyT* body = own.template GetComponentInParent<BodyT>().Get();
+    const bool changed = body != proxies_[id].body.Get();
+    proxies_[id].body = body;
+    if (!filing && !changed) return;
+    own.template ForEachComponent<ReceiverT>([](ReceiverT&) {});
+    if (body && &body->sceneObject() != &own) body->sceneObject().template ForEachComponent<ReceiverT>([](ReceiverT&) {});
   }
 
   void Refresh(uint32_t id) {

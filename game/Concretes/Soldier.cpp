@@ -23,7 +23,12 @@ int32_t Soldier::ScaledUp(float factor, int32_t amount) {
 
 void Soldier::SetSpriteRenderers(std::vector<engine::SpriteRenderer*> renderers) {
   _spriteRenderers.clear();
-  for (engine::SpriteRenderer* renderer : renderers) _spriteRenderers.emplace_back(renderer);
+  // Each part flashes on its own material: copied now, as the soldier is made,
+  // rather than at its first hit in the middle of a fight.
+  for (engine::SpriteRenderer* renderer : renderers) {
+    if (renderer) renderer->GetMaterial();
+    _spriteRenderers.emplace_back(renderer);
+  }
   _hitFlashes.assign(_spriteRenderers.size(), engine::Tween{});
 }
 

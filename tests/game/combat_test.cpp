@@ -191,6 +191,25 @@ TEST_F(CombatTest, HitsInQuickSuccessionKeepOneFlashPerPartThatEndsAfterTheLast)
   for (float blend : blends()) EXPECT_EQ(blend, 0.0f);
 }
 
+// Each part of a soldier draws with a material of its own from the moment it
+// is made (not first copied at its first hit, mid-fight): one enemy's flash
+// reaches none of another's parts, nor the material fresh sprites start from.
+TEST_F(CombatTest, AnEnemysFlashChangesOnlyItsOwnPartsMaterials) {
+  SetChances(-1, -1, -1);
+  EnemyController& hit = AddEnemy(kWeak, 3.0f, kOffTheBand, 1'000'000);
+  EnemyController& other = AddEnemy(kWeak, 4.0f, kOffTheBand, 1'000'000);
+  for (const EnemyController* enemy : {&hit, &other})
+    for (const auto& sprite : enemy->SpriteRenderers()) EXPECT_TRUE(sprite->HasOwnMaterial());
+  hit.TakeDamage(1, false);
+  level.Step(3);
+  for (const auto& sprite : hit.SpriteRenderers())
+    EXPECT_GT(sprite->SharedMaterial().GetFloat(engine::kHitEffectBlend), 0.0f);
+  for (const auto& sprite : other.SpriteRenderers())
+    EXPECT_EQ(sprite->SharedMaterial().GetFloat(engine::kHitEffectBlend), 0.0f);
+  auto fresh = level.Engine().CreateObject("fresh").AddComponent<engine::SpriteRenderer>();
+  EXPECT_EQ(fresh->SharedMaterial().GetFloat(engine::kHitEffectBlend), 0.0f);
+}
+
 TEST_F(CombatTest, PoisonTicksThreeTimesAndEndsWithItsEffect) {
   SetChances(-1, 1, -1);
   EnemyController& enemy = AddEnemy(kWeak, 3.0f, kOffTheBand);

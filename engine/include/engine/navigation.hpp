@@ -42,12 +42,15 @@ class NavigationMesh {
  private:
   friend class NavigationAgent;
   static constexpr uint32_t kBuckets = 256;
+  static constexpr uint32_t kNoAgent = ~0u;
 
   // Files every agent at its place, when the frame is a new one or agents came or went.
   void FileCrowd(uint64_t frame);
   uint32_t BucketOf(const Vector2& place) const;
   static uint32_t BucketOfCell(int64_t x, int64_t y);
   void Refile(uint32_t agent, const Vector2& place);
+  void LinkIntoBucket(uint32_t agent, uint32_t bucket);
+  void UnlinkFromBucket(uint32_t agent);
   // Agents (by index) filed in the cells within `reach` of `place`, in list
   // order, without repeats, into candidates_.
   void Near(const Vector2& place, float reach);
@@ -60,7 +63,11 @@ class NavigationMesh {
   float widest_ = 0.0f;  // the largest radius filed
   std::vector<Vector2> places_;      // by agent index
   std::vector<uint32_t> bucketOf_;   // by agent index
-  std::array<std::vector<uint32_t>, kBuckets> buckets_;
+  // Each bucket is a list threaded through the agents (by agent index), so
+  // filing and refiling never allocate however the crowd bunches up.
+  std::array<uint32_t, kBuckets> bucketHead_{};
+  std::vector<uint32_t> nextInBucket_;  // by agent index; kNoAgent ends a list
+  std::vector<uint32_t> prevInBucket_;  // by agent index; kNoAgent at a list's head
   std::vector<uint32_t> candidates_;
   std::vector<uint64_t> nearBits_;  // Near's marks, by agent index
 };
