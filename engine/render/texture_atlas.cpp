@@ -30,33 +30,59 @@ void TextureAtlas::Clear() {
 
 void TextureAtlas::BeginFrame() {
   // Between frames, so that every place handed out during a frame stays valid in it.
-  if (pages_.size() >= static_cast<size_t>(kMaxPages)) Clear();
+  if (RowsHeld() >= kRowBudget) Clear();
 }
+
+void TextureAtlas::SetPageRowLimit(int rows) {
+  pageRowLimit_ = std::clamp(rows, kMinPageRows, kRowCap);
+  // The last page may still grow, the ones before it keep their height (a
+  // texture array is as tall as its tallest page).
+  if (!pages_.empty()) pages_.back().rowLimit = std::max(pages_.back().rowLimit, pageRowLimit_);
+}
+
+int TextureAtlas::TallestPageRows() const {
+  int tallest = 0;
+  for (size_t i = 0; i < pages_.size(); ++i) tallest = std::max(tallest, PageRows(static_cast<int>(i)));
+  return tallest;
+}
+
+int TextureAtlas::RowsHeld() const { return PageCount() * TallestPageRows(); }
 
 bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
   const int w = width + 2 * kPad, h = height + 2 * kPad;
-  if (w > kPageSize || h > kPageSize) return false;
-  for (size_t i = 0; i <= pages_.size(); ++i) {
-    if (i == pages_.size()) {
-      // The last pages are for the frame that fills the atlas; the next one starts again.
-      if (pages_.size() >= static_cast<size_t>(kMaxPages) + 2) return false;
-      pages_.push_back(Page{});
-    }
+  if (w > kPageWidth || h > kRowCap) return false;
+  // A texture array takes every page at the tallest one's height: what a
+  // place would make of that must stay within the cap.
+  const int tallest = TallestPageRows();
+  const auto withinCap = [&](size_t pages, int rows) {
+    return static_cast<int>(pages) * std::max(tallest, rows) <= kRowCap;
+  };
+  for (size_t i = 0; i < pages_.size(); ++i) {
     Page& p = pages_[i];
-    if (p.cursorX + w > kPageSize) {  // next shelf
-      p.shelfY += p.shelfHeight;
-      p.shelfHeight = 0;
-      p.cursorX = 0;
+    int left = p.cursorX, top = p.shelfY, shelf = p.shelfHeight;
+    if (left + w > kPageWidth) {  // a new shelf under the last one
+      top += shelf;
+      shelf = 0;
+      left = 0;
     }
-    if (p.shelfY + h > kPageSize) continue;
-    p.shelfHeight = std::max(p.shelfHeight, h);
+    shelf = std::max(shelf, h);
+    if (top + shelf > p.rowLimit || !withinCap(pages_.size(), top + shelf)) continue;
+    p.cursorX = left + w;
+    p.shelfY = top;
+    p.shelfHeight = shelf;
     page = static_cast<int>(i);
-    x = p.cursorX + kPad;
-    y = p.shelfY + kPad;
-    p.cursorX += w;
+    x = left + kPad;
+    y = top + kPad;
     return true;
   }
-  return false;
+  // A new page; the last rows up to the cap are for the frame that fills the
+  // atlas, the next frame starts again.
+  if (h > pageRowLimit_ || !withinCap(pages_.size() + 1, h)) return false;
+  pages_.push_back(Page{0, h, w, pageRowLimit_});
+  page = static_cast<int>(pages_.size()) - 1;
+  x = kPad;
+  y = kPad;
+  return true;
 }
 
 void TextureAtlas::Stage(int page, int x, int y, int width, int height, const uint32_t* pixels) {
@@ -81,7 +107,7 @@ void TextureAtlas::UploadsDone() {
 
 int TextureAtlas::PageRows(int page) const {
   const Page& p = pages_[static_cast<size_t>(page)];
-  return std::min(kPageSize, p.shelfY + p.shelfHeight);
+  return p.shelfY + p.shelfHeight;
 }
 
 const AtlasRegion* TextureAtlas::Find(uint64_t key) const {
@@ -94,7 +120,7 @@ const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const 
   int page = 0, x = 0, y = 0;
   if (!Reserve(width, height, page, x, y)) return nullptr;
   Stage(page, x, y, width, height, pixels);
-  const float size = static_cast<float>(kPageSize);
+  const float size = static_cast<float>(kPageWidth);
   AtlasRegion r;
   r.page = page;
   r.u0 = static_cast<float>(x) / size;
@@ -116,9 +142,15 @@ const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
   if (sprite.width <= 0 || sprite.height <= 0 ||
       pixels.size() < static_cast<size_t>(sprite.width) * static_cast<size_t>(sprite.height))
     return nullptr;
-  const int limit = kPageSize - 2 * kPad;
-  if (sprite.width <= limit && sprite.height <= limit)
-    return Add(key, sprite.width, sprite.height, pixels.data());
+  // The same limit however tall the renderer's pages are, so a picture looks
+  // the same on every device.
+  const int limit = kPageWidth - 2 * kPad;
+  if (sprite.width <= limit && sprite.height <= limit) {
+    const AtlasRegion* region = Add(key, sprite.width, sprite.height, pixels.data());
+    // Staged for the renderer: a picture from a file need not stay decoded.
+    if (region) sprite.LetPixelsGo();
+    return region;
+  }
   // Too large for a page: shrink by averaging, keeping the proportions.
   const float shrink = static_cast<float>(limit) / static_cast<float>(std::max(sprite.width, sprite.height));
   const int w = std::max(1, static_cast<int>(static_cast<float>(sprite.width) * shrink));
@@ -139,7 +171,10 @@ const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
       for (int k = 0; k < 4; ++k) out |= (sum[k] / n) << (8 * k);
       scratch_[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = out;
     }
-  return Add(key, w, h, scratch_.data());
+  const AtlasRegion* region = Add(key, w, h, scratch_.data());
+  if (region) sprite.LetPixelsGo();
+  std::vector<uint32_t>().swap(scratch_);
+  return region;
 }
 
 }  // namespace engine
