@@ -7,6 +7,10 @@
 #include <epoxy/gl.h>
 #endif
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -225,6 +229,7 @@ struct GlRenderer::State {
   uint64_t atlasGeneration = 0;
   int atlasLayers = 0, atlasRows = 0;
   int maxTextureSize = TextureAtlas::kMinPageRows;
+  int trimFrames = 0;  // frames until the heap is trimmed after a texture was made again
   GLuint copyFbos[2] = {0, 0};  // for copying pages when the atlas array grows
   // Multisampled: drawn into ms*, resolved into resolve*. Otherwise drawn into
   // scene* (a texture) and filtered into resolve*.
@@ -424,6 +429,17 @@ void GlRenderer::RenderOnto(unsigned framebuffer, const RenderFrame& frame, Text
   Draw(frame, atlas, false, framebuffer, placement);
 }
 
+namespace {
+// After a burst of new pictures (a level's art: decoded, staged, then let go)
+// or an atlas texture made again, much of the heap is free but held in its
+// middle, and glibc gives such pages back only when asked. Rare: level starts.
+void TrimHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+}  // namespace
+
 void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   State& s = *state_;
   // Pages as tall as this driver takes textures, so that one page (one layer)
@@ -449,6 +465,7 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
     return texture;
   };
   const int pages = std::max(atlas.PageCount(), 1);
+  bool remade = true;
   if (!s.atlasTexture || s.atlasGeneration != atlas.Generation()) {
     // Cleared: everything in it is to be uploaded again, into a fresh array.
     if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
@@ -456,6 +473,26 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
     s.atlasLayers = pages;
     s.atlasRows = rows;
     s.atlasGeneration = atlas.Generation();
+  } else if (!atlas.PendingMoves().empty()) {
+    // Packed again with what is still drawn: a texture of the new size, the
+    // pictures copied across to their new places on the GPU.
+    const GLuint packed = makeArray(pages, rows);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbos[0]);
+    int attached = -1;
+    for (const TextureAtlas::Move& m : atlas.PendingMoves()) {
+      if (m.fromPage >= s.atlasLayers) continue;
+      if (m.fromPage != attached) {
+        glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.atlasTexture, 0, m.fromPage);
+        attached = m.fromPage;
+      }
+      glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, m.toX, m.toY, m.toPage, m.fromX, m.fromY, m.width, m.height);
+    }
+    glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteTextures(1, &s.atlasTexture);
+    s.atlasTexture = packed;
+    s.atlasLayers = pages;
+    s.atlasRows = rows;
   } else if (pages > s.atlasLayers || rows > s.atlasRows) {
     // A page was opened or one grew taller: a larger array, the rows already
     // uploaded copied across on the GPU.
@@ -473,14 +510,25 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
     s.atlasTexture = grown;
     s.atlasLayers = pages;
     s.atlasRows = rows;
+  } else {
+    remade = false;
   }
+  atlas.MovesDone();
   glBindTexture(GL_TEXTURE_2D_ARRAY, s.atlasTexture);
+  // The driver lets an old texture go once the frames using it are drawn: its
+  // memory is given back a frame later.
+  if (remade) s.trimFrames = 2;
+  else if (s.trimFrames > 0 && --s.trimFrames == 0) TrimHeap();
   if (atlas.PendingUploads().empty()) return;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  for (const TextureAtlas::Upload& u : atlas.PendingUploads())
+  size_t uploaded = 0;
+  for (const TextureAtlas::Upload& u : atlas.PendingUploads()) {
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, u.x, u.y, u.page, u.width, u.height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                     atlas.Pixels(u));
+    uploaded += static_cast<size_t>(u.width) * static_cast<size_t>(u.height) * sizeof(uint32_t);
+  }
   atlas.UploadsDone();
+  if (uploaded >= (size_t{1} << 20)) TrimHeap();
 }
 
 void GlRenderer::DrawArrays(unsigned first, unsigned count) {

@@ -7,6 +7,7 @@ namespace engine {
 
 namespace {
 constexpr int kPad = 1;  // edge pixels repeated around each picture, so filtering never reads a neighbour
+constexpr uint64_t kWhiteKey = ~0ull;
 }
 
 TextureAtlas::TextureAtlas() { Clear(); }
@@ -15,13 +16,18 @@ void TextureAtlas::Clear() {
   pages_.clear();
   entries_.clear();
   uploads_.clear();
+  moves_.clear();
   staged_.clear();
   ++generation_;
   const uint32_t white[16] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
                               0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
                               0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};
-  const AtlasRegion* w = Add(~0ull, 4, 4, white);
-  white_ = *w;
+  Add(kWhiteKey, 4, 4, white);
+  PlaceWhite();
+}
+
+void TextureAtlas::PlaceWhite() {
+  white_ = entries_.at(kWhiteKey).region;
   // Sample the middle of the block only.
   const float mu = (white_.u0 + white_.u1) * 0.5f, mv = (white_.v0 + white_.v1) * 0.5f;
   white_.u0 = white_.u1 = mu;
@@ -30,8 +36,76 @@ void TextureAtlas::Clear() {
 
 void TextureAtlas::BeginFrame() {
   // Between frames, so that every place handed out during a frame stays valid in it.
+  ++frame_;
+  if (frame_ % kCompactCheckFrames == 0) Compact();
   if (RowsHeld() >= kRowBudget) Clear();
 }
+
+int TextureAtlas::LiveRows() const {
+  size_t area = 0;
+  for (const auto& [key, entry] : entries_)
+    if (key == kWhiteKey || frame_ - entry.lastUsed <= kIdleFrames)
+      area += static_cast<size_t>(entry.region.width + 2 * kPad) * static_cast<size_t>(entry.region.height + 2 * kPad);
+  return static_cast<int>((area + kPageWidth - 1) / kPageWidth);
+}
+
+void TextureAtlas::Compact() {
+  // Only once the renderer has everything where the atlas says it is.
+  if (!uploads_.empty() || !moves_.empty()) return;
+  const int held = RowsHeld();
+  // Even packed without gaps what is drawn would not take a third less.
+  if (held < kCompactAboveRows || held * 2 <= LiveRows() * 3 + kCompactAboveRows) return;
+  // What was drawn lately, tallest first (shelves waste least that way),
+  // packed again from empty; kept only if it saves a third of the rows.
+  struct Kept {
+    uint64_t key;
+    Entry* entry;
+    int page, x, y;
+  };
+  std::vector<Kept> kept;
+  for (auto& [key, entry] : entries_)
+    if (key == kWhiteKey || frame_ - entry.lastUsed <= kIdleFrames) kept.push_back({key, &entry, 0, 0, 0});
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+    if (a.entry->region.height != b.entry->region.height) return a.entry->region.height > b.entry->region.height;
+    if (a.entry->region.width != b.entry->region.width) return a.entry->region.width > b.entry->region.width;
+    return a.key < b.key;
+  });
+  std::vector<Page> before;
+  before.swap(pages_);
+  bool packed = true;
+  for (Kept& k : kept)
+    if (!Reserve(k.entry->region.width, k.entry->region.height, k.page, k.x, k.y)) packed = false;
+  if (!packed || RowsHeld() * 3 > held * 2) {
+    pages_.swap(before);
+    return;
+  }
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->first == kWhiteKey || frame_ - it->second.lastUsed <= kIdleFrames) ++it;
+    else it = entries_.erase(it);
+  }
+  for (const Kept& k : kept) {
+    const AtlasRegion& r = k.entry->region;
+    moves_.push_back({r.page, k.entry->x - kPad, k.entry->y - kPad, k.page, k.x - kPad, k.y - kPad, r.width + 2 * kPad,
+                      r.height + 2 * kPad});
+    Place(*k.entry, k.page, k.x, k.y);
+  }
+  std::sort(moves_.begin(), moves_.end(), [](const Move& a, const Move& b) { return a.fromPage < b.fromPage; });
+  PlaceWhite();
+}
+
+void TextureAtlas::Place(Entry& entry, int page, int x, int y) {
+  const float size = static_cast<float>(kPageWidth);
+  AtlasRegion& r = entry.region;
+  entry.x = x;
+  entry.y = y;
+  r.page = page;
+  r.u0 = static_cast<float>(x) / size;
+  r.v0 = static_cast<float>(y) / size;
+  r.u1 = static_cast<float>(x + r.width) / size;
+  r.v1 = static_cast<float>(y + r.height) / size;
+}
+
+void TextureAtlas::MovesDone() { moves_.clear(); }
 
 void TextureAtlas::SetPageRowLimit(int rows) {
   pageRowLimit_ = std::clamp(rows, kMinPageRows, kRowCap);
@@ -112,7 +186,9 @@ int TextureAtlas::PageRows(int page) const {
 
 const AtlasRegion* TextureAtlas::Find(uint64_t key) const {
   auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
+  if (it == entries_.end()) return nullptr;
+  it->second.lastUsed = frame_;
+  return &it->second.region;
 }
 
 const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const uint32_t* pixels) {
@@ -120,18 +196,14 @@ const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const 
   int page = 0, x = 0, y = 0;
   if (!Reserve(width, height, page, x, y)) return nullptr;
   Stage(page, x, y, width, height, pixels);
-  const float size = static_cast<float>(kPageWidth);
-  AtlasRegion r;
-  r.page = page;
-  r.u0 = static_cast<float>(x) / size;
-  r.v0 = static_cast<float>(y) / size;
-  r.u1 = static_cast<float>(x + width) / size;
-  r.v1 = static_cast<float>(y + height) / size;
-  r.width = width;
-  r.height = height;
-  r.opaque = std::all_of(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
-                         [](uint32_t p) { return (p >> 24) == 0xffu; });
-  return &(entries_[key] = r);
+  Entry& entry = entries_[key];
+  entry.region.width = width;
+  entry.region.height = height;
+  entry.region.opaque = std::all_of(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
+                                    [](uint32_t p) { return (p >> 24) == 0xffu; });
+  entry.lastUsed = frame_;
+  Place(entry, page, x, y);
+  return &entry.region;
 }
 
 const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {

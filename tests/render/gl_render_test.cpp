@@ -220,6 +220,50 @@ TEST(GlRenderTest, PicturesStayTrueWhileTheAtlasTextureGrowsPastAPagesHeight) {
   }
 }
 
+TEST(GlRenderTest, PicturesStayTrueWhenTheAtlasPacksWhatIsStillDrawnAgain) {
+  // A large picture shown, then hidden long enough for the atlas to let it go
+  // and move the small one still drawn: the small one shows its halves where
+  // it was, and the large one, drawn again, is packed and shown again.
+  OffscreenEngine o(200, 200);
+  ASSERT_TRUE(o.started);
+  AddCamera(o.engine, true);
+  const auto halves = [](Color top, Color bottom, int size, float across) {
+    auto picture = engine::Sprite::FromFunction("halves", size, size, [=](float, float y) {
+      return y < 0.5f ? top : bottom;
+    });
+    picture->pixelsPerUnit = static_cast<float>(size) / across;
+    return picture;
+  };
+  auto& large = o.engine.CreateObject("Large");
+  large.transform().SetPosition({-1, 0, 0});
+  large.AddComponent<engine::SpriteRenderer>(halves(Color::Red(), Color::Green(), 1200, 1.0f));
+  auto& small = o.engine.CreateObject("Small");
+  small.transform().SetPosition({1, 0, 0});
+  small.AddComponent<engine::SpriteRenderer>(halves(Color::Blue(), Color::Red(), 64, 1.0f));
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
+  auto expect = [&](const engine::Sprite& shot, Vector3 world, char dominant) {
+    const Vector3 p = cam->WorldToScreenPoint(world);
+    EXPECT_EQ(Dominant(shot.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y))), dominant) << world.x << "," << world.y;
+  };
+  auto shot = o.Shot("atlas_packing");
+  ASSERT_TRUE(shot);
+  expect(*shot, {-1, 0.25f, 0}, 'r');
+  large.SetActive(false);
+  o.engine.RunFrames(static_cast<int>(engine::TextureAtlas::kIdleFrames + 2 * engine::TextureAtlas::kCompactCheckFrames));
+  shot = o.Shot("atlas_packing");
+  ASSERT_TRUE(shot);
+  expect(*shot, {-1, 0.25f, 0}, '-');
+  expect(*shot, {1, 0.25f, 0}, 'b');
+  expect(*shot, {1, -0.25f, 0}, 'r');
+  large.SetActive(true);
+  shot = o.Shot("atlas_packing");
+  ASSERT_TRUE(shot);
+  expect(*shot, {-1, 0.25f, 0}, 'r');
+  expect(*shot, {-1, -0.25f, 0}, 'g');
+  expect(*shot, {1, 0.25f, 0}, 'b');
+  expect(*shot, {1, -0.25f, 0}, 'r');
+}
+
 TEST(GlRenderTest, AFlashingSpriteBehindAnotherStaysBehindIt) {
   OffscreenEngine o(200, 200);
   ASSERT_TRUE(o.started);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -251,4 +252,64 @@ TEST(RenderFrameTest, APictureFromAFileLetsItsPixelsGoOnceStagedAndIsDecodedAgai
         ASSERT_EQ(staged[(y + 1) * up.width + x + 1], drawn->pixels[static_cast<size_t>(y * 40 + x)]) << x << "," << y;
   }
   EXPECT_EQ(picture->Pixels(), drawn->pixels);
+}
+
+TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheRestPackedAgain) {
+  // A large picture drawn once, a small one every frame: once the large one
+  // has gone unused long enough, the small one (and the white texel) move to
+  // a smaller packing and the large one is dropped, to be packed again if
+  // drawn. Nothing moves while uploads still wait for the renderer, nor
+  // while everything is still drawn (packing it again would gain nothing).
+  using engine::TextureAtlas;
+  struct Case {
+    const char* name;
+    bool renderer;  // a renderer takes the uploads and moves each frame
+    bool bigDrawn;  // the large picture drawn every frame too
+    size_t moves;
+  };
+  const Case cases[] = {{"with a renderer", true, false, 2},
+                        {"uploads never taken", false, false, 0},
+                        {"everything still drawn", true, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextureAtlas atlas;
+    atlas.SetPageRowLimit(TextureAtlas::kRowCap);
+    const auto big = engine::Sprite::Solid("big", 1000, 1000, engine::Color::Red());
+    const auto small = engine::Sprite::Solid("small", 100, 50, engine::Color::Blue());
+    atlas.BeginFrame();
+    ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+    const engine::AtlasRegion before = *atlas.SpriteRegion(*small);
+    const int heldBefore = atlas.RowsHeld();
+    std::vector<TextureAtlas::Move> moves;
+    for (uint64_t frame = 0; frame < TextureAtlas::kIdleFrames + 2 * TextureAtlas::kCompactCheckFrames; ++frame) {
+      if (c.renderer) {
+        moves.insert(moves.end(), atlas.PendingMoves().begin(), atlas.PendingMoves().end());
+        atlas.MovesDone();
+        atlas.UploadsDone();
+      }
+      atlas.BeginFrame();
+      ASSERT_NE(atlas.SpriteRegion(*small), nullptr);
+      if (c.bigDrawn) ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+    }
+    ASSERT_EQ(moves.size(), c.moves);
+    if (c.moves == 0) {
+      EXPECT_EQ(atlas.RowsHeld(), heldBefore);
+      continue;
+    }
+    EXPECT_LT(atlas.RowsHeld(), 64);
+    const engine::AtlasRegion after = *atlas.SpriteRegion(*small);
+    const auto moved = std::find_if(moves.begin(), moves.end(), [](const TextureAtlas::Move& m) { return m.width == 102; });
+    ASSERT_NE(moved, moves.end());
+    EXPECT_EQ(moved->height, 52);
+    EXPECT_EQ(moved->fromX + 1, static_cast<int>(before.u0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(moved->fromY + 1, static_cast<int>(before.v0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(moved->toX + 1, static_cast<int>(after.u0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(moved->toY + 1, static_cast<int>(after.v0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(after.width, 100);
+    EXPECT_EQ(after.opaque, before.opaque);
+    // The large one is packed again (a new upload) when it is drawn again.
+    atlas.UploadsDone();
+    ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+    EXPECT_EQ(atlas.PendingUploads().size(), 1u);
+  }
 }

@@ -16,6 +16,12 @@
 // (`PendingUploads`, then `UploadsDone` frees them). `Generation` moves on
 // when everything was cleared, and the renderer then starts its array again.
 //
+// Pictures not drawn for a while (a finished level's art, a closed panel) are
+// let go: when the rows held are well over what the pictures drawn lately
+// need, those are packed again from empty, tallest first, and the renderer
+// moves them on the GPU (`PendingMoves`, then `MovesDone`) into a texture of
+// the new size. The rest are packed again if they are drawn again.
+//
 //   TextureAtlas atlas;
 //   const AtlasRegion* r = atlas.SpriteRegion(*sprite);  // r->page, r->u0 ... r->v1
 
@@ -44,6 +50,11 @@ class TextureAtlas {
   // the most a frame that gets there may hold.
   static constexpr int kRowBudget = 6 * 2048;
   static constexpr int kRowCap = 8 * 2048;
+  // Frames without a draw after which a picture no longer counts as in use,
+  // how often that is looked at, and the rows held under which it is not.
+  static constexpr uint64_t kIdleFrames = 600;
+  static constexpr uint64_t kCompactCheckFrames = 120;
+  static constexpr int kCompactAboveRows = 512;
 
   TextureAtlas();
 
@@ -79,6 +90,17 @@ class TextureAtlas {
   // The renderer has the pending blocks: their pixels are let go.
   void UploadsDone();
 
+  // Blocks (padding included) to copy from the renderer's texture as it was
+  // to a new one of the current size, made for them, sorted by `fromPage`.
+  // Pending uploads come after the moves.
+  struct Move {
+    int fromPage = 0, fromX = 0, fromY = 0;
+    int toPage = 0, toX = 0, toY = 0;
+    int width = 0, height = 0;
+  };
+  const std::vector<Move>& PendingMoves() const { return moves_; }
+  void MovesDone();
+
   int PageCount() const { return static_cast<int>(pages_.size()); }
   // Rows of `page` in use, from the top.
   int PageRows(int page) const;
@@ -86,6 +108,8 @@ class TextureAtlas {
   int TallestPageRows() const;
   // Page count times TallestPageRows.
   int RowsHeld() const;
+  // The rows the pictures drawn in the last kIdleFrames frames would take packed without gaps.
+  int LiveRows() const;
   uint64_t Generation() const { return generation_; }
   size_t EntryCount() const { return entries_.size(); }
 
@@ -94,17 +118,27 @@ class TextureAtlas {
     int shelfY = 0, shelfHeight = 0, cursorX = 0;
     int rowLimit = kMinPageRows;
   };
+  struct Entry {
+    AtlasRegion region;
+    int x = 0, y = 0;               // the picture's top-left pixel on its page
+    mutable uint64_t lastUsed = 0;  // the frame it was last asked for
+  };
   bool Reserve(int width, int height, int& page, int& x, int& y);
   void Stage(int page, int x, int y, int width, int height, const uint32_t* pixels);
+  void Place(Entry& entry, int page, int x, int y);
+  void PlaceWhite();
+  void Compact();
   void Clear();
 
   std::vector<Page> pages_;
-  std::unordered_map<uint64_t, AtlasRegion> entries_;
+  std::unordered_map<uint64_t, Entry> entries_;
   AtlasRegion white_;
   uint64_t generation_ = 1;
   int pageRowLimit_ = kMinPageRows;
   std::vector<uint32_t> scratch_;
   std::vector<Upload> uploads_;
+  std::vector<Move> moves_;
+  uint64_t frame_ = 0;
   std::vector<uint32_t> staged_;
 };
 
