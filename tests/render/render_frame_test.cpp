@@ -289,7 +289,9 @@ TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheRestPackedAgain) {
       }
       atlas.BeginFrame();
       ASSERT_NE(atlas.SpriteRegion(*small), nullptr);
-      if (c.bigDrawn) ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+      if (c.bigDrawn) {
+        ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+      }
     }
     ASSERT_EQ(moves.size(), c.moves);
     if (c.moves == 0) {
