@@ -220,6 +220,11 @@ struct GlRenderer::State {
   bool ready = false;
   std::string version;
   GLuint meshProgram = 0, quadProgram = 0, filterProgram = 0;
+  // The mesh and edge-filter programs are built when a frame first needs them
+  // (the first frames, a loading screen, have no meshes): each program a CPU
+  // driver compiles is start-up time. A failed build is reported once.
+  std::string shaderHeader;
+  bool meshTried = false, filterTried = false;
   GLint meshViewProjection = -1, meshEye = -1, meshForward = -1, meshOrthographic = -1, meshToLight = -1;
   GLint quadProjection = -1, quadAtlas = -1, quadAtlasRowScale = -1, quadSmoothEdges = -1, quadPart = -1;
   GLint filterFrame = -1;
@@ -299,29 +304,16 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
   s.version = std::string(v ? v : "?") + " (" + (r ? r : "?") + ")";
   const std::string header = desktop ? "#version 330 core\n"
                                      : "#version 300 es\nprecision highp float;\nprecision mediump sampler2DArray;\n";
-  s.meshProgram = Link(header, kMeshVertex, kMeshFragment, {"aPosition", "aNormal", "aColor"}, why);
-  if (!s.meshProgram) return false;
+  s.shaderHeader = header;
+  // Every frame draws pictures: this one is built now, and proves the driver takes our shaders.
   s.quadProgram =
       Link(header, kQuadVertex, kQuadFragment, {"aPosition", "aUv", "aColor", "aPage", "aFlash", "aEdge"}, why);
-  s.filterProgram = s.quadProgram ? Link(header + "precision mediump sampler2D;\n", kFilterVertex, kFilterFragment,
-                                         {}, why)
-                                  : 0;
-  if (!s.quadProgram || !s.filterProgram) {
-    glDeleteProgram(s.meshProgram);
-    if (s.quadProgram) glDeleteProgram(s.quadProgram);
-    return false;
-  }
-  s.meshViewProjection = glGetUniformLocation(s.meshProgram, "uViewProjection");
-  s.meshEye = glGetUniformLocation(s.meshProgram, "uEye");
-  s.meshForward = glGetUniformLocation(s.meshProgram, "uViewForward");
-  s.meshOrthographic = glGetUniformLocation(s.meshProgram, "uOrthographic");
-  s.meshToLight = glGetUniformLocation(s.meshProgram, "uToLight");
+  if (!s.quadProgram) return false;
   s.quadProjection = glGetUniformLocation(s.quadProgram, "uProjection");
   s.quadAtlas = glGetUniformLocation(s.quadProgram, "uAtlas");
   s.quadAtlasRowScale = glGetUniformLocation(s.quadProgram, "uAtlasRowScale");
   s.quadSmoothEdges = glGetUniformLocation(s.quadProgram, "uSmoothEdges");
   s.quadPart = glGetUniformLocation(s.quadProgram, "uPart");
-  s.filterFrame = glGetUniformLocation(s.filterProgram, "uFrame");
   glGenVertexArrays(1, &s.filterVao);
   glGenFramebuffers(2, s.copyFbos);
   GLint maxTexture = 0;
@@ -370,6 +362,39 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
   samples_ = multisampled ? std::clamp(maxSamples, 0, 4) : 0;
   if (samples_ == 1) samples_ = 0;
   s.ready = true;
+  return true;
+}
+
+bool GlRenderer::MeshProgramReady() {
+  State& s = *state_;
+  if (s.meshTried) return s.meshProgram != 0;
+  s.meshTried = true;
+  std::string why;
+  s.meshProgram = Link(s.shaderHeader, kMeshVertex, kMeshFragment, {"aPosition", "aNormal", "aColor"}, &why);
+  if (!s.meshProgram) {
+    Log::Error("Cannot draw meshes: " + why);
+    return false;
+  }
+  s.meshViewProjection = glGetUniformLocation(s.meshProgram, "uViewProjection");
+  s.meshEye = glGetUniformLocation(s.meshProgram, "uEye");
+  s.meshForward = glGetUniformLocation(s.meshProgram, "uViewForward");
+  s.meshOrthographic = glGetUniformLocation(s.meshProgram, "uOrthographic");
+  s.meshToLight = glGetUniformLocation(s.meshProgram, "uToLight");
+  return true;
+}
+
+bool GlRenderer::FilterProgramReady() {
+  State& s = *state_;
+  if (s.filterTried) return s.filterProgram != 0;
+  s.filterTried = true;
+  std::string why;
+  s.filterProgram =
+      Link(s.shaderHeader + "precision mediump sampler2D;\n", kFilterVertex, kFilterFragment, {}, &why);
+  if (!s.filterProgram) {
+    Log::Error("Cannot smooth mesh edges: " + why);
+    return false;
+  }
+  s.filterFrame = glGetUniformLocation(s.filterProgram, "uFrame");
   return true;
 }
 
@@ -578,6 +603,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
     const bool mesh = command.kind == Kind::OpaqueClosedMeshes || command.kind == Kind::OpaqueMeshes ||
                       command.kind == Kind::TransparentMeshes;
     if (mesh) {
+      if (!MeshProgramReady()) continue;
       glUseProgram(s.meshProgram);
       glUniformMatrix4fv(s.meshViewProjection, 1, GL_FALSE, &camera.viewProjection[0][0]);
       glUniform3f(s.meshEye, camera.eye.x, camera.eye.y, camera.eye.z);
@@ -658,7 +684,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const int x0 = std::max(frame.meshPixels.x0 - 1, 0), x1 = std::min(frame.meshPixels.x1 + 1, s.width);
     const int y0 = std::max(frame.meshPixels.y0 - 1, 0), y1 = std::min(frame.meshPixels.y1 + 1, s.height);
-    if (x1 > x0 && y1 > y0) {
+    if (x1 > x0 && y1 > y0 && FilterProgramReady()) {
       glBindFramebuffer(GL_FRAMEBUFFER, s.resolveFbo);
       glEnable(GL_SCISSOR_TEST);
       glScissor(x0, s.height - y1, x1 - x0, y1 - y0);
