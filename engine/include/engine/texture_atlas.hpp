@@ -52,7 +52,7 @@ class TextureAtlas {
   static constexpr int kRowCap = 8 * 2048;
   // Frames without a draw after which a picture no longer counts as in use,
   // how often that is looked at, and the rows held under which it is not.
-  static constexpr uint64_t kIdleFrames = 600;
+  static constexpr uint64_t kIdleFrames = 1200;
   static constexpr uint64_t kCompactCheckFrames = 120;
   static constexpr int kCompactAboveRows = 512;
 
