@@ -87,7 +87,7 @@ void main() {
 // quad covers, from the pixel's distance to each side (its position across the
 // quad over how fast that changes per pixel); corners without positions (all
 // zero) have no edges. uPart: 0 the whole quad, 1 only the pixels it covers
-// whole (opaque, for the depth-written pass), 2 only its part-covered edges.
+// whole (opaque, for the depth-written pass).
 const char* const kQuadFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -111,8 +111,6 @@ void main() {
   if (uPart == 1) {
     if (coverage < 1.0) discard;
     c.a = 1.0;
-  } else if (uPart == 2) {
-    if (coverage >= 1.0) discard;
   }
   c.a *= coverage;
   outColor = c;
@@ -520,8 +518,6 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   const CameraView& camera = frame.camera;
   using Kind = DrawCommand::Kind;
   for (const DrawCommand& command : frame.commands) {
-    // Multisampled, the opaque pass drew the edges whole already.
-    if (command.kind == Kind::OpaqueQuadEdges && multisampled) continue;
     const bool mesh = command.kind == Kind::OpaqueClosedMeshes || command.kind == Kind::OpaqueMeshes ||
                       command.kind == Kind::TransparentMeshes;
     if (mesh) {
@@ -540,7 +536,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
       glUniformMatrix4fv(s.quadProjection, 1, GL_FALSE, &projection[0][0]);
       glUniform1i(s.quadAtlas, 0);
       glUniform1f(s.quadSmoothEdges, multisampled ? 0.0f : 1.0f);
-      glUniform1i(s.quadPart, command.kind == Kind::OpaqueQuads ? 1 : command.kind == Kind::OpaqueQuadEdges ? 2 : 0);
+      glUniform1i(s.quadPart, command.kind == Kind::OpaqueQuads ? 1 : 0);
       glBindVertexArray(s.quadVao);
     }
     if (command.kind == Kind::OpaqueClosedMeshes) glEnable(GL_CULL_FACE);
@@ -561,7 +557,6 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         break;
-      case Kind::OpaqueQuadEdges:
       case Kind::TransparentMeshes:
       case Kind::WorldQuads:
         glEnable(GL_DEPTH_TEST);
