@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -39,6 +40,19 @@ struct RunArguments {
   std::string multisampling = "auto";
 };
 
+// Sanitizer builds take the whole teardown, so that their leak checks see it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 int UsageError(const std::string& line) {
   std::cerr << "gearsiege: " << line << "\n";
   return 2;
@@ -55,7 +69,9 @@ void TogglePause() {
   }
 }
 
-int Run(const RunArguments& args) {
+// `endAtOnce` comes back true when the process may end without the drawing
+// driver's teardown (see main).
+int Run(const RunArguments& args, bool& endAtOnce) {
   std::string error;
   engine::BackendOptions backendOptions;
   const auto size = command_line::ReadSize(args.size, error);
@@ -145,6 +161,13 @@ int Run(const RunArguments& args) {
                 << "coin " << game->Coin() << ", gem " << game->Gem() << "\n";
     }
   }
+  if (!windowed && !kSanitized) {
+    // The engine still closes the game below as usual (every object's end,
+    // saved values flushed); the back end's GL context and the driver behind
+    // it are left for the process's end to free, all at once.
+    backend.release();
+    endAtOnce = true;
+  }
   return 0;
 }
 
@@ -174,5 +197,15 @@ int main(int argc, char** argv) {
   AddAutoplayCommand(app);
   if (const std::optional<int> code = ParseCommandLine(app, argc, argv)) return *code;
   if (args.scene != "game" && args.scene != "demo") return UsageError("--scene wants game or demo, not '" + args.scene + "'");
-  return Run(args);
+  bool endAtOnce = false;
+  const int code = Run(args, endAtOnce);
+  if (endAtOnce) {
+    // Without the GL driver's own teardown at exit (its contexts, threads and
+    // compiler), which costs a run that draws one frame a tenth of its time.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }

@@ -10,14 +10,17 @@
 // The frame goals are measured on the real level by game_frame_bench; this one
 // keeps the renderer's own figures (at most 20 draw calls and no allocation
 // per frame for this scene) and the paths side by side. Start to first frame
-// offscreen, without writing a picture: goal <= 150 ms.
+// offscreen, without writing a picture: goal <= 150 ms (median), with the
+// driver's shader cache as earlier runs left it; a first launch beside it.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -117,18 +120,52 @@ BENCHMARK(BM_DemoFrameDrawnOffscreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DemoFrameHeadless)->Unit(benchmark::kMicrosecond);
 
 // The game executable, started, run for one frame drawn offscreen (and
-// finished), then ended; no picture is written.
-void BM_ProcessStartToFirstFrame(benchmark::State& state) {
+// finished), then ended; no picture is written. The median of the runs is the
+// figure. Mesa keeps the shaders it compiled in a cache on disk (on llvmpipe:
+// the GLSL programs and its compiled draw code), so this is twofold: the cache
+// as the runs before left it, which is what every launch after a player's first
+// meets (the goal's case), and an empty cache for each run, a first launch,
+// where every shader is compiled.
+void ProcessStartToFirstFrame(benchmark::State& state, bool emptyShaderCache) {
   const std::string command = std::string(GEARSIEGE_EXECUTABLE) + " --offscreen --frames 1 > /dev/null 2>&1";
+  std::vector<double> runs;
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
+    std::string cache;
+    if (emptyShaderCache) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "gearsiege-shader-cache-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) {
+        state.SkipWithError("no folder for an empty shader cache");
+        break;
+      }
+      cache = pattern;
+    }
+    const std::string run = cache.empty() ? command : "env MESA_SHADER_CACHE_DIR=" + cache + " " + command;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(run.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!cache.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(cache, ignored);
+    }
+    if (status != 0) {
       state.SkipWithError("the game did not run");
       break;
     }
+    state.SetIterationTime(seconds);
+    runs.push_back(seconds * 1000.0);
   }
-  state.SetLabel("goal: <= 150 ms");
+  if (runs.empty()) return;
+  std::sort(runs.begin(), runs.end());
+  const double median = runs[runs.size() / 2];
+  state.counters["median_ms"] = median;
+  state.counters["median_of_goal"] = median / 150.0;
+  state.SetLabel(emptyShaderCache ? "a first launch (empty shader cache); goal for later launches: <= 150 ms"
+                                  : "goal: median <= 150 ms");
 }
-BENCHMARK(BM_ProcessStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+void BM_ProcessStartToFirstFrame(benchmark::State& state) { ProcessStartToFirstFrame(state, false); }
+void BM_ProcessStartToFirstFrameEmptyShaderCache(benchmark::State& state) { ProcessStartToFirstFrame(state, true); }
+BENCHMARK(BM_ProcessStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(BM_ProcessStartToFirstFrameEmptyShaderCache)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

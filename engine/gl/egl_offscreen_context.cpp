@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <epoxy/egl.h>
 
 #include <cstring>
@@ -11,6 +12,13 @@ namespace engine {
 EglOffscreenContext::~EglOffscreenContext() { Destroy(); }
 
 bool EglOffscreenContext::Create(std::string* why) {
+  // libepoxy asks, on the first call of each GL function, whether a GLX
+  // context is current; until libGL is loaded it looks for GLX's libraries on
+  // disk every time: two failed library searches a function, some 10 ms for the
+  // renderer's first frame. With libGL loaded (it is small: GLX's dispatch,
+  // no driver) the answer comes from memory. Without it, nothing changes.
+  static void* const glx = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+  (void)glx;
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless")) {
     if (why) *why = "EGL has no surfaceless platform (Mesa's libegl-mesa0)";

@@ -213,6 +213,11 @@ struct GlRenderer::State {
   bool ready = false;
   std::string version;
   GLuint meshProgram = 0, quadProgram = 0, filterProgram = 0;
+  // The mesh and edge-filter programs are built when a frame first needs them
+  // (the first frames, a loading screen, have no meshes): each program a CPU
+  // driver compiles is start-up time. A failed build is reported once.
+  std::string shaderHeader;
+  bool meshTried = false, filterTried = false;
   GLint meshViewProjection = -1, meshEye = -1, meshForward = -1, meshOrthographic = -1, meshToLight = -1,
         meshMark = -1;
   GLint quadProjection = -1, quadAtlas = -1, quadSmoothEdges = -1, quadPart = -1;
@@ -293,29 +298,15 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
   s.version = std::string(v ? v : "?") + " (" + (r ? r : "?") + ")";
   const std::string header = desktop ? "#version 330 core\n"
                                      : "#version 300 es\nprecision highp float;\nprecision mediump sampler2DArray;\n";
-  s.meshProgram = Link(header, kMeshVertex, kMeshFragment, {"aPosition", "aNormal", "aColor"}, why);
-  if (!s.meshProgram) return false;
+  s.shaderHeader = header;
+  // Every frame draws pictures: this one is built now, and proves the driver takes our shaders.
   s.quadProgram =
       Link(header, kQuadVertex, kQuadFragment, {"aPosition", "aUv", "aColor", "aPage", "aFlash", "aEdge"}, why);
-  s.filterProgram = s.quadProgram ? Link(header + "precision mediump sampler2D;\n", kFilterVertex, kFilterFragment,
-                                         {}, why)
-                                  : 0;
-  if (!s.quadProgram || !s.filterProgram) {
-    glDeleteProgram(s.meshProgram);
-    if (s.quadProgram) glDeleteProgram(s.quadProgram);
-    return false;
-  }
-  s.meshViewProjection = glGetUniformLocation(s.meshProgram, "uViewProjection");
-  s.meshEye = glGetUniformLocation(s.meshProgram, "uEye");
-  s.meshForward = glGetUniformLocation(s.meshProgram, "uViewForward");
-  s.meshOrthographic = glGetUniformLocation(s.meshProgram, "uOrthographic");
-  s.meshToLight = glGetUniformLocation(s.meshProgram, "uToLight");
-  s.meshMark = glGetUniformLocation(s.meshProgram, "uMarkMesh");
+  if (!s.quadProgram) return false;
   s.quadProjection = glGetUniformLocation(s.quadProgram, "uProjection");
   s.quadAtlas = glGetUniformLocation(s.quadProgram, "uAtlas");
   s.quadSmoothEdges = glGetUniformLocation(s.quadProgram, "uSmoothEdges");
   s.quadPart = glGetUniformLocation(s.quadProgram, "uPart");
-  s.filterFrame = glGetUniformLocation(s.filterProgram, "uFrame");
   glGenVertexArrays(1, &s.filterVao);
   glGenFramebuffers(2, s.copyFbos);
 
@@ -361,6 +352,40 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
   samples_ = multisampled ? std::clamp(maxSamples, 0, 4) : 0;
   if (samples_ == 1) samples_ = 0;
   s.ready = true;
+  return true;
+}
+
+bool GlRenderer::MeshProgramReady() {
+  State& s = *state_;
+  if (s.meshTried) return s.meshProgram != 0;
+  s.meshTried = true;
+  std::string why;
+  s.meshProgram = Link(s.shaderHeader, kMeshVertex, kMeshFragment, {"aPosition", "aNormal", "aColor"}, &why);
+  if (!s.meshProgram) {
+    Log::Error("Cannot draw meshes: " + why);
+    return false;
+  }
+  s.meshViewProjection = glGetUniformLocation(s.meshProgram, "uViewProjection");
+  s.meshEye = glGetUniformLocation(s.meshProgram, "uEye");
+  s.meshForward = glGetUniformLocation(s.meshProgram, "uViewForward");
+  s.meshOrthographic = glGetUniformLocation(s.meshProgram, "uOrthographic");
+  s.meshToLight = glGetUniformLocation(s.meshProgram, "uToLight");
+  s.meshMark = glGetUniformLocation(s.meshProgram, "uMarkMesh");
+  return true;
+}
+
+bool GlRenderer::FilterProgramReady() {
+  State& s = *state_;
+  if (s.filterTried) return s.filterProgram != 0;
+  s.filterTried = true;
+  std::string why;
+  s.filterProgram =
+      Link(s.shaderHeader + "precision mediump sampler2D;\n", kFilterVertex, kFilterFragment, {}, &why);
+  if (!s.filterProgram) {
+    Log::Error("Cannot smooth mesh edges: " + why);
+    return false;
+  }
+  s.filterFrame = glGetUniformLocation(s.filterProgram, "uFrame");
   return true;
 }
 
@@ -521,6 +546,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
     const bool mesh = command.kind == Kind::OpaqueClosedMeshes || command.kind == Kind::OpaqueMeshes ||
                       command.kind == Kind::TransparentMeshes;
     if (mesh) {
+      if (!MeshProgramReady()) continue;
       glUseProgram(s.meshProgram);
       glUniformMatrix4fv(s.meshViewProjection, 1, GL_FALSE, &camera.viewProjection[0][0]);
       glUniform3f(s.meshEye, camera.eye.x, camera.eye.y, camera.eye.z);
@@ -588,7 +614,17 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
     // drawn. GL counts rows from the bottom.
     const int x0 = std::max(frame.meshPixels.x0 - 1, 0), x1 = std::min(frame.meshPixels.x1 + 1, s.width);
     const int y0 = std::max(frame.meshPixels.y0 - 1, 0), y1 = std::min(frame.meshPixels.y1 + 1, s.height);
-    if (x1 > x0 && y1 > y0) {
+    if (x1 > x0 && y1 > y0 && !FilterProgramReady()) {
+      // No filter: the mesh mark still goes, so that the frame is opaque.
+      glBindFramebuffer(GL_FRAMEBUFFER, s.sceneFbo);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x0, s.height - y1, x1 - x0, y1 - y0);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDisable(GL_SCISSOR_TEST);
+    } else if (x1 > x0 && y1 > y0) {
       const int cx0 = std::max(x0 - 1, 0), cx1 = std::min(x1 + 1, s.width);
       const int cy0 = std::max(s.height - y1 - 1, 0), cy1 = std::min(s.height - y0 + 1, s.height);
       glBindFramebuffer(GL_READ_FRAMEBUFFER, s.sceneFbo);

@@ -63,7 +63,8 @@ class SdlBackend : public Backend {
     if (options.audio && !offscreen_) StartAudio();
     Screen::Of(engine).SetSize(width_, height_);
     hook_ = engine.AddStageHook(FrameStage::Render, [this] { DrawAndPresent(); });
-    lastFrame_ = SDL_GetPerformanceCounter();
+    // Only a window is paced; offscreen SDL is never opened (sdl_library.cpp).
+    if (!offscreen_) lastFrame_ = SDL_GetPerformanceCounter();
     return true;
   }
 

@@ -175,6 +175,40 @@ TEST(GlRenderTest, SpritesDrawByTheirOrderAndHideBehindSolidMeshes) {
   EXPECT_EQ(Dominant(at({-1.8f, 0, -1})), 'g');        // the wall over the sprite behind it
 }
 
+TEST(GlRenderTest, AMeshFirstShownAfterFramesOfPicturesOnlyDrawsAsFromTheStart) {
+  // The mesh and edge-filter programs are built when a frame first needs them
+  // (a loading screen has pictures only): a scene whose box appears on its
+  // fourth frame ends up drawn the same as one that had the box all along.
+  auto build = [](render_test::OffscreenEngine& o, bool withBox) {
+    auto& camera = AddCamera(o.engine);
+    camera.transform().SetPosition({0, -6, -8});
+    camera.transform().SetRotation(engine::math::Euler(-36.87f, 0, 0));
+    AddSprite(o.engine, {0, 0, 0}, Color::Blue(), 0);
+    auto& box = o.engine.CreateObject("Box");
+    box.transform().SetPosition({-1.2f, 0, -1});
+    box.transform().SetRotation(engine::math::Euler(20, 35, 10));
+    box.AddComponent<engine::MeshRenderer>(engine::Mesh::Box({1.2f, 1.2f, 1.2f}),
+                                           std::make_shared<engine::Material>(Color::Green()));
+    box.SetActive(withBox);
+    return &box;
+  };
+  OffscreenEngine late(200, 200), early(200, 200);
+  ASSERT_TRUE(late.started && early.started);
+  engine::SceneObject* box = build(late, false);
+  build(early, true);
+  late.engine.RunFrames(3);
+  early.engine.RunFrames(3);
+  box->SetActive(true);
+  auto lateShot = late.Shot("box shown late"), earlyShot = early.Shot("box from the start");
+  ASSERT_TRUE(lateShot && earlyShot);
+  const Vector3 centre = engine::CameraRegistry::Of(early.engine).Main()->WorldToScreenPoint({-1.2f, 0, -1});
+  EXPECT_EQ(Dominant(earlyShot->PixelAt(static_cast<int>(centre.x), static_cast<int>(centre.y))), 'g')
+      << "the box is where it is looked for";
+  int differing = 0;
+  for (size_t i = 0; i < earlyShot->pixels.size(); ++i) differing += lateShot->pixels[i] != earlyShot->pixels[i];
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(GlRenderTest, AFlashingSpriteBehindAnotherStaysBehindIt) {
   OffscreenEngine o(200, 200);
   ASSERT_TRUE(o.started);

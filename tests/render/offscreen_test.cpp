@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,24 +113,88 @@ TEST(OffscreenDrawTest, GameScreenshotHasTheWindowSizeAndTheButtonColour) {
   EXPECT_NEAR(button.b, 0.15f, 0.02f);
 }
 
-TEST(GameExecutableTest, WithNoDisplayAWindowedRunSaysSoAndPlaysALevelHeadless) {
+TEST(GameExecutableTest, WithNoWindowToOpenAWindowedRunSaysWhyAndPlaysALevelHeadless) {
+  // No display, or a display but no SDL to open it with (SDL is loaded only when
+  // a window is wanted): the run says why on one line and goes on without a
+  // window, the autoplayer playing a level headless.
   testing_support::TempFolder files;  // the picture of the last frame goes in here too
-  const fs::path err = files / "nodisplay.txt";
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TMPDIR=" + files.Path().string() + " " +
-                              std::string(GEARSIEGE_EXECUTABLE) + " --frames 1 > /dev/null 2> " + err.string();
-  const int status = std::system(command.c_str());
-  // It goes on without a window: the autoplayer plays a level headless.
-  EXPECT_EQ(status, 0);
-  std::FILE* f = std::fopen(err.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  std::vector<std::string> lines;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, f)) lines.emplace_back(buffer);
-  std::fclose(f);
-  fs::remove(err);
-  ASSERT_GE(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("no display"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
+  const fs::path brokenSdl = files / "broken-sdl";
+  fs::create_directories(brokenSdl);
+  std::ofstream(brokenSdl / "libSDL2-2.0.so.0").put('\n');  // found first, and not a library
+  struct Case {
+    const char* name;
+    std::string environment;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no display", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "no X11 or Wayland display is set"},
+      {"no SDL", "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:77 LD_LIBRARY_PATH=" + brokenSdl.string(),
+       "libSDL2-2.0.so.0 could not be loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path err = files / "nodisplay.txt";
+    const std::string command = "env " + c.environment + " TMPDIR=" + files.Path().string() + " " +
+                                std::string(GEARSIEGE_EXECUTABLE) + " --frames 1 > /dev/null 2> " + err.string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(err);
+    std::string first;
+    ASSERT_TRUE(std::getline(in, first));
+    EXPECT_NE(first.find("no display"), std::string::npos) << first;
+    EXPECT_NE(first.find(c.why), std::string::npos) << first;
+    EXPECT_NE(first.find("--headless"), std::string::npos) << first;
+  }
+}
+
+TEST(GameExecutableTest, RunsWithoutAWindowStartWithoutWindowLibrariesAndEndWithAllTheirOutput) {
+  // SDL and its sound and font libraries are opened only when a window, sound
+  // or the software path needs them, and a run without a window ends without
+  // the GL driver's teardown: nothing it prints or saves may be lost by that.
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* printed;  // a piece of the last line, or "" for none
+    bool draws;
+  };
+  testing_support::TempFolder files;
+  const fs::path picture = files / "frame.png";
+  const Case cases[] = {
+      {"offscreen", "--offscreen --frames 30", "", true},
+      {"screenshot", "--screenshot " + picture.string() + " --frames 30", "Saved 540x960 frame 30 to", true},
+      {"headless", "--headless --frames 420", "coin 100, gem 350", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path trace = files / (std::string(c.name) + "-libraries");
+    fs::create_directories(trace);
+    const fs::path out = files / (std::string(c.name) + ".txt");
+    // The dynamic loader names every library it loads, at start or later.
+    const std::string command = "env LD_DEBUG=files LD_DEBUG_OUTPUT=" + (trace / "ld").string() + " " +
+                                std::string(GEARSIEGE_EXECUTABLE) + " " + c.args + " --data-dir " +
+                                (files / "data").string() + " > " + out.string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string loaded;
+    for (const auto& entry : fs::directory_iterator(trace)) {
+      std::ifstream in(entry.path());
+      loaded += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_NE(loaded.find("file=libc.so.6"), std::string::npos) << "the loader's trace is there";
+    EXPECT_EQ(loaded.find("libSDL2"), std::string::npos) << "a window library was loaded";
+    EXPECT_EQ(loaded.find("libpulse"), std::string::npos) << "a sound library was loaded";
+    EXPECT_EQ(loaded.find("libEGL") != std::string::npos, c.draws);
+    std::ifstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (*c.printed) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_NE(lines.back().find(c.printed), std::string::npos) << lines.back();
+    } else {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+    }
+  }
+  auto shot = engine::Sprite::LoadPng(picture.string());
+  ASSERT_TRUE(shot) << "the screenshot is whole";
+  EXPECT_EQ(shot->width, 540);
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ class GlRenderer {
 
  private:
   struct State;
+  // Built when a frame first draws meshes; false when the build failed.
+  bool MeshProgramReady();
+  bool FilterProgramReady();
   void Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
             const WindowPlacement& placement);
   void UploadAtlas(TextureAtlas& atlas);
