@@ -381,9 +381,11 @@ bool RenderFrameBuilder::WhollyNearer(const Footprint& a, const Footprint& b) {
 }
 
 // Where an item of the blended order may draw: a sprite's picture exactly;
-// 3D text (facing the camera, pulled toward it by up to half its size) and
-// particles anywhere on the screen within their depths; the rest (canvases in
-// the world, see-through meshes) anywhere at any depth.
+// 3D text (facing the camera, pulled toward it by up to half its size, along
+// the line of sight, so where it shows does not move) within a box around its
+// anchor that its longest line cannot outgrow; particles within their size
+// around each; the rest (canvases in the world, see-through meshes) anywhere
+// at any depth.
 void RenderFrameBuilder::ItemFootprint(const WorldItem& item, Footprint& f) const {
   f.min = Vector2(-1e30f);
   f.max = Vector2(1e30f);
@@ -398,17 +400,66 @@ void RenderFrameBuilder::ItemFootprint(const WorldItem& item, Footprint& f) cons
   } else if (auto* label = dynamic_cast<TextLabel3D*>(item.drawn)) {
     f.nearest = item.distance - label->size;
     f.farthest = item.distance + 1e-3f;
+    // No glyph is wider than 1.2 lines or taller than 1.5; text is centred,
+    // or starts or ends at the anchor, so the box reaches a whole line's width
+    // either way. Bytes count at least the glyphs; the outline adds its width.
+    size_t lines = 1, longest = 0, run = 0;
+    for (const char ch : label->text) {
+      if (ch == '\n') {
+        ++lines;
+        run = 0;
+      } else {
+        longest = std::max(longest, ++run);
+      }
+    }
+    const float ring = 1.0f + 2.0f * label->outlineWidth;
+    const Vector2 half(label->size * (1.2f * static_cast<float>(longest) + 1.0f) * ring,
+                       label->size * (1.5f * static_cast<float>(lines) + 1.0f) * ring);
+    ScreenBox(label->transform().Position(), half, f);
   } else if (auto* fx = dynamic_cast<ParticleEffect*>(item.drawn)) {
     const CameraView& camera = frame_->camera;
     f.nearest = item.distance;
     f.farthest = item.distance;
+    Footprint around{};
+    bool boxed = true;
+    f.min = Vector2(1e30f);
+    f.max = Vector2(-1e30f);
     for (const auto& p : fx->Particles()) {
       const float d = glm::dot(p.position - camera.eye, camera.forward);
       f.nearest = std::min(f.nearest, d - fx->size);
       f.farthest = std::max(f.farthest, d + fx->size);
+      if (!boxed) continue;
+      boxed = ScreenBox(p.position, Vector2(fx->size), around);
+      f.min = glm::min(f.min, around.min);
+      f.max = glm::max(f.max, around.max);
+    }
+    if (!boxed || f.min.x > f.max.x) {
+      f.min = Vector2(-1e30f);
+      f.max = Vector2(1e30f);
     }
   }
   f.opaquePass = false;
+}
+
+// A box on the screen, in normalised device coordinates, around a point of the
+// world and reaching `half` world units each way across and up the view; the
+// whole screen when the point is behind the eye.
+bool RenderFrameBuilder::ScreenBox(const Vector3& at, Vector2 half, Footprint& f) const {
+  const CameraView& camera = frame_->camera;
+  const Vector4 clip = camera.viewProjection * Vector4(at, 1.0f);
+  const float distance = glm::dot(at - camera.eye, camera.forward);
+  if (clip.w <= 1e-6f || distance <= 1e-4f) {
+    f.min = Vector2(-1e30f);
+    f.max = Vector2(1e30f);
+    return false;
+  }
+  const float pixelsPerUnit = camera.PixelsPerUnit(distance, height_);
+  const Vector2 reach = half * pixelsPerUnit * Vector2(2.0f / static_cast<float>(std::max(frame_->width, 1)),
+                                                       2.0f / static_cast<float>(std::max(height_, 1)));
+  const Vector2 centre = Vector2(clip) / clip.w;
+  f.min = centre - reach;
+  f.max = centre + reach;
+  return true;
 }
 
 // A picture may leave the blended order for the opaque pass when that cannot

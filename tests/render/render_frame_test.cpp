@@ -224,3 +224,42 @@ TEST(RenderFrameTest, TheAtlasKeepsNoPagesOnlyWhatWaitsForUpload) {
   atlas.SpriteRegion(*opaque);
   EXPECT_TRUE(atlas.PendingUploads().empty());
 }
+
+TEST(RenderFrameTest, TextAndParticlesKeepAPictureBlendedOnlyWhereTheyMayDraw) {
+  // 3D text and particles later in the order but farther off than an opaque
+  // picture: where they may show over it, the picture stays blended (its depth
+  // would hide them); well to the side of it, it goes into the opaque pass.
+  using Kind = engine::DrawCommand::Kind;
+  struct Case {
+    const char* name;
+    bool particles;
+    const char* text;
+    float x;  // of the text or the particles; the picture (a unit wide) is at 0
+    size_t opaqueQuads;
+  };
+  const Case cases[] = {
+      // Anchored beside the picture, the long line reaches over it.
+      {"text reaching over the picture", false, "88888888", 1.5f, 0},
+      {"text to the side", false, "99", 6.0f, 1},
+      {"particles over the picture", true, "", 0.3f, 0},
+      {"particles to the side", true, "", 6.0f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Engine e(1);
+    AddPicture(e, {0, 0, 0}, 1.0f, 0, 100);
+    auto& other = e.CreateObject("Other");
+    other.transform().SetPosition({c.x, 0, 2});
+    if (c.particles) {
+      auto& fx = *other.AddComponent<engine::ParticleEffect>();
+      fx.sortingOrder = 1;
+      fx.Play();
+    } else {
+      other.AddComponent<engine::TextLabel3D>(c.text, 0.5f)->sortingOrder = 1;
+    }
+    e.RunFrames(2);
+    Builder b;
+    b.builder.Build(e, 400, 400, b.frame);
+    EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), c.opaqueQuads * 6);
+  }
+}

@@ -214,6 +214,7 @@ class RenderFrameBuilder final : private CanvasPainter {
     bool opaquePass;
   };
   static bool WhollyNearer(const Footprint& a, const Footprint& b);
+  bool ScreenBox(const Vector3& at, Vector2 half, Footprint& out) const;
   void ChooseOpaquePictures();
   bool SpriteFootprint(SpriteRenderer& renderer, Footprint& out) const;
   void ItemFootprint(const WorldItem& item, Footprint& out) const;
