@@ -26,7 +26,13 @@ Matrix4 Transform::LocalToWorldMatrix() const {
   return world_;
 }
 
-Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Matrix4 Transform::WorldToLocalMatrix() const {
+  const uint64_t stamp = WorldChangeStamp();
+  if (stamp == inverseStamp_) return inverseWorld_;
+  inverseWorld_ = glm::inverse(LocalToWorldMatrix());
+  inverseStamp_ = stamp;
+  return inverseWorld_;
+}
 
 Vector3 Transform::Position() const {
   if (!parent_) return localPosition_;

@@ -1,6 +1,7 @@
 #include "engine/navigation.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/engine.hpp"
@@ -99,9 +100,11 @@ int64_t CellCoord(float v, float cell) {
 }  // namespace
 
 uint32_t NavigationMesh::BucketOf(const Vector2& place) const {
-  const auto x = static_cast<uint64_t>(CellCoord(place.x, cell_));
-  const auto y = static_cast<uint64_t>(CellCoord(place.y, cell_));
-  const uint64_t key = (x * 73856093u) ^ (y * 19349663u);
+  return BucketOfCell(CellCoord(place.x, cell_), CellCoord(place.y, cell_));
+}
+
+uint32_t NavigationMesh::BucketOfCell(int64_t x, int64_t y) {
+  const uint64_t key = (static_cast<uint64_t>(x) * 73856093u) ^ (static_cast<uint64_t>(y) * 19349663u);
   return static_cast<uint32_t>(key % kBuckets);
 }
 
@@ -127,14 +130,15 @@ void NavigationMesh::Near(const Vector2& place, float reach) {
     for (uint32_t i = 0; i < agents_.size(); ++i) candidates_.push_back(i);
     return;
   }
+  // One bit per agent: cells that share a bucket, and agents seen twice, mark
+  // once, and reading the bits out gives list order without a sort.
+  nearBits_.assign((agents_.size() + 63) / 64, 0);
   for (int64_t y = y0; y <= y1; ++y)
-    for (int64_t x = x0; x <= x1; ++x) {
-      const Vector2 corner((static_cast<float>(x) + 0.5f) * cell_, (static_cast<float>(y) + 0.5f) * cell_);
-      const auto& bucket = buckets_[BucketOf(corner)];
-      candidates_.insert(candidates_.end(), bucket.begin(), bucket.end());
-    }
-  std::sort(candidates_.begin(), candidates_.end());
-  candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
+    for (int64_t x = x0; x <= x1; ++x)
+      for (uint32_t i : buckets_[BucketOfCell(x, y)]) nearBits_[i >> 6] |= 1ull << (i & 63);
+  for (size_t word = 0; word < nearBits_.size(); ++word)
+    for (uint64_t bits = nearBits_[word]; bits; bits &= bits - 1)
+      candidates_.push_back(static_cast<uint32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
 }
 
 void NavigationAgent::SetDestination(const Vector3& destination) {

@@ -35,10 +35,14 @@ class PairCache {
 
   // Adds the pair (a < b) if it is not there yet.
   void Add(uint32_t a, uint32_t b) {
-    if (Find(a, b) != kMissing) return;
     if ((pairs_.size() + 1) * 2 > table_.size()) Grow();
+    // One walk along the probe chain: the pair, or the empty slot it goes in.
+    const uint64_t key = Key(a, b);
+    uint32_t slot = SlotOf(key);
+    for (uint32_t index; (index = table_[slot]) != kMissing; slot = (slot + 1) & mask_)
+      if (Key(pairs_[index].a, pairs_[index].b) == key) return;
     pairs_.push_back({a, b, false, false});
-    Place(static_cast<uint32_t>(pairs_.size() - 1));
+    table_[slot] = static_cast<uint32_t>(pairs_.size() - 1);
   }
 
   // Removes the pair at `index`; the last pair takes its index.
@@ -46,13 +50,13 @@ class PairCache {
     Unplace(index);
     const uint32_t last = static_cast<uint32_t>(pairs_.size() - 1);
     if (index != last) {
-      Unplace(last);
+      // The last pair keeps its slot; the slot now names the index it moves to.
+      uint32_t slot = SlotOf(Key(pairs_[last].a, pairs_[last].b));
+      while (table_[slot] != last) slot = (slot + 1) & mask_;
+      table_[slot] = index;
       pairs_[index] = pairs_[last];
-      pairs_.pop_back();
-      Place(index);
-    } else {
-      pairs_.pop_back();
     }
+    pairs_.pop_back();
   }
 
   std::vector<ProxyPair>& Pairs() { return pairs_; }

@@ -19,12 +19,15 @@
 // looked up again when a body comes or goes, or, for the colliders whose stamp
 // moved, when a parent has changed anywhere. The broad phase (bounds_tree.hpp)
 // keeps each proxy in a fattened box and refiles it only when its shape leaves
-// that box; the pairs it finds are kept with their contact state
+// that box, in a tree of its layer's own, so that looking for new pairs walks
+// only the trees of the layers it meets (weapons never see weapons); the pairs it finds are kept with their contact state
 // (pair_cache.hpp), and a step tests again only the pairs with a side that
 // changed. Queries read the tree of the last step and test anything moved or
 // added since at its current placement: they write nothing.
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -68,6 +71,7 @@ class Scene {
       flags_.push_back(0);
       dirty_.push_back(0);
       leaf_.push_back(BoundsTree::kNone);
+      filedLayer_.push_back(0);
       livePosition_.push_back(kNoProxy);
     }
     Proxy& p = proxies_[id];
@@ -145,10 +149,11 @@ class Scene {
         dirty_[id] |= kRefiled;
         continue;
       }
-      if (leaf_[id] == BoundsTree::kNone || !Inside(tree_.BoxOf(leaf_[id]), b)) {
-        const collision::Bounds fat = Fatten(b, leaf_[id] == BoundsTree::kNone ? nullptr : &tree_.BoxOf(leaf_[id]));
+      if (leaf_[id] == BoundsTree::kNone || filedLayer_[id] != layer || !Inside(FiledBox(id), b)) {
+        const collision::Bounds fat = Fatten(b, leaf_[id] == BoundsTree::kNone ? nullptr : &FiledBox(id));
         Unfile(id);
-        leaf_[id] = tree_.Insert(fat, id);
+        filedLayer_[id] = layer;
+        leaf_[id] = trees_[layer].Insert(fat, id);
         dirty_[id] |= kRefiled;
         ++counts_.refiled;
         requery_.push_back(id);
@@ -161,11 +166,14 @@ class Scene {
 
     // New pairs: each refiled proxy against the boxes its own box overlaps.
     for (uint32_t id : requery_) {
-      tree_.Query(tree_.BoxOf(leaf_[id]), [&](uint32_t other) {
-        if (other == id) return;
-        const uint32_t a = std::min(id, other), b = std::max(id, other);
-        if (MayMeet(a, b) && !SharesBody(a, b)) pairs_.Add(a, b);
-      });
+      const collision::Bounds& box = FiledBox(id);
+      for (uint32_t layers = layers_.MaskOf(filedLayer_[id]); layers; layers &= layers - 1) {
+        trees_[static_cast<size_t>(std::countr_zero(layers))].Query(box, [&](uint32_t other) {
+          if (other == id) return;
+          const uint32_t a = std::min(id, other), b = std::max(id, other);
+          if (MayMeet(a, b) && !SharesBody(a, b)) pairs_.Add(a, b);
+        });
+      }
     }
 
     enters_.clear();
@@ -187,7 +195,7 @@ class Scene {
       }
       const bool parted = (changed & kRefiled) &&
                           (leaf_[a] == BoundsTree::kNone || leaf_[b] == BoundsTree::kNone ||
-                           !collision::BoundsOverlap(tree_.BoxOf(leaf_[a]), tree_.BoxOf(leaf_[b])));
+                           !collision::BoundsOverlap(FiledBox(a), FiledBox(b)));
       if (parted || !MayMeet(a, b)) {
         if (q.touching) End(a, b);
         pairs_.RemoveAt(i);
@@ -244,10 +252,12 @@ class Scene {
   template <typename Visit>
   void Query(const collision::Bounds& box, Visit&& visit) const {
     const bool changed = Transform::ChangeClock() != builtClock_;
-    tree_.Query(box, [&](uint32_t id) {
-      if (!proxies_[id].collider || (changed && StampOf(id) != proxies_[id].stamp)) return;
-      visit(id, shapes_[id]);
-    });
+    for (const BoundsTree& tree : trees_) {
+      tree.Query(box, [&](uint32_t id) {
+        if (!proxies_[id].collider || (changed && StampOf(id) != proxies_[id].stamp)) return;
+        visit(id, shapes_[id]);
+      });
+    }
     ForEachChanged(changed, [&](uint32_t id, const ShapeT& shape) {
       if (collision::BoundsOverlap(box, collision::BoundsOf(shape))) visit(id, shape);
     });
@@ -259,11 +269,14 @@ class Scene {
   void QueryRay(const Ray& ray, float maxDistance, Visit&& visit) const {
     const bool changed = Transform::ChangeClock() != builtClock_;
     float reach = maxDistance;
-    tree_.QueryRay(ray, maxDistance, [&](uint32_t id) {
-      if (!proxies_[id].collider || (changed && StampOf(id) != proxies_[id].stamp)) return reach;
-      reach = visit(id, shapes_[id]);
-      return reach;
-    });
+    // Tree after tree, each within the reach the ones before left.
+    for (const BoundsTree& tree : trees_) {
+      tree.QueryRay(ray, reach, [&](uint32_t id) {
+        if (!proxies_[id].collider || (changed && StampOf(id) != proxies_[id].stamp)) return reach;
+        reach = visit(id, shapes_[id]);
+        return reach;
+      });
+    }
     ForEachChanged(changed, [&](uint32_t id, const ShapeT& shape) { reach = visit(id, shape); });
   }
 
@@ -337,9 +350,10 @@ class Scene {
     }
     return {b.min - Vector3(margin), b.max + Vector3(margin)};
   }
+  const collision::Bounds& FiledBox(uint32_t id) const { return trees_[filedLayer_[id]].BoxOf(leaf_[id]); }
   void Unfile(uint32_t id) {
     if (leaf_[id] == BoundsTree::kNone) return;
-    tree_.Remove(leaf_[id]);
+    trees_[filedLayer_[id]].Remove(leaf_[id]);
     leaf_[id] = BoundsTree::kNone;
   }
   // The filter on a pair before any shape test: one of the two a trigger, on
@@ -452,7 +466,8 @@ class Scene {
   std::vector<collision::Bounds> bounds_;  // as of the step that last changed it
   std::vector<uint8_t> flags_;
   std::vector<uint8_t> dirty_;
-  std::vector<int32_t> leaf_;  // in tree_, or kNone
+  std::vector<int32_t> leaf_;  // in trees_[filedLayer_], or kNone
+  std::vector<uint8_t> filedLayer_;
   std::vector<uint32_t> livePosition_;
   std::vector<uint32_t> live_;
   std::vector<uint32_t> free_;
@@ -466,7 +481,7 @@ class Scene {
   uint64_t layersSeen_ = 0;
 
   CollisionLayerFilter layers_;
-  BoundsTree tree_;
+  std::array<BoundsTree, kCollisionLayerCount> trees_;  // by layer
   PairCache pairs_;
   size_t touching_ = 0;
   PhysicsStepCounts counts_;

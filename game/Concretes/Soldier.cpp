@@ -24,6 +24,7 @@ int32_t Soldier::ScaledUp(float factor, int32_t amount) {
 void Soldier::SetSpriteRenderers(std::vector<engine::SpriteRenderer*> renderers) {
   _spriteRenderers.clear();
   for (engine::SpriteRenderer* renderer : renderers) _spriteRenderers.emplace_back(renderer);
+  _hitFlashes.assign(_spriteRenderers.size(), engine::Tween{});
 }
 
 void Soldier::OnFirstFrame() {
@@ -42,8 +43,8 @@ void Soldier::TakeDamage(int32_t damage, bool poison) {
     else audio->PlaySound(_hitSound);
   }
   if (damage >= 1) {
-    for (const auto& renderer : _spriteRenderers)
-      if (renderer) HitEffect(*renderer);
+    for (size_t part = 0; part < _spriteRenderers.size(); ++part)
+      if (_spriteRenderers[part]) HitEffect(part);
     // The figure flinches where its animator has a hit pose.
     if (_soldierAnimator && _soldierAnimator->HasParameter("isHit")) _soldierAnimator->SetTrigger("isHit");
     if (!_isEnemy) damage = ScaledUp(1.0f - GameManager::Instance()->Armor(), damage);
@@ -140,15 +141,23 @@ engine::Routine Soldier::Die() {
 
 // --- hit flash and effect texts ---
 
-void Soldier::HitEffect(engine::SpriteRenderer& spriteRenderer) {
-  engine::Ref<engine::SpriteRenderer> renderer(spriteRenderer);
+void Soldier::HitEffect(size_t part) {
+  if (_hitFlashes.size() != _spriteRenderers.size()) _hitFlashes.resize(_spriteRenderers.size());
+  engine::Ref<engine::SpriteRenderer> renderer = _spriteRenderers[part];
   const float duration = _hitEffectDuration;
+  // A part still flashing from an earlier hit flashes again from where it is:
+  // one flash drives a part at a time, instead of a pair of tweens per hit
+  // writing over each other (dozens a part in a busy battle).
+  _hitFlashes[part].Kill();
   // Both halves belong to this soldier: they end with it.
-  Tweens(*this)
-      .MaterialFloatTo(spriteRenderer, engine::HitEffectBlend(), kHitEffectTarget, duration)
-      .OnComplete([this, renderer, duration] {
-        if (renderer) Tweens(*this).MaterialFloatTo(*renderer, engine::HitEffectBlend(), 0.0f, duration);
-      });
+  _hitFlashes[part] =
+      Tweens(*this)
+          .MaterialFloatTo(*renderer, engine::HitEffectBlend(), kHitEffectTarget, duration)
+          .OnComplete([this, renderer, duration, part = static_cast<uint32_t>(part)] {
+            if (!renderer) return;
+            engine::Tween down = Tweens(*this).MaterialFloatTo(*renderer, engine::HitEffectBlend(), 0.0f, duration);
+            if (part < _hitFlashes.size()) _hitFlashes[part] = down;
+          });
 }
 
 void Soldier::EnableCritText() { ShowEffectText(_critText.Get(), _critTextTween, _critTextColorTween); }

@@ -126,7 +126,8 @@ class Soldier : public engine::Component {
   void CheckForPoison();
   engine::Routine ApplyPoison();
   engine::Routine Die();
-  void HitEffect(engine::SpriteRenderer& spriteRenderer);
+  // Flashes _spriteRenderers[part] up and back down.
+  void HitEffect(size_t part);
   void ShowEffectText(engine::TextLabel3D* label, engine::Tween& riseTween, engine::Tween& fadeTween);
 
   engine::Ref<engine::Collider2D> _collider;
@@ -137,6 +138,7 @@ class Soldier : public engine::Component {
   engine::Ref<engine::RigidBody2D> _rigidbody;
   engine::Ref<engine::Image> _healthBar;
   std::vector<engine::Ref<engine::SpriteRenderer>> _spriteRenderers;
+  std::vector<engine::Tween> _hitFlashes;  // the flash running on each part, by index
   int32_t _goldValue = 5;
   float _attackInterval = 1.0f;
   bool _isEnemy = false;

@@ -37,6 +37,37 @@ TEST(TransformTest, WorldPlacementThroughTheParentChain) {
   EXPECT_NEAR(math::Angle(child.transform().LocalRotation(), math::Euler(0, 0, -90)), 0.0f, 1e-3f);
 }
 
+// World points set on a child go through its parent's inverse placement,
+// which must follow the parent (and the parent's parent) as they move.
+TEST(TransformTest, SettingAWorldPositionFollowsAMovingParentChain) {
+  engine::Engine engine;
+  auto& grand = engine.CreateObject("grand");
+  auto& parent = engine.CreateObject("parent", &grand.transform());
+  parent.transform().SetLocalPosition({1, 0, 0});
+  auto& child = engine.CreateObject("child", &parent.transform());
+  struct Move {
+    const char* what;
+    engine::Transform* moved;
+    Vector3 position, euler, scale;
+  };
+  const Move moves[] = {
+      {"the parent shifts", &parent.transform(), {3, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+      {"the parent turns", &parent.transform(), {3, 0, 0}, {0, 0, 90}, {1, 1, 1}},
+      {"the grandparent scales", &grand.transform(), {0, 0, 0}, {0, 0, 0}, {2, 2, 2}},
+      {"the grandparent moves and turns", &grand.transform(), {-4, 1, 0}, {0, 90, 0}, {2, 2, 2}},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    child.transform().SetPosition({5, 6, 7});  // worked out before the move
+    m.moved->SetLocalPosition(m.position);
+    m.moved->SetLocalRotation(math::Euler(m.euler.x, m.euler.y, m.euler.z));
+    m.moved->SetLocalScale(m.scale);
+    child.transform().SetPosition({5, 6, 7});
+    ExpectNear(child.transform().Position(), {5, 6, 7});
+    ExpectNear(child.transform().InverseTransformPoint(child.transform().Position()), {0, 0, 0});
+  }
+}
+
 TEST(TransformTest, SetParentKeepsOrDropsTheWorldPlacement) {
   engine::Engine engine;
   auto& a = engine.CreateObject("a");

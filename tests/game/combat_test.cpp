@@ -22,6 +22,7 @@
 #include "engine/log.hpp"
 #include "engine/math.hpp"
 #include "engine/physics2d.hpp"
+#include "engine/tween.hpp"
 #include "game_scenes.hpp"
 #include "support/level_fixture.hpp"
 
@@ -161,6 +162,33 @@ TEST_F(CombatTest, HitsOnEnemiesApplyInstantKillPoisonAndLifesteal) {
       EXPECT_EQ(sprite->SharedMaterial().GetFloat(engine::kHitEffectBlend) > 0.0f, c.damage >= 1);
     level.StepSeconds(2.0);
   }
+}
+
+// Hits faster than a flash lasts: each part flashes once at a time, goes on
+// flashing while the hits go on, and is back to its plain look after the last.
+TEST_F(CombatTest, HitsInQuickSuccessionKeepOneFlashPerPartThatEndsAfterTheLast) {
+  SetChances(-1, -1, -1);
+  EnemyController& enemy = AddEnemy(kWeak, 3.0f, kOffTheBand, 1'000'000);
+  level.Step(2);
+  const size_t parts = enemy.SpriteRenderers().size();
+  ASSERT_GT(parts, 1u);
+  engine::TweenManager& tweens = engine::TweenManager::Of(level.Engine());
+  const size_t before = tweens.Count();
+  auto blends = [&] {
+    std::vector<float> out;
+    for (const auto& sprite : enemy.SpriteRenderers()) out.push_back(sprite->SharedMaterial().GetFloat(engine::kHitEffectBlend));
+    return out;
+  };
+  for (int hit = 0; hit < 12; ++hit) {
+    enemy.TakeDamage(1, false);
+    level.Step(hit % 3 + 1);  // now within the rise, now within the fall
+    // One flash a part (stacked flashes would be several a part by now); the
+    // health bar's own tween beside them.
+    EXPECT_LE(tweens.Count(), before + parts + 1) << "hit " << hit;
+    for (float blend : blends()) EXPECT_GT(blend, 0.0f) << "hit " << hit;
+  }
+  level.StepSeconds(1.0);
+  for (float blend : blends()) EXPECT_EQ(blend, 0.0f);
 }
 
 TEST_F(CombatTest, PoisonTicksThreeTimesAndEndsWithItsEffect) {

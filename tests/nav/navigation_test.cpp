@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core.hpp"
@@ -63,6 +64,25 @@ TEST_F(NavigationTest, AgentsKeepApartInsteadOfCollapsingIntoOnePoint) {
                 0.8f - 1e-3f);
   // They gathered around the destination rather than stalling where they began.
   for (auto* a : agents) EXPECT_LT(a->RemainingDistance(), 3.0f);
+}
+
+// A crowd longer than one word of the nearby-agent marks: the one standing in
+// the walker's way is far down the list, and still pushes it out.
+TEST_F(NavigationTest, AWalkerKeepsOutOfAnAgentLateInALongCrowd) {
+  for (int i = 0; i < 70; ++i) Agent({-9.5f + 0.27f * static_cast<float>(i), -4, 0}).SetRadius(0.1f);
+  auto& blocker = Agent({0, 2, 0});
+  blocker.SetRadius(0.1f);
+  auto& walker = Agent({-5, 2, 0}, 4.0f);
+  walker.SetRadius(0.4f);
+  walker.SetDestination({5, 2, 0});
+  float closest = 100.0f;
+  for (int frame = 0; frame < 180; ++frame) {
+    runner_.Run(1);
+    closest = std::min(closest, glm::length(walker.transform().Position() - blocker.transform().Position()));
+  }
+  EXPECT_GE(closest, 0.5f - 1e-3f);
+  EXPECT_LT(walker.transform().Position().x, 0.0f) << "held in front of the blocker";
+  EXPECT_EQ(blocker.transform().Position(), Vector3(0, 2, 0));
 }
 
 TEST_F(NavigationTest, AgentsStayOnTheWalkableAreasAndOffThemDoNotMove) {

@@ -67,17 +67,29 @@ TEST_F(QueryTest, RayCastReturnsTheNearestHitOfAnyShapeTriggersIncluded) {
       {{4, 0, 0}, {-1, 0, 0}, inf, nullptr, 0},                     // along the capsule's line, beside it
       {{3, 0, 3}, {-1, 0, 0}, inf, "capsule", 3.0f - 2.0f},         // into the capsule's end cap
   };
-  for (const Case& c : cases) {
-    engine::RaycastHit hit;
-    const bool found = engine::PhysicsWorld::Of(engine_).Raycast({c.origin, c.direction}, hit, c.maxDistance);
-    SCOPED_TRACE(c.expected ? c.expected : "none");
-    ASSERT_EQ(found, c.expected != nullptr);
-    if (!found) continue;
-    EXPECT_EQ(hit.collider->Name(), c.expected);
-    EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
-    const Vector3 dir = glm::normalize(c.direction);
-    EXPECT_NEAR(glm::length(hit.point - (c.origin + dir * c.distance)), 0.0f, 1e-4f);
-    EXPECT_LT(glm::dot(hit.normal, dir), 0.0f) << "the normal faces the ray";
+  // First as just added, then filed by a step, each shape on a layer of its
+  // own (the broad phase keeps a tree per layer): the nearest hit whatever
+  // tree it is filed in.
+  for (const bool filed : {false, true}) {
+    SCOPED_TRACE(filed ? "filed on layers of their own" : "just added");
+    if (filed) {
+      engine_.Find("box")->GetComponent<engine::Collider>()->SetLayer(4);
+      engine_.Find("capsule")->GetComponent<engine::Collider>()->SetLayer(9);
+      engine::PhysicsWorld::Of(engine_).Layers().SetMeet(4, 9, false);
+      engine_.Step(1.0 / 60);
+    }
+    for (const Case& c : cases) {
+      engine::RaycastHit hit;
+      const bool found = engine::PhysicsWorld::Of(engine_).Raycast({c.origin, c.direction}, hit, c.maxDistance);
+      SCOPED_TRACE(c.expected ? c.expected : "none");
+      ASSERT_EQ(found, c.expected != nullptr);
+      if (!found) continue;
+      EXPECT_EQ(hit.collider->Name(), c.expected);
+      EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+      const Vector3 dir = glm::normalize(c.direction);
+      EXPECT_NEAR(glm::length(hit.point - (c.origin + dir * c.distance)), 0.0f, 1e-4f);
+      EXPECT_LT(glm::dot(hit.normal, dir), 0.0f) << "the normal faces the ray";
+    }
   }
 
   // A collider that is not a ray-cast target lets the ray through.

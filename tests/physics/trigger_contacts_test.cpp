@@ -375,8 +375,14 @@ TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
         default: c = o.AddComponent<engine::CapsuleCollider>(size(rng) * 0.5f * scale, size(rng) * 3.0f * scale).Get(); break;
       }
       c->SetTrigger(i % 2 == 0);
+      c->SetLayer(i % 4);
       colliders.push_back(c);
     }
+    // Shapes on layers kept apart, and some switched off and on again each
+    // frame (below), so that pairs come and go in numbers.
+    auto& layers = engine::PhysicsWorld::Of(engine).Layers();
+    layers.SetMeet(1, 2, false);
+    layers.SetMeet(3, 3, false);
     for (int i = 0; i < mix.huge; ++i) {
       auto& o = engine.CreateObject("huge" + std::to_string(i));
       o.transform().SetPosition({-60.0f + 40.0f * static_cast<float>(i), 0, 0});
@@ -388,14 +394,18 @@ TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
     floorCollider.SetTrigger(true);
     colliders.push_back(&floorCollider);
 
-    for (int frame = 0; frame < 4; ++frame) {
+    for (int frame = 0; frame < 8; ++frame) {
       for (engine::Collider* c : colliders)
         c->transform().Translate({place(rng) * 0.05f, place(rng) * 0.05f, 0});
+      // A fifth of the small shapes off, a different fifth each frame.
+      for (size_t i = 0; i < 500; ++i)
+        colliders[i]->SetEnabled(i % 5 != static_cast<size_t>(frame) % 5);
       engine.Step(1.0 / 60);
       size_t expected = 0;
       for (size_t i = 0; i < colliders.size(); ++i) {
         for (size_t j = i + 1; j < colliders.size(); ++j) {
-          const bool want = (colliders[i]->IsTrigger() || colliders[j]->IsTrigger()) &&
+          const bool want = (colliders[i]->IsTrigger() || colliders[j]->IsTrigger()) && colliders[i]->Enabled() &&
+                            colliders[j]->Enabled() && layers.Meet(colliders[i]->Layer(), colliders[j]->Layer()) &&
                             engine::collision::Overlaps(colliders[i]->WorldShape(), colliders[j]->WorldShape());
           expected += want ? 1 : 0;
           ASSERT_EQ(engine::PhysicsWorld::Of(engine).AreTouching(*colliders[i], *colliders[j]), want)

@@ -218,6 +218,10 @@ class Engine {
   };
   template <typename T>
   static inline const char serviceKey_ = 0;
+  // Where T was found last, in whichever engine: tried first, and taken only
+  // when that engine's entry there holds T (services are only ever added).
+  template <typename T>
+  static inline thread_local size_t serviceHint_ = 0;
   std::vector<ServiceEntry> services_;
   std::unique_ptr<PreferenceStore> preferences_;
 };
@@ -225,13 +229,19 @@ class Engine {
 template <typename T>
 T& Engine::Service() {
   const void* key = &serviceKey_<T>;
-  for (auto& s : services_)
-    if (s.key == key) return *static_cast<T*>(s.instance.get());
+  size_t& hint = serviceHint_<T>;
+  if (hint < services_.size() && services_[hint].key == key) return *static_cast<T*>(services_[hint].instance.get());
+  for (size_t i = 0; i < services_.size(); ++i) {
+    if (services_[i].key != key) continue;
+    hint = i;
+    return *static_cast<T*>(services_[i].instance.get());
+  }
   std::shared_ptr<T> made;
   if constexpr (std::is_constructible_v<T, Engine&>) made = std::make_shared<T>(*this);
   else made = std::make_shared<T>();
   T& ref = *made;
   services_.push_back({key, std::move(made)});
+  hint = services_.size() - 1;
   return ref;
 }
 

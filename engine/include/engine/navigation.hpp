@@ -46,6 +46,7 @@ class NavigationMesh {
   // Files every agent at its place, when the frame is a new one or agents came or went.
   void FileCrowd(uint64_t frame);
   uint32_t BucketOf(const Vector2& place) const;
+  static uint32_t BucketOfCell(int64_t x, int64_t y);
   void Refile(uint32_t agent, const Vector2& place);
   // Agents (by index) filed in the cells within `reach` of `place`, in list
   // order, without repeats, into candidates_.
@@ -61,6 +62,7 @@ class NavigationMesh {
   std::vector<uint32_t> bucketOf_;   // by agent index
   std::array<std::vector<uint32_t>, kBuckets> buckets_;
   std::vector<uint32_t> candidates_;
+  std::vector<uint64_t> nearBits_;  // Near's marks, by agent index
 };
 
 class NavigationAgent : public Component {

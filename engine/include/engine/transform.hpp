@@ -104,6 +104,10 @@ class Transform {
   // many times a frame. Stamp 0 is a chain never changed, placed at the origin.
   mutable Matrix4 world_{1.0f};
   mutable uint64_t worldStamp_ = 0;
+  // Its inverse likewise: every SetPosition of a child (a weapon's path, an
+  // enemy's step) works the world point back into this one's space.
+  mutable Matrix4 inverseWorld_{1.0f};
+  mutable uint64_t inverseStamp_ = 0;
   inline static thread_local uint64_t clock_ = 0;
   inline static thread_local uint64_t hierarchyClock_ = 0;
 
