@@ -7,6 +7,10 @@
 #include <epoxy/gl.h>
 #endif
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -81,6 +85,8 @@ void main() {
 }
 )";
 
+// The atlas's v counts page widths down the page; uAtlasRowScale turns that
+// into the texture's height, which grows as the pages fill.
 // The hit flash is the material's blend toward white, alpha kept, so a
 // flashing sprite behind another stays behind it.
 // Without multisampling a quad's edge pixels take the share of the pixel the
@@ -95,6 +101,7 @@ in float vPage;
 in float vFlash;
 in vec2 vEdge;
 uniform sampler2DArray uAtlas;
+uniform float uAtlasRowScale;
 uniform float uSmoothEdges;
 uniform int uPart;
 out vec4 outColor;
@@ -104,7 +111,7 @@ float Inside(float across) {
   return clamp(min(across, 1.0 - across) / perPixel + 0.5, 0.0, 1.0);
 }
 void main() {
-  vec4 c = texture(uAtlas, vec3(vUv, floor(vPage + 0.5))) * vColor;
+  vec4 c = texture(uAtlas, vec3(vUv.x, vUv.y * uAtlasRowScale, floor(vPage + 0.5))) * vColor;
   c.rgb = mix(c.rgb, vec3(1.0), vFlash);
   float coverage = 1.0;
   if (uSmoothEdges > 0.5) coverage = Inside(vEdge.x) * Inside(vEdge.y);
@@ -220,13 +227,15 @@ struct GlRenderer::State {
   bool meshTried = false, filterTried = false;
   GLint meshViewProjection = -1, meshEye = -1, meshForward = -1, meshOrthographic = -1, meshToLight = -1,
         meshMark = -1;
-  GLint quadProjection = -1, quadAtlas = -1, quadSmoothEdges = -1, quadPart = -1;
+  GLint quadProjection = -1, quadAtlas = -1, quadAtlasRowScale = -1, quadSmoothEdges = -1, quadPart = -1;
   GLint filterFrame = -1;
   GLuint meshVao = 0, meshVbo = 0, quadVao = 0, quadVbo = 0, filterVao = 0;
   size_t meshCapacity = 0, quadCapacity = 0;
   GLuint atlasTexture = 0;
   uint64_t atlasGeneration = 0;
-  int atlasLayers = 0;
+  int atlasLayers = 0, atlasRows = 0;
+  int maxTextureSize = TextureAtlas::kMinPageRows;
+  int trimFrames = 0;  // frames until the heap is trimmed after a texture was made again
   GLuint copyFbos[2] = {0, 0};  // for copying pages when the atlas array grows
   // Multisampled: drawn into ms*, resolved into resolve*. Otherwise drawn into
   // scene* and filtered there, from a copy of the meshes' part in filterSource*.
@@ -305,10 +314,14 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
   if (!s.quadProgram) return false;
   s.quadProjection = glGetUniformLocation(s.quadProgram, "uProjection");
   s.quadAtlas = glGetUniformLocation(s.quadProgram, "uAtlas");
+  s.quadAtlasRowScale = glGetUniformLocation(s.quadProgram, "uAtlasRowScale");
   s.quadSmoothEdges = glGetUniformLocation(s.quadProgram, "uSmoothEdges");
   s.quadPart = glGetUniformLocation(s.quadProgram, "uPart");
   glGenVertexArrays(1, &s.filterVao);
   glGenFramebuffers(2, s.copyFbos);
+  GLint maxTexture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  s.maxTextureSize = std::max(static_cast<int>(maxTexture), TextureAtlas::kMinPageRows);
 
   glGenVertexArrays(1, &s.meshVao);
   glGenBuffers(1, &s.meshVbo);
@@ -447,11 +460,31 @@ void GlRenderer::RenderOnto(unsigned framebuffer, const RenderFrame& frame, Text
   Draw(frame, atlas, false, framebuffer, placement);
 }
 
+namespace {
+// After a burst of new pictures (a level's art: decoded, staged, then let go)
+// or an atlas texture made again, much of the heap is free but held in its
+// middle, and glibc gives such pages back only when asked. Rare: level starts.
+void TrimHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+}  // namespace
+
 void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   State& s = *state_;
-  const int size = TextureAtlas::kPageSize;
+  // Pages as tall as this driver takes textures, so that one page (one layer)
+  // usually holds everything.
+  atlas.SetPageRowLimit(s.maxTextureSize);
+  const int width = TextureAtlas::kPageWidth;
+  // The array is as tall as the rows in use, in steps, not a whole page: a
+  // driver keeping textures in main memory clears (and so keeps resident) all
+  // of a texture's storage when it is made.
+  constexpr int kRowStep = 256;
+  const int rows = std::min((std::max(atlas.TallestPageRows(), 1) + kRowStep - 1) / kRowStep * kRowStep,
+                            s.maxTextureSize);
   glActiveTexture(GL_TEXTURE0);
-  const auto makeArray = [&](int layers) {
+  const auto makeArray = [&](int layers, int height) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D_ARRAY, texture);
@@ -459,41 +492,74 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Storage without pixels: a driver keeping textures in main memory touches
-    // only the rows written.
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, size, size, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, width, height, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     return texture;
   };
   const int pages = std::max(atlas.PageCount(), 1);
+  bool remade = true;
   if (!s.atlasTexture || s.atlasGeneration != atlas.Generation()) {
     // Cleared: everything in it is to be uploaded again, into a fresh array.
     if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
-    s.atlasTexture = makeArray(pages);
+    s.atlasTexture = makeArray(pages, rows);
     s.atlasLayers = pages;
+    s.atlasRows = rows;
     s.atlasGeneration = atlas.Generation();
-  } else if (pages > s.atlasLayers) {
-    // A page was opened: a larger array, the used rows of the old pages copied across on the GPU.
-    const GLuint grown = makeArray(pages);
+  } else if (!atlas.PendingMoves().empty()) {
+    // Packed again with what is still drawn: a texture of the new size, the
+    // pictures copied across to their new places on the GPU.
+    const GLuint packed = makeArray(pages, rows);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbos[0]);
+    int attached = -1;
+    for (const TextureAtlas::Move& m : atlas.PendingMoves()) {
+      if (m.fromPage >= s.atlasLayers) continue;
+      if (m.fromPage != attached) {
+        glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.atlasTexture, 0, m.fromPage);
+        attached = m.fromPage;
+      }
+      glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, m.toX, m.toY, m.toPage, m.fromX, m.fromY, m.width, m.height);
+    }
+    glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteTextures(1, &s.atlasTexture);
+    s.atlasTexture = packed;
+    s.atlasLayers = pages;
+    s.atlasRows = rows;
+  } else if (pages > s.atlasLayers || rows > s.atlasRows) {
+    // A page was opened or one grew taller: a larger array, the rows already
+    // uploaded copied across on the GPU.
+    const GLuint grown = makeArray(pages, rows);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbos[0]);
     for (int page = 0; page < s.atlasLayers; ++page) {
-      const int rows = atlas.PageRows(page);
-      if (rows <= 0) continue;
+      const int copied = std::min(atlas.PageRows(page), s.atlasRows);
+      if (copied <= 0) continue;
       glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.atlasTexture, 0, page);
-      glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, page, 0, 0, size, rows);
+      glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, page, 0, 0, width, copied);
     }
     glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteTextures(1, &s.atlasTexture);
     s.atlasTexture = grown;
     s.atlasLayers = pages;
+    s.atlasRows = rows;
+  } else {
+    remade = false;
   }
+  atlas.MovesDone();
   glBindTexture(GL_TEXTURE_2D_ARRAY, s.atlasTexture);
+  // The driver lets an old texture go once the frames using it are drawn: its
+  // memory is given back a frame later.
+  if (remade) s.trimFrames = 2;
+  else if (s.trimFrames > 0 && --s.trimFrames == 0) TrimHeap();
   if (atlas.PendingUploads().empty()) return;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  for (const TextureAtlas::Upload& u : atlas.PendingUploads())
+  size_t uploaded = 0;
+  for (const TextureAtlas::Upload& u : atlas.PendingUploads()) {
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, u.x, u.y, u.page, u.width, u.height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                     atlas.Pixels(u));
+    uploaded += static_cast<size_t>(u.width) * static_cast<size_t>(u.height) * sizeof(uint32_t);
+  }
   atlas.UploadsDone();
+  if (uploaded >= (size_t{1} << 20)) TrimHeap();
 }
 
 void GlRenderer::DrawArrays(unsigned first, unsigned count) {
@@ -561,6 +627,8 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
           command.kind == Kind::ScreenQuads ? frame.screenProjection : camera.viewProjection;
       glUniformMatrix4fv(s.quadProjection, 1, GL_FALSE, &projection[0][0]);
       glUniform1i(s.quadAtlas, 0);
+      glUniform1f(s.quadAtlasRowScale,
+                  static_cast<float>(TextureAtlas::kPageWidth) / static_cast<float>(std::max(s.atlasRows, 1)));
       glUniform1f(s.quadSmoothEdges, multisampled ? 0.0f : 1.0f);
       glUniform1i(s.quadPart, command.kind == Kind::OpaqueQuads ? 1 : 0);
       glBindVertexArray(s.quadVao);

@@ -26,6 +26,7 @@ std::shared_ptr<Sprite> Sprite::OpenPng(const std::string& path, float pixelsPer
   s->height = static_cast<int>(image.height);
   s->pixelsPerUnit = pixelsPerUnit;
   s->undecodedPath_ = path;
+  s->sourcePath_ = path;
   return s;
 }
 

@@ -259,6 +259,12 @@ const std::vector<uint32_t>& Sprite::Pixels() const {
   return pixels;
 }
 
+void Sprite::LetPixelsGo() const {
+  if (sourcePath_.empty() || !undecodedPath_.empty()) return;
+  std::vector<uint32_t>().swap(pixels);
+  undecodedPath_ = sourcePath_;
+}
+
 uint64_t Sprite::NextId() {
   static uint64_t next = 1;
   return next++;

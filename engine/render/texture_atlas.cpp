@@ -7,6 +7,7 @@ namespace engine {
 
 namespace {
 constexpr int kPad = 1;  // edge pixels repeated around each picture, so filtering never reads a neighbour
+constexpr uint64_t kWhiteKey = ~0ull;
 }
 
 TextureAtlas::TextureAtlas() { Clear(); }
@@ -15,13 +16,18 @@ void TextureAtlas::Clear() {
   pages_.clear();
   entries_.clear();
   uploads_.clear();
+  moves_.clear();
   staged_.clear();
   ++generation_;
   const uint32_t white[16] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
                               0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
                               0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};
-  const AtlasRegion* w = Add(~0ull, 4, 4, white);
-  white_ = *w;
+  Add(kWhiteKey, 4, 4, white);
+  PlaceWhite();
+}
+
+void TextureAtlas::PlaceWhite() {
+  white_ = entries_.at(kWhiteKey).region;
   // Sample the middle of the block only.
   const float mu = (white_.u0 + white_.u1) * 0.5f, mv = (white_.v0 + white_.v1) * 0.5f;
   white_.u0 = white_.u1 = mu;
@@ -30,33 +36,127 @@ void TextureAtlas::Clear() {
 
 void TextureAtlas::BeginFrame() {
   // Between frames, so that every place handed out during a frame stays valid in it.
-  if (pages_.size() >= static_cast<size_t>(kMaxPages)) Clear();
+  ++frame_;
+  if (frame_ % kCompactCheckFrames == 0) Compact();
+  if (RowsHeld() >= kRowBudget) Clear();
 }
+
+int TextureAtlas::LiveRows() const {
+  size_t area = 0;
+  for (const auto& [key, entry] : entries_)
+    if (key == kWhiteKey || frame_ - entry.lastUsed <= kIdleFrames)
+      area += static_cast<size_t>(entry.region.width + 2 * kPad) * static_cast<size_t>(entry.region.height + 2 * kPad);
+  return static_cast<int>((area + kPageWidth - 1) / kPageWidth);
+}
+
+void TextureAtlas::Compact() {
+  // Only once the renderer has everything where the atlas says it is.
+  if (!uploads_.empty() || !moves_.empty()) return;
+  const int held = RowsHeld();
+  // Even packed without gaps what is drawn would not take a third less.
+  if (held < kCompactAboveRows || held * 2 <= LiveRows() * 3 + kCompactAboveRows) return;
+  // What was drawn lately, tallest first (shelves waste least that way),
+  // packed again from empty; kept only if it saves a third of the rows.
+  struct Kept {
+    uint64_t key;
+    Entry* entry;
+    int page, x, y;
+  };
+  std::vector<Kept> kept;
+  for (auto& [key, entry] : entries_)
+    if (key == kWhiteKey || frame_ - entry.lastUsed <= kIdleFrames) kept.push_back({key, &entry, 0, 0, 0});
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+    if (a.entry->region.height != b.entry->region.height) return a.entry->region.height > b.entry->region.height;
+    if (a.entry->region.width != b.entry->region.width) return a.entry->region.width > b.entry->region.width;
+    return a.key < b.key;
+  });
+  std::vector<Page> before;
+  before.swap(pages_);
+  bool packed = true;
+  for (Kept& k : kept)
+    if (!Reserve(k.entry->region.width, k.entry->region.height, k.page, k.x, k.y)) packed = false;
+  if (!packed || RowsHeld() * 3 > held * 2) {
+    pages_.swap(before);
+    return;
+  }
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->first == kWhiteKey || frame_ - it->second.lastUsed <= kIdleFrames) ++it;
+    else it = entries_.erase(it);
+  }
+  for (const Kept& k : kept) {
+    const AtlasRegion& r = k.entry->region;
+    moves_.push_back({r.page, k.entry->x - kPad, k.entry->y - kPad, k.page, k.x - kPad, k.y - kPad, r.width + 2 * kPad,
+                      r.height + 2 * kPad});
+    Place(*k.entry, k.page, k.x, k.y);
+  }
+  std::sort(moves_.begin(), moves_.end(), [](const Move& a, const Move& b) { return a.fromPage < b.fromPage; });
+  PlaceWhite();
+}
+
+void TextureAtlas::Place(Entry& entry, int page, int x, int y) {
+  const float size = static_cast<float>(kPageWidth);
+  AtlasRegion& r = entry.region;
+  entry.x = x;
+  entry.y = y;
+  r.page = page;
+  r.u0 = static_cast<float>(x) / size;
+  r.v0 = static_cast<float>(y) / size;
+  r.u1 = static_cast<float>(x + r.width) / size;
+  r.v1 = static_cast<float>(y + r.height) / size;
+}
+
+void TextureAtlas::MovesDone() { moves_.clear(); }
+
+void TextureAtlas::SetPageRowLimit(int rows) {
+  pageRowLimit_ = std::clamp(rows, kMinPageRows, kRowCap);
+  // The last page may still grow, the ones before it keep their height (a
+  // texture array is as tall as its tallest page).
+  if (!pages_.empty()) pages_.back().rowLimit = std::max(pages_.back().rowLimit, pageRowLimit_);
+}
+
+int TextureAtlas::TallestPageRows() const {
+  int tallest = 0;
+  for (size_t i = 0; i < pages_.size(); ++i) tallest = std::max(tallest, PageRows(static_cast<int>(i)));
+  return tallest;
+}
+
+int TextureAtlas::RowsHeld() const { return PageCount() * TallestPageRows(); }
 
 bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
   const int w = width + 2 * kPad, h = height + 2 * kPad;
-  if (w > kPageSize || h > kPageSize) return false;
-  for (size_t i = 0; i <= pages_.size(); ++i) {
-    if (i == pages_.size()) {
-      // The last pages are for the frame that fills the atlas; the next one starts again.
-      if (pages_.size() >= static_cast<size_t>(kMaxPages) + 2) return false;
-      pages_.push_back(Page{});
-    }
+  if (w > kPageWidth || h > kRowCap) return false;
+  // A texture array takes every page at the tallest one's height: what a
+  // place would make of that must stay within the cap.
+  const int tallest = TallestPageRows();
+  const auto withinCap = [&](size_t pages, int rows) {
+    return static_cast<int>(pages) * std::max(tallest, rows) <= kRowCap;
+  };
+  for (size_t i = 0; i < pages_.size(); ++i) {
     Page& p = pages_[i];
-    if (p.cursorX + w > kPageSize) {  // next shelf
-      p.shelfY += p.shelfHeight;
-      p.shelfHeight = 0;
-      p.cursorX = 0;
+    int left = p.cursorX, top = p.shelfY, shelf = p.shelfHeight;
+    if (left + w > kPageWidth) {  // a new shelf under the last one
+      top += shelf;
+      shelf = 0;
+      left = 0;
     }
-    if (p.shelfY + h > kPageSize) continue;
-    p.shelfHeight = std::max(p.shelfHeight, h);
+    shelf = std::max(shelf, h);
+    if (top + shelf > p.rowLimit || !withinCap(pages_.size(), top + shelf)) continue;
+    p.cursorX = left + w;
+    p.shelfY = top;
+    p.shelfHeight = shelf;
     page = static_cast<int>(i);
-    x = p.cursorX + kPad;
-    y = p.shelfY + kPad;
-    p.cursorX += w;
+    x = left + kPad;
+    y = top + kPad;
     return true;
   }
-  return false;
+  // A new page; the last rows up to the cap are for the frame that fills the
+  // atlas, the next frame starts again.
+  if (h > pageRowLimit_ || !withinCap(pages_.size() + 1, h)) return false;
+  pages_.push_back(Page{0, h, w, pageRowLimit_});
+  page = static_cast<int>(pages_.size()) - 1;
+  x = kPad;
+  y = kPad;
+  return true;
 }
 
 void TextureAtlas::Stage(int page, int x, int y, int width, int height, const uint32_t* pixels) {
@@ -81,12 +181,14 @@ void TextureAtlas::UploadsDone() {
 
 int TextureAtlas::PageRows(int page) const {
   const Page& p = pages_[static_cast<size_t>(page)];
-  return std::min(kPageSize, p.shelfY + p.shelfHeight);
+  return p.shelfY + p.shelfHeight;
 }
 
 const AtlasRegion* TextureAtlas::Find(uint64_t key) const {
   auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
+  if (it == entries_.end()) return nullptr;
+  it->second.lastUsed = frame_;
+  return &it->second.region;
 }
 
 const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const uint32_t* pixels) {
@@ -94,18 +196,14 @@ const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const 
   int page = 0, x = 0, y = 0;
   if (!Reserve(width, height, page, x, y)) return nullptr;
   Stage(page, x, y, width, height, pixels);
-  const float size = static_cast<float>(kPageSize);
-  AtlasRegion r;
-  r.page = page;
-  r.u0 = static_cast<float>(x) / size;
-  r.v0 = static_cast<float>(y) / size;
-  r.u1 = static_cast<float>(x + width) / size;
-  r.v1 = static_cast<float>(y + height) / size;
-  r.width = width;
-  r.height = height;
-  r.opaque = std::all_of(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
-                         [](uint32_t p) { return (p >> 24) == 0xffu; });
-  return &(entries_[key] = r);
+  Entry& entry = entries_[key];
+  entry.region.width = width;
+  entry.region.height = height;
+  entry.region.opaque = std::all_of(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
+                                    [](uint32_t p) { return (p >> 24) == 0xffu; });
+  entry.lastUsed = frame_;
+  Place(entry, page, x, y);
+  return &entry.region;
 }
 
 const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
@@ -116,9 +214,15 @@ const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
   if (sprite.width <= 0 || sprite.height <= 0 ||
       pixels.size() < static_cast<size_t>(sprite.width) * static_cast<size_t>(sprite.height))
     return nullptr;
-  const int limit = kPageSize - 2 * kPad;
-  if (sprite.width <= limit && sprite.height <= limit)
-    return Add(key, sprite.width, sprite.height, pixels.data());
+  // The same limit however tall the renderer's pages are, so a picture looks
+  // the same on every device.
+  const int limit = kPageWidth - 2 * kPad;
+  if (sprite.width <= limit && sprite.height <= limit) {
+    const AtlasRegion* region = Add(key, sprite.width, sprite.height, pixels.data());
+    // Staged for the renderer: a picture from a file need not stay decoded.
+    if (region) sprite.LetPixelsGo();
+    return region;
+  }
   // Too large for a page: shrink by averaging, keeping the proportions.
   const float shrink = static_cast<float>(limit) / static_cast<float>(std::max(sprite.width, sprite.height));
   const int w = std::max(1, static_cast<int>(static_cast<float>(sprite.width) * shrink));
@@ -139,7 +243,10 @@ const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
       for (int k = 0; k < 4; ++k) out |= (sum[k] / n) << (8 * k);
       scratch_[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = out;
     }
-  return Add(key, w, h, scratch_.data());
+  const AtlasRegion* region = Add(key, w, h, scratch_.data());
+  if (region) sprite.LetPixelsGo();
+  std::vector<uint32_t>().swap(scratch_);
+  return region;
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "demo/board_scene.hpp"
 #include "demo/demo_scene.hpp"
@@ -173,6 +174,94 @@ TEST(GlRenderTest, SpritesDrawByTheirOrderAndHideBehindSolidMeshes) {
   EXPECT_EQ(Dominant(at({0.15f, 0.15f, 0.3f})), 'r');  // where the two overlap
   EXPECT_EQ(Dominant(at({-0.4f, -0.4f, 0})), 'b');     // the body alone
   EXPECT_EQ(Dominant(at({-1.8f, 0, -1})), 'g');        // the wall over the sprite behind it
+}
+
+TEST(GlRenderTest, PicturesStayTrueWhileTheAtlasTextureGrowsPastAPagesHeight) {
+  // Large two-toned pictures arriving one a frame: the atlas texture grows
+  // (copying what it holds) as rows fill, the later ones land below the
+  // first 2048 rows, and every picture still shows its own two halves.
+  OffscreenEngine o(200, 200);
+  ASSERT_TRUE(o.started);
+  AddCamera(o.engine, true);  // 4 x 4 units across the frame
+  struct Look {
+    Color top, bottom;
+    char topName, bottomName;
+  };
+  const Look looks[] = {{Color::Red(), Color::Green(), 'r', 'g'},
+                        {Color::Green(), Color::Blue(), 'g', 'b'},
+                        {Color::Blue(), Color::Red(), 'b', 'r'},
+                        {Color::Red(), Color::Blue(), 'r', 'b'},
+                        {Color::Green(), Color::Red(), 'g', 'r'}};
+  std::shared_ptr<engine::Sprite> shot;
+  std::vector<float> xs;
+  for (const Look& look : looks) {
+    // 1000 pixels square, drawn 0.6 units across: two to an atlas shelf.
+    auto picture = engine::Sprite::FromFunction("halves", 1000, 1000, [&](float, float y) {
+      return y < 0.5f ? look.top : look.bottom;
+    });
+    picture->pixelsPerUnit = 1000.0f / 0.6f;
+    const float x = -1.6f + 0.8f * static_cast<float>(xs.size());
+    xs.push_back(x);
+    auto& o2 = o.engine.CreateObject("Picture");
+    o2.transform().SetPosition({x, 0, 0});
+    o2.AddComponent<engine::SpriteRenderer>(picture);
+    shot = o.Shot("atlas_growth");
+    ASSERT_TRUE(shot);
+  }
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
+  auto at = [&](Vector3 world) {
+    const Vector3 p = cam->WorldToScreenPoint(world);
+    return shot->PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  for (size_t i = 0; i < xs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Dominant(at({xs[i], 0.2f, 0})), looks[i].topName);
+    EXPECT_EQ(Dominant(at({xs[i], -0.2f, 0})), looks[i].bottomName);
+  }
+}
+
+TEST(GlRenderTest, PicturesStayTrueWhenTheAtlasPacksWhatIsStillDrawnAgain) {
+  // A large picture shown, then hidden long enough for the atlas to let it go
+  // and move the small one still drawn: the small one shows its halves where
+  // it was, and the large one, drawn again, is packed and shown again.
+  OffscreenEngine o(200, 200);
+  ASSERT_TRUE(o.started);
+  AddCamera(o.engine, true);
+  const auto halves = [](Color top, Color bottom, int size, float across) {
+    auto picture = engine::Sprite::FromFunction("halves", size, size, [=](float, float y) {
+      return y < 0.5f ? top : bottom;
+    });
+    picture->pixelsPerUnit = static_cast<float>(size) / across;
+    return picture;
+  };
+  auto& large = o.engine.CreateObject("Large");
+  large.transform().SetPosition({-1, 0, 0});
+  large.AddComponent<engine::SpriteRenderer>(halves(Color::Red(), Color::Green(), 1200, 1.0f));
+  auto& small = o.engine.CreateObject("Small");
+  small.transform().SetPosition({1, 0, 0});
+  small.AddComponent<engine::SpriteRenderer>(halves(Color::Blue(), Color::Red(), 64, 1.0f));
+  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
+  auto expect = [&](const engine::Sprite& shot, Vector3 world, char dominant) {
+    const Vector3 p = cam->WorldToScreenPoint(world);
+    EXPECT_EQ(Dominant(shot.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y))), dominant) << world.x << "," << world.y;
+  };
+  auto shot = o.Shot("atlas_packing");
+  ASSERT_TRUE(shot);
+  expect(*shot, {-1, 0.25f, 0}, 'r');
+  large.SetActive(false);
+  o.engine.RunFrames(static_cast<int>(engine::TextureAtlas::kIdleFrames + 2 * engine::TextureAtlas::kCompactCheckFrames));
+  shot = o.Shot("atlas_packing");
+  ASSERT_TRUE(shot);
+  expect(*shot, {-1, 0.25f, 0}, '-');
+  expect(*shot, {1, 0.25f, 0}, 'b');
+  expect(*shot, {1, -0.25f, 0}, 'r');
+  large.SetActive(true);
+  shot = o.Shot("atlas_packing");
+  ASSERT_TRUE(shot);
+  expect(*shot, {-1, 0.25f, 0}, 'r');
+  expect(*shot, {-1, -0.25f, 0}, 'g');
+  expect(*shot, {1, 0.25f, 0}, 'b');
+  expect(*shot, {1, -0.25f, 0}, 'r');
 }
 
 TEST(GlRenderTest, AMeshFirstShownAfterFramesOfPicturesOnlyDrawsAsFromTheStart) {

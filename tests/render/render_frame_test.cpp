@@ -71,22 +71,76 @@ TEST(RenderFrameTest, ScreenTextLandsOnWholePixels) {
 }
 
 TEST(RenderFrameTest, TheAtlasStartsAgainRatherThanGrowWithoutEnd) {
-  // Pictures that come and go (captions, tweened sizes): never more pages than
-  // allowed, and what a frame asks for is always there in that frame.
-  engine::TextureAtlas atlas;
-  auto big = engine::Sprite::Solid("big", 1500, 1500, engine::Color::Red());
-  for (int frame = 0; frame < 3 * engine::TextureAtlas::kMaxPages; ++frame) {
+  // Pictures that come and go (captions, tweened sizes): never more rows held
+  // than the cap, whatever height the renderer allows its pages, and what a
+  // frame asks for is always there in that frame.
+  using engine::TextureAtlas;
+  for (const int limit : {TextureAtlas::kMinPageRows, TextureAtlas::kRowCap}) {
+    SCOPED_TRACE(limit);
+    TextureAtlas atlas;
+    atlas.SetPageRowLimit(limit);
+    const uint64_t generation = atlas.Generation();
+    auto big = engine::Sprite::Solid("big", 1500, 1500, engine::Color::Red());
+    for (int frame = 0; frame < 24; ++frame) {
+      atlas.BeginFrame();
+      big->id = engine::Sprite::NextId();  // a new picture each frame
+      ASSERT_NE(atlas.SpriteRegion(*big), nullptr) << frame;
+      ASSERT_LE(atlas.RowsHeld(), TextureAtlas::kRowCap) << frame;
+      // Tall pages hold it all on one.
+      if (limit == TextureAtlas::kRowCap) {
+        ASSERT_EQ(atlas.PageCount(), 1) << frame;
+      }
+    }
+    EXPECT_GT(atlas.Generation(), generation);
+    // One too large for a page is shrunk to fit rather than dropped, to the
+    // same size whatever the page height.
+    auto huge = engine::Sprite::Solid("huge", 4100, 100, engine::Color::Blue());
     atlas.BeginFrame();
-    big->id = engine::Sprite::NextId();  // a new picture each frame
-    ASSERT_NE(atlas.SpriteRegion(*big), nullptr) << frame;
-    ASSERT_LE(atlas.PageCount(), engine::TextureAtlas::kMaxPages + 2);
+    const engine::AtlasRegion* r = atlas.SpriteRegion(*huge);
+    ASSERT_NE(r, nullptr);
+    EXPECT_LE(r->width, TextureAtlas::kPageWidth - 2);
+    EXPECT_EQ(r->height, 100 * r->width / 4100);
   }
-  // One too large for a page is shrunk to fit rather than dropped.
-  auto huge = engine::Sprite::Solid("huge", 4100, 100, engine::Color::Blue());
-  atlas.BeginFrame();
-  const engine::AtlasRegion* r = atlas.SpriteRegion(*huge);
-  ASSERT_NE(r, nullptr);
-  EXPECT_LE(r->width, engine::TextureAtlas::kPageSize);
+}
+
+TEST(RenderFrameTest, TallPagesHoldRowsInProportionToWhatIsPacked) {
+  // Twenty pictures of 1000 x 300 go two to a shelf: 3020 rows. A renderer
+  // allowing tall pages keeps them on one page of that height; one allowing
+  // only the smallest page height needs a second page, as tall as the first.
+  using engine::TextureAtlas;
+  struct Case {
+    int limit;
+    int pages;
+    int tallest;
+  };
+  const Case cases[] = {{TextureAtlas::kRowCap, 1, 10 * 302}, {TextureAtlas::kMinPageRows, 2, 6 * 302}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    TextureAtlas atlas;
+    atlas.SetPageRowLimit(c.limit);
+    auto picture = engine::Sprite::Solid("strip", 1000, 300, engine::Color::Green());
+    std::vector<engine::AtlasRegion> placed;
+    for (int i = 0; i < 20; ++i) {
+      picture->id = engine::Sprite::NextId();
+      const engine::AtlasRegion* r = atlas.SpriteRegion(*picture);
+      ASSERT_NE(r, nullptr) << i;
+      placed.push_back(*r);
+    }
+    EXPECT_EQ(atlas.PageCount(), c.pages);
+    EXPECT_EQ(atlas.TallestPageRows(), c.tallest);
+    EXPECT_EQ(atlas.RowsHeld(), c.pages * c.tallest);
+    // Places in page widths down the page too, none overlapping another.
+    for (size_t i = 0; i < placed.size(); ++i) {
+      const engine::AtlasRegion& a = placed[i];
+      EXPECT_NEAR((a.v1 - a.v0) * TextureAtlas::kPageWidth, 300.0f, 1e-3f);
+      EXPECT_LE(a.v1 * TextureAtlas::kPageWidth, static_cast<float>(atlas.PageRows(a.page)));
+      for (size_t j = 0; j < i; ++j) {
+        const engine::AtlasRegion& b = placed[j];
+        const bool apart = a.page != b.page || a.u1 <= b.u0 || b.u1 <= a.u0 || a.v1 <= b.v0 || b.v1 <= a.v0;
+        EXPECT_TRUE(apart) << i << " over " << j;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -261,5 +315,97 @@ TEST(RenderFrameTest, TextAndParticlesKeepAPictureBlendedOnlyWhereTheyMayDraw) {
     Builder b;
     b.builder.Build(e, 400, 400, b.frame);
     EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), c.opaqueQuads * 6);
+  }
+}
+
+TEST(RenderFrameTest, APictureFromAFileLetsItsPixelsGoOnceStagedAndIsDecodedAgainWhenNeeded) {
+  // The atlas's staged copy is all the renderer needs; a picture opened from
+  // a file is decoded again for another atlas (or one that started again),
+  // while a picture made in code keeps its pixels, having nowhere to come from.
+  const std::string path = ::testing::TempDir() + "atlas_picture.png";
+  const auto drawn = engine::Sprite::FromFunction("gradient", 40, 30, [](float x, float y) {
+    return engine::Color(x, y, 1.0f - x, 1.0f);
+  });
+  ASSERT_TRUE(engine::Sprite::SavePng(path, drawn->width, drawn->height, drawn->pixels));
+  const auto picture = engine::Sprite::OpenPng(path);
+  ASSERT_TRUE(picture);
+  for (int atlasNumber = 0; atlasNumber < 2; ++atlasNumber) {
+    SCOPED_TRACE(atlasNumber);
+    engine::TextureAtlas atlas;
+    ASSERT_NE(atlas.SpriteRegion(*picture), nullptr);
+    ASSERT_NE(atlas.SpriteRegion(*drawn), nullptr);
+    EXPECT_TRUE(picture->pixels.empty());
+    EXPECT_FALSE(picture->Decoded());
+    EXPECT_EQ(drawn->pixels.size(), 40u * 30u);
+    // The staged block (one repeated pixel around it) holds the file's pixels.
+    ASSERT_EQ(atlas.PendingUploads().size(), 3u);
+    const engine::TextureAtlas::Upload& up = atlas.PendingUploads()[1];
+    const uint32_t* staged = atlas.Pixels(up);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(staged[(y + 1) * up.width + x + 1], drawn->pixels[static_cast<size_t>(y * 40 + x)]) << x << "," << y;
+  }
+  EXPECT_EQ(picture->Pixels(), drawn->pixels);
+}
+
+TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheRestPackedAgain) {
+  // A large picture drawn once, a small one every frame: once the large one
+  // has gone unused long enough, the small one (and the white texel) move to
+  // a smaller packing and the large one is dropped, to be packed again if
+  // drawn. Nothing moves while uploads still wait for the renderer, nor
+  // while everything is still drawn (packing it again would gain nothing).
+  using engine::TextureAtlas;
+  struct Case {
+    const char* name;
+    bool renderer;  // a renderer takes the uploads and moves each frame
+    bool bigDrawn;  // the large picture drawn every frame too
+    size_t moves;
+  };
+  const Case cases[] = {{"with a renderer", true, false, 2},
+                        {"uploads never taken", false, false, 0},
+                        {"everything still drawn", true, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextureAtlas atlas;
+    atlas.SetPageRowLimit(TextureAtlas::kRowCap);
+    const auto big = engine::Sprite::Solid("big", 1000, 1000, engine::Color::Red());
+    const auto small = engine::Sprite::Solid("small", 100, 50, engine::Color::Blue());
+    atlas.BeginFrame();
+    ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+    const engine::AtlasRegion before = *atlas.SpriteRegion(*small);
+    const int heldBefore = atlas.RowsHeld();
+    std::vector<TextureAtlas::Move> moves;
+    for (uint64_t frame = 0; frame < TextureAtlas::kIdleFrames + 2 * TextureAtlas::kCompactCheckFrames; ++frame) {
+      if (c.renderer) {
+        moves.insert(moves.end(), atlas.PendingMoves().begin(), atlas.PendingMoves().end());
+        atlas.MovesDone();
+        atlas.UploadsDone();
+      }
+      atlas.BeginFrame();
+      ASSERT_NE(atlas.SpriteRegion(*small), nullptr);
+      if (c.bigDrawn) {
+        ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+      }
+    }
+    ASSERT_EQ(moves.size(), c.moves);
+    if (c.moves == 0) {
+      EXPECT_EQ(atlas.RowsHeld(), heldBefore);
+      continue;
+    }
+    EXPECT_LT(atlas.RowsHeld(), 64);
+    const engine::AtlasRegion after = *atlas.SpriteRegion(*small);
+    const auto moved = std::find_if(moves.begin(), moves.end(), [](const TextureAtlas::Move& m) { return m.width == 102; });
+    ASSERT_NE(moved, moves.end());
+    EXPECT_EQ(moved->height, 52);
+    EXPECT_EQ(moved->fromX + 1, static_cast<int>(before.u0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(moved->fromY + 1, static_cast<int>(before.v0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(moved->toX + 1, static_cast<int>(after.u0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(moved->toY + 1, static_cast<int>(after.v0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(after.width, 100);
+    EXPECT_EQ(after.opaque, before.opaque);
+    // The large one is packed again (a new upload) when it is drawn again.
+    atlas.UploadsDone();
+    ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+    EXPECT_EQ(atlas.PendingUploads().size(), 1u);
   }
 }

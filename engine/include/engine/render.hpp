@@ -106,6 +106,11 @@ struct Sprite {
   // before (empty, with a log line, when the file cannot be decoded).
   const std::vector<uint32_t>& Pixels() const;
   bool Decoded() const { return undecodedPath_.empty(); }
+  // Lets the decoded pixels go when the picture can be decoded again from its
+  // file (opened with OpenPng or LoadPng): the next Pixels() reads the file
+  // again. For a renderer that keeps its own copy. Pictures made in code keep
+  // theirs.
+  void LetPixelsGo() const;
   Color PixelAt(int x, int y) const { return Unpack(Pixels()[static_cast<size_t>(y * width + x)]); }
 
   static std::shared_ptr<Sprite> Solid(std::string name, int width, int height, const Color& color);
@@ -125,6 +130,8 @@ struct Sprite {
  private:
   // Where a picture opened with OpenPng is still to be decoded from.
   mutable std::string undecodedPath_;
+  // The file it was opened from, for decoding it again.
+  std::string sourcePath_;
   static bool DecodePng(const std::string& path, int width, int height, std::vector<uint32_t>& pixels);
 };
 

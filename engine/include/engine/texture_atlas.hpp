@@ -2,12 +2,25 @@
 // Pictures packed into a few large pages, so that sprites, glyphs and flat
 // colours can all be drawn from one texture array in a handful of draw calls.
 //
+// A page is kPageWidth pixels wide and as tall as the renderer allows (up to
+// kRowCap rows), filled in shelves from the top; a renderer sizes its texture
+// to the rows in use and grows it as they fill, so that texture memory follows
+// what is packed rather than the page's full size (a driver keeping textures
+// in main memory clears all of a texture's storage when it is made).
+// Texture coordinates are in units of the page width down the page too, so
+// they stay true whatever height the renderer's texture has: the renderer
+// scales v by kPageWidth / its texture's height.
+//
 // The atlas keeps no page pixels of its own: each picture packed waits as a
 // pending upload until the renderer has copied it to its texture array
-// (`PendingUploads`, then `UploadsDone` frees them). Pages are opened as the
-// last one fills; `Generation` moves on when everything was cleared, and the
-// renderer then starts its array again. `PageRows` says how much of a page is
-// in use, so a renderer copying pages between arrays copies no more.
+// (`PendingUploads`, then `UploadsDone` frees them). `Generation` moves on
+// when everything was cleared, and the renderer then starts its array again.
+//
+// Pictures not drawn for a while (a finished level's art, a closed panel) are
+// let go: when the rows held are well over what the pictures drawn lately
+// need, those are packed again from empty, tallest first, and the renderer
+// moves them on the GPU (`PendingMoves`, then `MovesDone`) into a texture of
+// the new size. The rest are packed again if they are drawn again.
 //
 //   TextureAtlas atlas;
 //   const AtlasRegion* r = atlas.SpriteRegion(*sprite);  // r->page, r->u0 ... r->v1
@@ -22,15 +35,26 @@ namespace engine {
 
 struct AtlasRegion {
   int page = 0;
-  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // v0 is the picture's top row
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // in page widths; v0 is the picture's top row
   int width = 0, height = 0;             // as packed (large sprites are shrunk to fit a page)
   bool opaque = false;                   // every pixel fully opaque
 };
 
 class TextureAtlas {
  public:
-  static constexpr int kPageSize = 2048;
-  static constexpr int kMaxPages = 6;
+  static constexpr int kPageWidth = 2048;
+  // Every GL ES 3 device takes textures this tall: pages are no shorter.
+  static constexpr int kMinPageRows = 2048;
+  // Rows held (pages times the tallest page's rows in use, what a texture
+  // array of them takes) at which the next frame starts again from empty, and
+  // the most a frame that gets there may hold.
+  static constexpr int kRowBudget = 6 * 2048;
+  static constexpr int kRowCap = 8 * 2048;
+  // Frames without a draw after which a picture no longer counts as in use,
+  // how often that is looked at, and the rows held under which it is not.
+  static constexpr uint64_t kIdleFrames = 1200;
+  static constexpr uint64_t kCompactCheckFrames = 120;
+  static constexpr int kCompactAboveRows = 512;
 
   TextureAtlas();
 
@@ -44,11 +68,16 @@ class TextureAtlas {
   // A white texel, for flat colours.
   const AtlasRegion& White() const { return white_; }
 
-  // Called before each frame is built: once kMaxPages pages are in use, it
+  // Called before each frame is built: once kRowBudget rows are held, it
   // starts again from empty so that long runs (changing texts) stay bounded.
-  // During a frame it may take up to two pages more, so that what a frame
-  // asks for is there in that frame.
+  // During a frame it may go on up to kRowCap, so that what a frame asks for
+  // is there in that frame.
   void BeginFrame();
+
+  // The tallest texture the renderer can make (kMinPageRows until it says):
+  // the last page and those opened from now on may be that tall, up to
+  // kRowCap. Pages before the last keep the height they had.
+  void SetPageRowLimit(int rows);
 
   // A block of a page to write: `width` x `height` pixels (padding included)
   // at (x, y), from `Pixels(upload)`, rows top first.
@@ -61,26 +90,55 @@ class TextureAtlas {
   // The renderer has the pending blocks: their pixels are let go.
   void UploadsDone();
 
+  // Blocks (padding included) to copy from the renderer's texture as it was
+  // to a new one of the current size, made for them, sorted by `fromPage`.
+  // Pending uploads come after the moves.
+  struct Move {
+    int fromPage = 0, fromX = 0, fromY = 0;
+    int toPage = 0, toX = 0, toY = 0;
+    int width = 0, height = 0;
+  };
+  const std::vector<Move>& PendingMoves() const { return moves_; }
+  void MovesDone();
+
   int PageCount() const { return static_cast<int>(pages_.size()); }
   // Rows of `page` in use, from the top.
   int PageRows(int page) const;
+  // The most rows any page has in use: the height a texture array needs.
+  int TallestPageRows() const;
+  // Page count times TallestPageRows.
+  int RowsHeld() const;
+  // The rows the pictures drawn in the last kIdleFrames frames would take packed without gaps.
+  int LiveRows() const;
   uint64_t Generation() const { return generation_; }
   size_t EntryCount() const { return entries_.size(); }
 
  private:
   struct Page {
     int shelfY = 0, shelfHeight = 0, cursorX = 0;
+    int rowLimit = kMinPageRows;
+  };
+  struct Entry {
+    AtlasRegion region;
+    int x = 0, y = 0;               // the picture's top-left pixel on its page
+    mutable uint64_t lastUsed = 0;  // the frame it was last asked for
   };
   bool Reserve(int width, int height, int& page, int& x, int& y);
   void Stage(int page, int x, int y, int width, int height, const uint32_t* pixels);
+  void Place(Entry& entry, int page, int x, int y);
+  void PlaceWhite();
+  void Compact();
   void Clear();
 
   std::vector<Page> pages_;
-  std::unordered_map<uint64_t, AtlasRegion> entries_;
+  std::unordered_map<uint64_t, Entry> entries_;
   AtlasRegion white_;
   uint64_t generation_ = 1;
+  int pageRowLimit_ = kMinPageRows;
   std::vector<uint32_t> scratch_;
   std::vector<Upload> uploads_;
+  std::vector<Move> moves_;
+  uint64_t frame_ = 0;
   std::vector<uint32_t> staged_;
 };
 
