@@ -4,12 +4,15 @@
 // flight; see busy_battle.hpp), each drawn offscreen by the GL renderer at
 // 540 x 960 and 1080 x 1920, and the same frames headless beside them.
 // Reported per frame: median and 99th percentile in milliseconds, draw calls,
-// and each figure over its goal.
+// each figure over its goal, and the CPU time of all the process's threads
+// (the driver's rasteriser threads included), which a shared, busy machine
+// disturbs far less than the wall clock.
 //
 // Goals on Mesa's CPU driver with its default threads: the wave at most 3 ms
 // (540 x 960) and 6 ms (1080 x 1920), the busy battle at most 6 ms and 12 ms.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +34,7 @@ namespace {
 enum class Scene { Wave, Battle };
 
 struct Figures {
-  double medianMs = 0, p99Ms = 0, goalMs = 0;
+  double medianMs = 0, p99Ms = 0, goalMs = 0, cpuMs = 0;
   int drawCalls = 0;
 };
 std::map<std::string, Figures> g_figures;
@@ -39,6 +42,14 @@ std::map<std::string, Figures> g_figures;
 double GoalMs(Scene scene, int width) {
   const bool large = width > 540;
   return scene == Scene::Wave ? (large ? 6.0 : 3.0) : (large ? 12.0 : 6.0);
+}
+
+// CPU time of every thread of this process so far, in milliseconds.
+double ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 void RunLevelFrames(benchmark::State& state, Scene scene, bool draw) {
@@ -68,6 +79,7 @@ void RunLevelFrames(benchmark::State& state, Scene scene, bool draw) {
   }
   std::vector<double> frames;
   frames.reserve(1 << 16);
+  const double cpuBefore = ProcessCpuMs();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     backend->PollEvents();
@@ -79,14 +91,17 @@ void RunLevelFrames(benchmark::State& state, Scene scene, bool draw) {
     frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   if (frames.empty()) return;
+  const double cpuMs = (ProcessCpuMs() - cpuBefore) / static_cast<double>(frames.size());
   std::sort(frames.begin(), frames.end());
   Figures f;
+  f.cpuMs = cpuMs;
   f.medianMs = frames[frames.size() / 2];
   f.p99Ms = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
   f.goalMs = GoalMs(scene, width);
   f.drawCalls = backend->DrawCallsLastFrame();
   state.counters["median_ms"] = f.medianMs;
   state.counters["p99_ms"] = f.p99Ms;
+  state.counters["process_cpu_ms"] = f.cpuMs;
   if (draw) {
     state.counters["draw_calls"] = f.drawCalls;
     state.counters["median_of_goal"] = f.medianMs / f.goalMs;
@@ -117,10 +132,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   if (!g_figures.empty()) {
-    std::printf("\nDrawn level frames, this run (median / p99, goal for the median):\n");
+    std::printf("\nDrawn level frames, this run (median / p99, goal for the median; CPU of all threads):\n");
     for (const auto& [name, f] : g_figures)
-      std::printf("  %-22s %6.2f / %6.2f ms  goal <= %4.1f ms  %s  %d draw calls\n", name.c_str(), f.medianMs,
-                  f.p99Ms, f.goalMs, f.medianMs <= f.goalMs ? "met" : "not met", f.drawCalls);
+      std::printf("  %-22s %6.2f / %6.2f ms  goal <= %4.1f ms  %s  %d draw calls  cpu %6.2f ms\n", name.c_str(),
+                  f.medianMs, f.p99Ms, f.goalMs, f.medianMs <= f.goalMs ? "met" : "not met", f.drawCalls, f.cpuMs);
   }
   benchmark::Shutdown();
   return 0;

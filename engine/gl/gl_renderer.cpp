@@ -48,6 +48,7 @@ uniform vec3 uEye;
 uniform vec3 uViewForward;
 uniform float uOrthographic;
 uniform vec3 uToLight;
+uniform float uMarkMesh;
 out vec4 outColor;
 void main() {
   vec3 n = normalize(vNormal);
@@ -57,7 +58,7 @@ void main() {
   float shine = pow(max(dot(n, normalize(uToLight + toEye)), 0.0), 40.0) * 0.22;
   float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.45;
   vec3 lit = vColor.rgb * (0.32 + 0.78 * diffuse) + vec3(shine) + rim * mix(vColor.rgb, vec3(1.0), 0.6);
-  outColor = vec4(min(lit, vec3(1.0)), vColor.a);
+  outColor = vec4(min(lit, vec3(1.0)), uMarkMesh > 0.5 ? 0.0 : vColor.a);
 }
 )";
 
@@ -92,7 +93,7 @@ void main() {
 // quad covers, from the pixel's distance to each side (its position across the
 // quad over how fast that changes per pixel); corners without positions (all
 // zero) have no edges. uPart: 0 the whole quad, 1 only the pixels it covers
-// whole (opaque, for the depth-written pass), 2 only its part-covered edges.
+// whole (opaque, for the depth-written pass).
 const char* const kQuadFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -117,8 +118,6 @@ void main() {
   if (uPart == 1) {
     if (coverage < 1.0) discard;
     c.a = 1.0;
-  } else if (uPart == 2) {
-    if (coverage >= 1.0) discard;
   }
   c.a *= coverage;
   outColor = c;
@@ -134,10 +133,11 @@ void main() {
 )";
 
 // Smooths the stairs of mesh outlines where nothing was multisampled, over
-// the meshes' part of the screen only. Meshes leave alpha 1 in the frame and
-// pictures drawn over them take it away, so only pixels at or beside a mesh are
+// the meshes' part of the screen only. Meshes leave alpha 0 in the frame and
+// pictures drawn over them give it back, so only pixels at or beside a mesh are
 // touched; pictures and text (whose edges are smoothed as they are drawn) pass
-// through. Where the light changes sharply the pixel is blended with its two
+// through. It reads a copy of that part of the frame and writes the frame
+// itself, whose alpha it makes whole again. Where the light changes sharply the pixel is blended with its two
 // neighbours across the edge, by how sharp the change is: five unfiltered
 // reads a pixel, which a CPU rasteriser can afford at 1080 x 1920.
 const char* const kFilterFragment = R"(
@@ -152,7 +152,7 @@ void main() {
   vec4 s = texelFetch(uFrame, max(p - ivec2(0, 1), ivec2(0)), 0);
   vec4 e = texelFetch(uFrame, min(p + ivec2(1, 0), last), 0);
   vec4 w = texelFetch(uFrame, max(p - ivec2(1, 0), ivec2(0)), 0);
-  float mesh = max(m.a, max(max(n.a, s.a), max(e.a, w.a)));
+  float mesh = 1.0 - min(m.a, min(min(n.a, s.a), min(e.a, w.a)));
   float lm = Luma(m.rgb), ln = Luma(n.rgb), ls = Luma(s.rgb), le = Luma(e.rgb), lw = Luma(w.rgb);
   float lo = min(lm, min(min(ln, ls), min(le, lw)));
   float hi = max(lm, max(max(ln, ls), max(le, lw)));
@@ -225,7 +225,8 @@ struct GlRenderer::State {
   // driver compiles is start-up time. A failed build is reported once.
   std::string shaderHeader;
   bool meshTried = false, filterTried = false;
-  GLint meshViewProjection = -1, meshEye = -1, meshForward = -1, meshOrthographic = -1, meshToLight = -1;
+  GLint meshViewProjection = -1, meshEye = -1, meshForward = -1, meshOrthographic = -1, meshToLight = -1,
+        meshMark = -1;
   GLint quadProjection = -1, quadAtlas = -1, quadAtlasRowScale = -1, quadSmoothEdges = -1, quadPart = -1;
   GLint filterFrame = -1;
   GLuint meshVao = 0, meshVbo = 0, quadVao = 0, quadVbo = 0, filterVao = 0;
@@ -237,9 +238,9 @@ struct GlRenderer::State {
   int trimFrames = 0;  // frames until the heap is trimmed after a texture was made again
   GLuint copyFbos[2] = {0, 0};  // for copying pages when the atlas array grows
   // Multisampled: drawn into ms*, resolved into resolve*. Otherwise drawn into
-  // scene* (a texture) and filtered into resolve*.
+  // scene* and filtered there, from a copy of the meshes' part in filterSource*.
   GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0;
-  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0, filterSourceFbo = 0, filterSourceColor = 0;
   int width = 0, height = 0;
   // The whole window, bars included, for reading back a frame that has bars.
   GLuint windowFbo = 0, windowColor = 0;
@@ -264,6 +265,8 @@ GlRenderer::~GlRenderer() {
   if (s.sceneFbo) glDeleteFramebuffers(1, &s.sceneFbo);
   if (s.sceneColor) glDeleteTextures(1, &s.sceneColor);
   if (s.sceneDepth) glDeleteRenderbuffers(1, &s.sceneDepth);
+  if (s.filterSourceFbo) glDeleteFramebuffers(1, &s.filterSourceFbo);
+  if (s.filterSourceColor) glDeleteTextures(1, &s.filterSourceColor);
   glDeleteBuffers(1, &s.meshVbo);
   glDeleteBuffers(1, &s.quadVbo);
   if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
@@ -380,6 +383,7 @@ bool GlRenderer::MeshProgramReady() {
   s.meshForward = glGetUniformLocation(s.meshProgram, "uViewForward");
   s.meshOrthographic = glGetUniformLocation(s.meshProgram, "uOrthographic");
   s.meshToLight = glGetUniformLocation(s.meshProgram, "uToLight");
+  s.meshMark = glGetUniformLocation(s.meshProgram, "uMarkMesh");
   return true;
 }
 
@@ -416,23 +420,25 @@ void Resize(GLuint& fbo, GLuint& color, GLuint* depth, int samples, int width, i
   }
 }
 
-// A single-sampled frame whose colour is a texture, for the edge filter to read.
-void ResizeTextureTarget(GLuint& fbo, GLuint& color, GLuint& depth, int width, int height) {
+// A single-sampled frame whose colour is a texture, for the edge filter to
+// read; with a depth buffer when it is drawn into.
+void ResizeTextureTarget(GLuint& fbo, GLuint& color, GLuint* depth, int width, int height) {
   if (!fbo) glGenFramebuffers(1, &fbo);
   if (color) glDeleteTextures(1, &color);  // storage set once per texture
   glGenTextures(1, &color);
   glBindTexture(GL_TEXTURE_2D, color);
   glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-  if (!depth) glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  if (!depth) return;
+  if (!*depth) glGenRenderbuffers(1, depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, *depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depth);
 }
 
 void Upload(GLuint vbo, const void* data, size_t bytes, size_t& capacity) {
@@ -570,9 +576,13 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   if (frame.width != s.width || frame.height != s.height) {
     s.width = frame.width;
     s.height = frame.height;
-    if (multisampled) Resize(s.msFbo, s.msColor, &s.msDepth, samples_, s.width, s.height);
-    else ResizeTextureTarget(s.sceneFbo, s.sceneColor, s.sceneDepth, s.width, s.height);
-    Resize(s.resolveFbo, s.resolveColor, nullptr, 0, s.width, s.height);
+    if (multisampled) {
+      Resize(s.msFbo, s.msColor, &s.msDepth, samples_, s.width, s.height);
+      Resize(s.resolveFbo, s.resolveColor, nullptr, 0, s.width, s.height);
+    } else {
+      ResizeTextureTarget(s.sceneFbo, s.sceneColor, &s.sceneDepth, s.width, s.height);
+      ResizeTextureTarget(s.filterSourceFbo, s.filterSourceColor, nullptr, s.width, s.height);
+    }
   }
 
   UploadAtlas(atlas);
@@ -582,8 +592,9 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   glBindFramebuffer(GL_FRAMEBUFFER, multisampled ? s.msFbo : s.sceneFbo);
   glViewport(0, 0, s.width, s.height);
   const Color bg = frame.camera.background;
-  // Alpha 0 where no mesh is: the edge filter looks only at meshes.
-  glClearColor(bg.r, bg.g, bg.b, multisampled ? 1.0f : 0.0f);
+  // Single-sampled, alpha is 0 where a mesh shows and 1 elsewhere, so that the
+  // edge filter finds meshes and the rest of the frame is opaque as drawn.
+  glClearColor(bg.r, bg.g, bg.b, 1.0f);
   glDepthMask(GL_TRUE);
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -598,8 +609,6 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   const CameraView& camera = frame.camera;
   using Kind = DrawCommand::Kind;
   for (const DrawCommand& command : frame.commands) {
-    // Multisampled, the opaque pass drew the edges whole already.
-    if (command.kind == Kind::OpaqueQuadEdges && multisampled) continue;
     const bool mesh = command.kind == Kind::OpaqueClosedMeshes || command.kind == Kind::OpaqueMeshes ||
                       command.kind == Kind::TransparentMeshes;
     if (mesh) {
@@ -610,6 +619,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
       glUniform3f(s.meshForward, camera.forward.x, camera.forward.y, camera.forward.z);
       glUniform1f(s.meshOrthographic, camera.orthographic ? 1.0f : 0.0f);
       glUniform3fv(s.meshToLight, 1, toLight);
+      glUniform1f(s.meshMark, !multisampled && command.kind != Kind::TransparentMeshes ? 1.0f : 0.0f);
       glBindVertexArray(s.meshVao);
     } else {
       glUseProgram(s.quadProgram);
@@ -620,16 +630,15 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
       glUniform1f(s.quadAtlasRowScale,
                   static_cast<float>(TextureAtlas::kPageWidth) / static_cast<float>(std::max(s.atlasRows, 1)));
       glUniform1f(s.quadSmoothEdges, multisampled ? 0.0f : 1.0f);
-      glUniform1i(s.quadPart, command.kind == Kind::OpaqueQuads ? 1 : command.kind == Kind::OpaqueQuadEdges ? 2 : 0);
+      glUniform1i(s.quadPart, command.kind == Kind::OpaqueQuads ? 1 : 0);
       glBindVertexArray(s.quadVao);
     }
     if (command.kind == Kind::OpaqueClosedMeshes) glEnable(GL_CULL_FACE);
     else glDisable(GL_CULL_FACE);
-    // Colour blends as usual; alpha keeps the mark of meshes (1) less what
-    // pictures cover of them, for the edge filter.
-    const GLenum alphaSource = command.kind == Kind::TransparentMeshes ? GL_ONE : GL_ZERO;
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, multisampled ? GL_ONE : alphaSource,
-                        GL_ONE_MINUS_SRC_ALPHA);
+    // Colour blends as usual; alpha keeps the mark of meshes (0) as far as
+    // pictures leave them uncovered, for the edge filter.
+    const GLenum alphaSource = command.kind == Kind::TransparentMeshes && !multisampled ? GL_ZERO : GL_ONE;
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, alphaSource, GL_ONE_MINUS_SRC_ALPHA);
     switch (command.kind) {
       case Kind::OpaqueClosedMeshes:
       case Kind::OpaqueMeshes:
@@ -641,10 +650,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
-        // No mesh mark where a picture covers.
-        if (!multisampled) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         break;
-      case Kind::OpaqueQuadEdges:
       case Kind::TransparentMeshes:
       case Kind::WorldQuads:
         glEnable(GL_DEPTH_TEST);
@@ -658,7 +664,6 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
         break;
     }
     DrawArrays(command.first, command.count);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   glBindVertexArray(0);
 
@@ -671,21 +676,29 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
     glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   } else {
-    // The frame as drawn, then the edge filter over the meshes' rectangle
-    // (a pixel wider, for the outline's outer side). GL counts rows from the bottom.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
-    glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    // The shown frame is opaque: the mesh mark goes.
-    glBindFramebuffer(GL_FRAMEBUFFER, s.resolveFbo);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The edge filter over the meshes' rectangle (a pixel wider, for the
+    // outline's outer side), in the frame itself, from a copy of that
+    // rectangle and the pixels around it; the rest of the frame is final as
+    // drawn. GL counts rows from the bottom.
     const int x0 = std::max(frame.meshPixels.x0 - 1, 0), x1 = std::min(frame.meshPixels.x1 + 1, s.width);
     const int y0 = std::max(frame.meshPixels.y0 - 1, 0), y1 = std::min(frame.meshPixels.y1 + 1, s.height);
-    if (x1 > x0 && y1 > y0 && FilterProgramReady()) {
-      glBindFramebuffer(GL_FRAMEBUFFER, s.resolveFbo);
+    if (x1 > x0 && y1 > y0 && !FilterProgramReady()) {
+      // No filter: the mesh mark still goes, so that the frame is opaque.
+      glBindFramebuffer(GL_FRAMEBUFFER, s.sceneFbo);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x0, s.height - y1, x1 - x0, y1 - y0);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDisable(GL_SCISSOR_TEST);
+    } else if (x1 > x0 && y1 > y0) {
+      const int cx0 = std::max(x0 - 1, 0), cx1 = std::min(x1 + 1, s.width);
+      const int cy0 = std::max(s.height - y1 - 1, 0), cy1 = std::min(s.height - y0 + 1, s.height);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, s.sceneFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.filterSourceFbo);
+      glBlitFramebuffer(cx0, cy0, cx1, cy1, cx0, cy0, cx1, cy1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, s.sceneFbo);
       glEnable(GL_SCISSOR_TEST);
       glScissor(x0, s.height - y1, x1 - x0, y1 - y0);
       glDisable(GL_DEPTH_TEST);
@@ -694,7 +707,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
       glDisable(GL_CULL_FACE);
       glUseProgram(s.filterProgram);
       glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, s.sceneColor);
+      glBindTexture(GL_TEXTURE_2D, s.filterSourceColor);
       glUniform1i(s.filterFrame, 1);
       glBindVertexArray(s.filterVao);
       glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -735,7 +748,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   // rows from the bottom.
   const int x = bars ? placement.x : 0;
   const int y = bars ? placement.height - placement.y - s.height : 0;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled ? s.resolveFbo : s.sceneFbo);
   glBlitFramebuffer(0, 0, s.width, s.height, x, y, x + s.width, y + s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -771,7 +784,7 @@ bool GlRenderer::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& heig
   height = s.readWindow ? s.windowHeight : s.height;
   const size_t row = static_cast<size_t>(width);
   s.readBuffer.resize(row * static_cast<size_t>(height));
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.readWindow ? s.windowFbo : s.resolveFbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.readWindow ? s.windowFbo : samples_ > 0 ? s.resolveFbo : s.sceneFbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, s.readBuffer.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -115,15 +115,64 @@ void RenderFrameBuilder::Triangle(const QuadVertex& a, const QuadVertex& b, cons
 
 void RenderFrameBuilder::Quad(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
                               bool flipX) {
-  // Corners: bottom-left, top-left, top-right, bottom-right.
+  PartOfQuad(corners, r, color, flash, flipX, 0, 255, 0, 255);
+}
+
+void RenderFrameBuilder::PartOfQuad(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
+                                    bool flipX, uint8_t s0, uint8_t s1, uint8_t t0, uint8_t t1) {
+  // Corners: bottom-left, top-left, top-right, bottom-right. Mixed as a * (1 - f) + b * f,
+  // which gives a and b exactly at 0 and 1, so a whole quad keeps its corners to the bit.
+  const auto mix = [](const auto& a, const auto& b, float f) { return a * (1.0f - f) + b * f; };
   const float u0 = flipX ? r.u1 : r.u0, u1 = flipX ? r.u0 : r.u1;
   const auto page = static_cast<uint8_t>(r.page);
-  const QuadVertex v[4] = {{corners[0], {u0, r.v1}, color, page, flash, {0, 0}},
-                           {corners[1], {u0, r.v0}, color, page, flash, {0, 255}},
-                           {corners[2], {u1, r.v0}, color, page, flash, {255, 255}},
-                           {corners[3], {u1, r.v1}, color, page, flash, {255, 0}}};
+  const auto corner = [&](uint8_t s, uint8_t t) {
+    const float fs = static_cast<float>(s) / 255.0f, ft = static_cast<float>(t) / 255.0f;
+    const Vector3 at = mix(mix(corners[0], corners[3], fs), mix(corners[1], corners[2], fs), ft);
+    return QuadVertex{at, {mix(u0, u1, fs), mix(r.v1, r.v0, ft)}, color, page, flash, {s, t}};
+  };
+  const QuadVertex v[4] = {corner(s0, t0), corner(s0, t1), corner(s1, t1), corner(s1, t0)};
   Triangle(v[0], v[1], v[2]);
   Triangle(v[0], v[2], v[3]);
+}
+
+// The part-covered edge pixels of a picture whose inside the opaque pass drew:
+// a band a little over a pixel wide along each side, the four not overlapping
+// (each pixel is blended once). The inner pixels of a band are covered whole
+// and opaque, so drawing them again blended leaves them as they were. A
+// picture too small for bands is drawn whole.
+void RenderFrameBuilder::EdgeBands(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
+                                   bool flipX) {
+  const RenderFrame& frame = *frame_;
+  Vector2 px[4];
+  for (int i = 0; i < 4; ++i) {
+    const Vector4 clip = frame.camera.viewProjection * Vector4(corners[i], 1.0f);
+    if (clip.w <= 1e-6f) return Quad(corners, r, color, flash, flipX);
+    px[i] = {(clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width),
+             (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.height)};
+  }
+  // The least distance in pixels between two opposite sides, a-b and c-d.
+  const auto apart = [&](int a, int b, int c, int d) {
+    const auto from = [&](int p, int q, int o) {
+      const Vector2 along = px[q] - px[p];
+      const float length = glm::length(along);
+      if (length <= 1e-6f) return 0.0f;
+      const Vector2 to = px[o] - px[p];
+      return std::abs(along.x * to.y - along.y * to.x) / length;
+    };
+    return std::min({from(a, b, c), from(a, b, d), from(c, d, a), from(c, d, b)});
+  };
+  const float across = apart(0, 1, 3, 2), up = apart(0, 3, 1, 2);
+  constexpr float kBandPixels = 2.0f;  // edge pixels lie within half a pixel of a side
+  const auto band = [&](float pixels) {
+    return pixels <= kBandPixels ? 255 : static_cast<int>(std::ceil(kBandPixels / pixels * 255.0f));
+  };
+  const int s = band(across), t = band(up);
+  if (2 * s >= 255 || 2 * t >= 255) return Quad(corners, r, color, flash, flipX);
+  const auto b = [](int v) { return static_cast<uint8_t>(v); };
+  PartOfQuad(corners, r, color, flash, flipX, 0, 255, 0, b(t));
+  PartOfQuad(corners, r, color, flash, flipX, 0, 255, b(255 - t), 255);
+  PartOfQuad(corners, r, color, flash, flipX, 0, b(s), b(t), b(255 - t));
+  PartOfQuad(corners, r, color, flash, flipX, b(255 - s), 255, b(t), b(255 - t));
 }
 
 void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFrame& frame) {
@@ -191,19 +240,22 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
     if (a.distance != b.distance) return a.distance > b.distance;
     return a.sequence < b.sequence;
   });
-  // Opaque pictures that nothing blended lies under: near to far with depth
-  // written, so what they hide is never shaded; then their edges in order.
+  // Opaque pictures whose depth keeps the order: their insides near to far
+  // with depth written, so what they hide is never shaded; their edges later,
+  // blended, in their place in the order.
   ChooseOpaquePictures();
   if (!opaquePictures_.empty()) {
+    opaqueNearToFar_ = opaquePictures_;
+    std::sort(opaqueNearToFar_.begin(), opaqueNearToFar_.end(),
+              [&](uint32_t a, uint32_t b) { return footprints_[a].nearest < footprints_[b].nearest; });
     Begin(frame, DrawCommand::Kind::OpaqueQuads);
-    for (auto it = opaquePictures_.rbegin(); it != opaquePictures_.rend(); ++it)
-      AppendSprite(*static_cast<SpriteRenderer*>(items_[*it].drawn));
-    Begin(frame, DrawCommand::Kind::OpaqueQuadEdges);
-    for (const uint32_t index : opaquePictures_) AppendSprite(*static_cast<SpriteRenderer*>(items_[index].drawn));
+    for (const uint32_t index : opaqueNearToFar_) AppendSprite(*static_cast<SpriteRenderer*>(items_[index].drawn));
   }
   for (size_t i = 0, next = 0; i < items_.size(); ++i) {
     if (next < opaquePictures_.size() && opaquePictures_[next] == i) {
       ++next;
+      Begin(frame, DrawCommand::Kind::WorldQuads);
+      AppendSprite(*static_cast<SpriteRenderer*>(items_[i].drawn), true);
       continue;
     }
     DrawWorldItem(items_[i]);
@@ -270,14 +322,16 @@ void RenderFrameBuilder::AppendMesh(MeshRenderer& renderer) {
   }
 }
 
-void RenderFrameBuilder::AppendSprite(SpriteRenderer& r) {
+void RenderFrameBuilder::AppendSprite(SpriteRenderer& r, bool edgesOnly) {
   const AtlasRegion* region = atlas_.SpriteRegion(*r.sprite);
   if (!region) return;
   Vector3 corners[4];
   SpriteCorners(r, corners);
   const float blend = std::clamp(r.SharedMaterial().GetFloat(HitEffectBlend()), 0.0f, 1.0f);
-  Quad(corners, *region, Pack(r.Shade(Color::White(), false)), static_cast<uint8_t>(std::lround(blend * 255.0f)),
-       r.flipX);
+  const uint32_t color = Pack(r.Shade(Color::White(), false));
+  const auto flash = static_cast<uint8_t>(std::lround(blend * 255.0f));
+  if (edgesOnly) EdgeBands(corners, *region, color, flash, r.flipX);
+  else Quad(corners, *region, color, flash, r.flipX);
 }
 
 bool RenderFrameBuilder::SpriteFootprint(SpriteRenderer& r, Footprint& out) const {
@@ -288,28 +342,56 @@ bool RenderFrameBuilder::SpriteFootprint(SpriteRenderer& r, Footprint& out) cons
   out.max = Vector2(-1e30f);
   out.nearest = 1e30f;
   out.farthest = -1e30f;
-  for (const Vector3& corner : corners) {
-    const Vector4 clip = camera.viewProjection * Vector4(corner, 1.0f);
+  Vector3 ndc[4];
+  for (int i = 0; i < 4; ++i) {
+    const Vector4 clip = camera.viewProjection * Vector4(corners[i], 1.0f);
     if (clip.w <= 1e-6f) return false;  // behind the eye: no footprint to trust
-    const Vector2 ndc(clip.x / clip.w, clip.y / clip.w);
-    out.min = glm::min(out.min, ndc);
-    out.max = glm::max(out.max, ndc);
-    const float distance = glm::dot(corner - camera.eye, camera.forward);
+    ndc[i] = Vector3(clip) / clip.w;
+    out.min = glm::min(out.min, Vector2(ndc[i]));
+    out.max = glm::max(out.max, Vector2(ndc[i]));
+    const float distance = glm::dot(corners[i] - camera.eye, camera.forward);
     out.nearest = std::min(out.nearest, distance);
     out.farthest = std::max(out.farthest, distance);
   }
+  // A flat picture's depth on the screen is a plane (with either projection);
+  // one seen edge on has none to speak of.
+  const Vector3 n = glm::cross(ndc[1] - ndc[0], ndc[2] - ndc[0]);
+  out.flat = std::abs(n.z) > 1e-9f;
+  if (out.flat) out.depthAt = {-n.x / n.z, -n.y / n.z, ndc[0].z + (n.x * ndc[0].x + n.y * ndc[0].y) / n.z};
   return true;
 }
 
+// Whether `a` lies nearer than `b` wherever both may be on the screen, by more
+// than the depth test could confuse: two flat pictures are compared plane to
+// plane at the corners of where their rectangles meet (the difference of two
+// planes is largest at a corner), anything else by its span of distances.
+bool RenderFrameBuilder::WhollyNearer(const Footprint& a, const Footprint& b) {
+  if (a.flat && b.flat) {
+    constexpr float kDepthMargin = 1e-5f;  // normalised depth; coplanar pictures keep their order by blending
+    const Vector2 lo = glm::max(a.min, b.min), hi = glm::min(a.max, b.max);
+    for (const Vector2 p : {lo, hi, Vector2(lo.x, hi.y), Vector2(hi.x, lo.y)}) {
+      const float da = a.depthAt.x * p.x + a.depthAt.y * p.y + a.depthAt.z;
+      const float db = b.depthAt.x * p.x + b.depthAt.y * p.y + b.depthAt.z;
+      if (!(da < db - kDepthMargin)) return false;
+    }
+    return true;
+  }
+  constexpr float kDistanceMargin = 1e-3f;
+  return a.farthest < b.nearest - kDistanceMargin;
+}
+
 // Where an item of the blended order may draw: a sprite's picture exactly;
-// 3D text (facing the camera, pulled toward it by up to half its size) and
-// particles anywhere on the screen within their depths; the rest (canvases in
-// the world, see-through meshes) anywhere at any depth.
+// 3D text (facing the camera, pulled toward it by up to half its size, along
+// the line of sight, so where it shows does not move) within a box around its
+// anchor that its longest line cannot outgrow; particles within their size
+// around each; the rest (canvases in the world, see-through meshes) anywhere
+// at any depth.
 void RenderFrameBuilder::ItemFootprint(const WorldItem& item, Footprint& f) const {
   f.min = Vector2(-1e30f);
   f.max = Vector2(1e30f);
   f.nearest = -1e30f;
   f.farthest = 1e30f;
+  f.flat = false;
   f.opaquePass = false;
   if (item.canvas) return;
   if (auto* sprite = dynamic_cast<SpriteRenderer*>(item.drawn)) {
@@ -318,58 +400,97 @@ void RenderFrameBuilder::ItemFootprint(const WorldItem& item, Footprint& f) cons
   } else if (auto* label = dynamic_cast<TextLabel3D*>(item.drawn)) {
     f.nearest = item.distance - label->size;
     f.farthest = item.distance + 1e-3f;
+    // No glyph is wider than 1.2 lines or taller than 1.5; text is centred,
+    // or starts or ends at the anchor, so the box reaches a whole line's width
+    // either way. Bytes count at least the glyphs; the outline adds its width.
+    size_t lines = 1, longest = 0, run = 0;
+    for (const char ch : label->text) {
+      if (ch == '\n') {
+        ++lines;
+        run = 0;
+      } else {
+        longest = std::max(longest, ++run);
+      }
+    }
+    const float ring = 1.0f + 2.0f * label->outlineWidth;
+    const Vector2 half(label->size * (1.2f * static_cast<float>(longest) + 1.0f) * ring,
+                       label->size * (1.5f * static_cast<float>(lines) + 1.0f) * ring);
+    ScreenBox(label->transform().Position(), half, f);
   } else if (auto* fx = dynamic_cast<ParticleEffect*>(item.drawn)) {
     const CameraView& camera = frame_->camera;
     f.nearest = item.distance;
     f.farthest = item.distance;
+    Footprint around{};
+    bool boxed = true;
+    f.min = Vector2(1e30f);
+    f.max = Vector2(-1e30f);
     for (const auto& p : fx->Particles()) {
       const float d = glm::dot(p.position - camera.eye, camera.forward);
       f.nearest = std::min(f.nearest, d - fx->size);
       f.farthest = std::max(f.farthest, d + fx->size);
+      if (!boxed) continue;
+      boxed = ScreenBox(p.position, Vector2(fx->size), around);
+      f.min = glm::min(f.min, around.min);
+      f.max = glm::max(f.max, around.max);
+    }
+    if (!boxed || f.min.x > f.max.x) {
+      f.min = Vector2(-1e30f);
+      f.max = Vector2(1e30f);
     }
   }
   f.opaquePass = false;
 }
 
+// A box on the screen, in normalised device coordinates, around a point of the
+// world and reaching `half` world units each way across and up the view; the
+// whole screen when the point is behind the eye.
+bool RenderFrameBuilder::ScreenBox(const Vector3& at, Vector2 half, Footprint& f) const {
+  const CameraView& camera = frame_->camera;
+  const Vector4 clip = camera.viewProjection * Vector4(at, 1.0f);
+  const float distance = glm::dot(at - camera.eye, camera.forward);
+  if (clip.w <= 1e-6f || distance <= 1e-4f) {
+    f.min = Vector2(-1e30f);
+    f.max = Vector2(1e30f);
+    return false;
+  }
+  const float pixelsPerUnit = camera.PixelsPerUnit(distance, height_);
+  const Vector2 reach = half * pixelsPerUnit * Vector2(2.0f / static_cast<float>(std::max(frame_->width, 1)),
+                                                       2.0f / static_cast<float>(std::max(height_, 1)));
+  const Vector2 centre = Vector2(clip) / clip.w;
+  f.min = centre - reach;
+  f.max = centre + reach;
+  return true;
+}
+
 // A picture may leave the blended order for the opaque pass when that cannot
 // change what shows: it is opaque and untinted by alpha; whatever comes before
-// it in the order and overlaps it on the screen is in the opaque pass too and
-// lies wholly farther (the depth test then keeps the order); and whatever
-// comes after it and overlaps it lies wholly nearer (its depth hides nothing
-// that should draw over it). Taking one out can spoil another's case, so the
-// choice is made again until it holds.
+// it in the order and overlaps it on the screen lies wholly farther (the depth
+// test hides it under the picture's inside, as drawing over it would); and
+// whatever comes after it and overlaps it lies wholly nearer (its depth hides
+// nothing that should draw over it). Its edges stay in the order, so they blend
+// over what is under them.
 void RenderFrameBuilder::ChooseOpaquePictures() {
-  constexpr float kDepthMargin = 1e-3f;  // coplanar pictures keep their order by blending
   opaquePictures_.clear();
   footprints_.resize(items_.size());
-  bool any = false;
   for (size_t i = 0; i < items_.size(); ++i) {
     ItemFootprint(items_[i], footprints_[i]);
     auto* sprite = items_[i].canvas ? nullptr : dynamic_cast<SpriteRenderer*>(items_[i].drawn);
     if (!sprite || footprints_[i].farthest >= 1e29f) continue;
     const AtlasRegion* region = atlas_.SpriteRegion(*sprite->sprite);
     footprints_[i].opaquePass = region && region->opaque && sprite->Shade(Color::White(), false).a >= 1.0f;
-    any = any || footprints_[i].opaquePass;
   }
   const auto overlap = [](const Footprint& a, const Footprint& b) { return Overlap(a.min, a.max, b.min, b.max); };
-  for (bool changed = any; changed;) {
-    changed = false;
-    for (size_t i = 0; i < footprints_.size(); ++i) {
-      Footprint& f = footprints_[i];
-      if (!f.opaquePass) continue;
-      bool keep = true;
-      for (size_t j = 0; j < i && keep; ++j)
-        if (overlap(f, footprints_[j])) keep = footprints_[j].opaquePass && f.farthest < footprints_[j].nearest - kDepthMargin;
-      for (size_t j = i + 1; j < footprints_.size() && keep; ++j)
-        if (overlap(f, footprints_[j])) keep = footprints_[j].farthest < f.nearest - kDepthMargin;
-      if (!keep) {
-        f.opaquePass = false;
-        changed = true;
-      }
-    }
+  for (size_t i = 0; i < footprints_.size(); ++i) {
+    Footprint& f = footprints_[i];
+    if (!f.opaquePass) continue;
+    bool keep = true;
+    for (size_t j = 0; j < i && keep; ++j)
+      if (overlap(f, footprints_[j])) keep = WhollyNearer(f, footprints_[j]);
+    for (size_t j = i + 1; j < footprints_.size() && keep; ++j)
+      if (overlap(f, footprints_[j])) keep = WhollyNearer(footprints_[j], f);
+    f.opaquePass = keep;
+    if (keep) opaquePictures_.push_back(static_cast<uint32_t>(i));
   }
-  for (size_t i = 0; i < footprints_.size(); ++i)
-    if (footprints_[i].opaquePass) opaquePictures_.push_back(static_cast<uint32_t>(i));
 }
 
 void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {

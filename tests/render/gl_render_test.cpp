@@ -473,3 +473,28 @@ TEST(GlRenderTest, WithoutMultisamplingATurnedPictureStillHasSoftEdges) {
     EXPECT_LE(between, 480);  // and no smear
   }
 }
+
+TEST(GlRenderTest, AnOpaquePictureLooksTheSameThroughTheOpaquePass) {
+  // A turned opaque picture between a see-through one behind and one in front
+  // goes into the opaque pass; the same scene with that picture a shade short
+  // of opaque is drawn blended in order. The two frames agree to a shade.
+  const auto draw = [](float alpha) {
+    OffscreenEngine o(160, 160);
+    EXPECT_TRUE(o.started);
+    AddCamera(o.engine, true);
+    AddSprite(o.engine, {-0.4f, 0, 1}, Color(0.2f, 0.8f, 0.3f, 0.6f), 0);
+    auto& middle = AddSprite(o.engine, {0, 0, 0}, Color(0.9f, 0.3f, 0.1f, 1.0f), 1);
+    middle.transform().SetRotation(engine::math::Euler(0, 0, 30));
+    middle.GetComponent<engine::SpriteRenderer>()->SetColor(Color(1, 1, 1, alpha));
+    AddSprite(o.engine, {0.5f, 0.5f, -1}, Color(0.1f, 0.2f, 0.9f, 0.5f), 2);
+    return o.Shot("opaque-pass");
+  };
+  auto opaque = draw(1.0f), blended = draw(254.0f / 255.0f);
+  ASSERT_TRUE(opaque && blended);
+  int worst = 0;
+  for (size_t i = 0; i < opaque->pixels.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      worst = std::max(worst, std::abs(static_cast<int>((opaque->pixels[i] >> (8 * k)) & 0xffu) -
+                                       static_cast<int>((blended->pixels[i] >> (8 * k)) & 0xffu)));
+  EXPECT_LE(worst, 2);
+}

@@ -172,31 +172,86 @@ TEST(RenderFrameTest, OpaquePicturesMoveIntoTheOpaquePassOnlyWhereTheOrderCannot
     float behindAlpha;   // the picture first in the order, 10 units off
     float frontZ;        // the picture after it, over it on the screen
     float frontAlpha;
+    float tilt;          // both turned about x by this many degrees, the front one kept parallel
     size_t opaqueQuads;  // quads in the opaque pass
   };
   const Case cases[] = {
-      {"opaque over opaque, nearer", 1.0f, -2.0f, 1.0f, 2},
-      {"see-through over opaque, nearer", 1.0f, -2.0f, 0.5f, 1},
+      {"opaque over opaque, nearer", 1.0f, -2.0f, 1.0f, 0.0f, 2},
+      {"see-through over opaque, nearer", 1.0f, -2.0f, 0.5f, 0.0f, 1},
       // Farther but later in the order: the first one's depth would hide it.
-      {"opaque over opaque, farther", 1.0f, 2.0f, 1.0f, 0},
+      {"opaque over opaque, farther", 1.0f, 2.0f, 1.0f, 0.0f, 0},
       // Coplanar: the depth test cannot tell them apart, blending keeps the order.
-      {"opaque over opaque, coplanar", 1.0f, 0.0f, 1.0f, 0},
-      {"opaque over see-through", 0.5f, -2.0f, 1.0f, 0},
+      {"opaque over opaque, coplanar", 1.0f, 0.0f, 1.0f, 0.0f, 0},
+      // The one behind is hidden by depth where the front one covers it whole,
+      // and the front one's edges still blend over it in the order.
+      {"opaque over see-through", 0.5f, -2.0f, 1.0f, 0.0f, 1},
+      // Tilted planes whose spans of distance overlap, one in front of the
+      // other everywhere: a cell on a tilted board.
+      {"tilted, parallel, nearer", 1.0f, -0.2f, 1.0f, 60.0f, 2},
+      {"tilted, parallel, farther", 1.0f, 0.2f, 1.0f, 60.0f, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine::Engine e(1);
-    AddPicture(e, {0, 0, 0}, c.behindAlpha, 0, 300);
-    AddPicture(e, {0.2f, 0.2f, c.frontZ}, c.frontAlpha, 1);
+    auto& behind = AddPicture(e, {0, 0, 0}, c.behindAlpha, 0, 300);
+    auto& front = AddPicture(e, {0, 0, 0}, c.frontAlpha, 1);
+    front.transform().SetParent(&behind.transform());
+    front.transform().SetLocalPosition({0.2f, 0.2f, c.frontZ});
+    behind.transform().SetRotation(engine::math::Euler(c.tilt, 0, 0));
     e.RunFrames(1);
     Builder b;
     b.builder.Build(e, 400, 400, b.frame);
     EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), c.opaqueQuads * 6);
-    // Without multisampling their edges are drawn again, blended, in the order.
-    EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuadEdges), c.opaqueQuads * 6);
-    // Every picture is drawn once, in one pass or the other.
-    EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads) + CommandsOf(b.frame, Kind::WorldQuads), 12u);
+    // The rest are drawn whole among the world quads; an opaque-pass picture
+    // there again as four bands along its sides, for its edges.
+    EXPECT_EQ(CommandsOf(b.frame, Kind::WorldQuads), (2 - c.opaqueQuads) * 6 + c.opaqueQuads * 4 * 6);
   }
+}
+
+TEST(RenderFrameTest, EdgeBandsRunAlongEachSideWithoutOverlapping) {
+  // An opaque picture alone goes into the opaque pass; its bands among the
+  // world quads cover a strip of at least a pixel and a half along each side
+  // (the edge pixels lie within half a pixel of it) and meet without overlap.
+  engine::Engine e(1);
+  AddPicture(e, {0, 0, 0}, 1.0f, 0, 300);
+  e.RunFrames(1);
+  Builder b;
+  b.builder.Build(e, 400, 400, b.frame);
+  ASSERT_EQ(CommandsOf(b.frame, engine::DrawCommand::Kind::OpaqueQuads), 6u);
+  std::vector<const engine::QuadVertex*> bands;
+  float left = 1e9f, right = -1e9f;
+  for (const auto& c : b.frame.commands) {
+    if (c.kind == engine::DrawCommand::Kind::OpaqueQuads)
+      for (uint32_t i = c.first; i < c.first + c.count; ++i) {
+        left = std::min(left, b.frame.quadVertices[i].position.x);
+        right = std::max(right, b.frame.quadVertices[i].position.x);
+      }
+    if (c.kind == engine::DrawCommand::Kind::WorldQuads)
+      for (uint32_t i = c.first; i < c.first + c.count; i += 6) bands.push_back(&b.frame.quadVertices[i]);
+  }
+  ASSERT_EQ(bands.size(), 4u);
+  // The picture is this many pixels wide (and as tall): the default view is
+  // 60 degrees high, from 10 units off.
+  const float pixels = (right - left) / (2.0f * std::tan(30.0f * engine::kDegToRad) * 10.0f) * 400.0f;
+  int area = 0, across = 0, up = 0;  // in 255ths of the picture
+  for (const engine::QuadVertex* v : bands) {
+    int s0 = 255, s1 = 0, t0 = 255, t1 = 0;
+    for (int k = 0; k < 6; ++k) {
+      s0 = std::min<int>(s0, v[k].edge[0]);
+      s1 = std::max<int>(s1, v[k].edge[0]);
+      t0 = std::min<int>(t0, v[k].edge[1]);
+      t1 = std::max<int>(t1, v[k].edge[1]);
+    }
+    area += (s1 - s0) * (t1 - t0);
+    const bool sideways = s1 - s0 < 255;  // a band along the left or right side
+    const int width = sideways ? s1 - s0 : t1 - t0;
+    (sideways ? across : up) += width;
+    EXPECT_TRUE(sideways ? s0 == 0 || s1 == 255 : t0 == 0 || t1 == 255);
+    EXPECT_LT(2 * width, 255);
+    EXPECT_GE(static_cast<float>(width) / 255.0f * pixels, 1.5f);
+  }
+  // Four bands that do not overlap cover the ring: the whole less the inside.
+  EXPECT_EQ(area, 255 * 255 - (255 - across) * (255 - up));
 }
 
 TEST(RenderFrameTest, TheAtlasKeepsNoPagesOnlyWhatWaitsForUpload) {
@@ -222,6 +277,45 @@ TEST(RenderFrameTest, TheAtlasKeepsNoPagesOnlyWhatWaitsForUpload) {
   // Known pictures are not staged again.
   atlas.SpriteRegion(*opaque);
   EXPECT_TRUE(atlas.PendingUploads().empty());
+}
+
+TEST(RenderFrameTest, TextAndParticlesKeepAPictureBlendedOnlyWhereTheyMayDraw) {
+  // 3D text and particles later in the order but farther off than an opaque
+  // picture: where they may show over it, the picture stays blended (its depth
+  // would hide them); well to the side of it, it goes into the opaque pass.
+  using Kind = engine::DrawCommand::Kind;
+  struct Case {
+    const char* name;
+    bool particles;
+    const char* text;
+    float x;  // of the text or the particles; the picture (a unit wide) is at 0
+    size_t opaqueQuads;
+  };
+  const Case cases[] = {
+      // Anchored beside the picture, the long line reaches over it.
+      {"text reaching over the picture", false, "88888888", 1.5f, 0},
+      {"text to the side", false, "99", 6.0f, 1},
+      {"particles over the picture", true, "", 0.3f, 0},
+      {"particles to the side", true, "", 6.0f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Engine e(1);
+    AddPicture(e, {0, 0, 0}, 1.0f, 0, 100);
+    auto& other = e.CreateObject("Other");
+    other.transform().SetPosition({c.x, 0, 2});
+    if (c.particles) {
+      auto& fx = *other.AddComponent<engine::ParticleEffect>();
+      fx.sortingOrder = 1;
+      fx.Play();
+    } else {
+      other.AddComponent<engine::TextLabel3D>(c.text, 0.5f)->sortingOrder = 1;
+    }
+    e.RunFrames(2);
+    Builder b;
+    b.builder.Build(e, 400, 400, b.frame);
+    EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), c.opaqueQuads * 6);
+  }
 }
 
 TEST(RenderFrameTest, APictureFromAFileLetsItsPixelsGoOnceStagedAndIsDecodedAgainWhenNeeded) {

@@ -62,8 +62,8 @@ struct DrawCommand {
     OpaqueMeshes,       // mesh vertices, depth written, both sides drawn
     TransparentMeshes,  // mesh vertices, blended, depth tested only
     OpaqueQuads,        // quad vertices in the world, opaque pictures near to far, depth written, not blended
-                        // (without multisampling only the pixels the quad covers whole)
-    OpaqueQuadEdges,    // the same quads again, in drawing order: their part-covered edge pixels, blended
+                        // (without multisampling only the pixels the quad covers whole; their edges are drawn
+                        // later among the world quads, in their place in the order, as bands along each side)
     WorldQuads,         // quad vertices in the world, blended, depth tested only
     ScreenQuads,        // quad vertices in pixels over everything
   };
@@ -203,19 +203,28 @@ class RenderFrameBuilder final : private CanvasPainter {
     Component* drawn;        // a renderer, 3D text or particle effect
     DrawnCanvas* canvas;     // or a canvas in the world
   };
-  // An opaque picture's place on the screen and its depth span, for choosing
-  // what may move into the opaque pass.
+  // An item's place on the screen and its depth span, for choosing what may
+  // move into the opaque pass. A flat picture also knows its plane: its depth
+  // in normalised device coordinates is depthAt.x * x + depthAt.y * y + depthAt.z.
   struct Footprint {
     Vector2 min, max;          // normalised device coordinates
     float nearest, farthest;   // distance along the view
+    bool flat;                 // depthAt holds the plane
+    Vector3 depthAt;
     bool opaquePass;
   };
+  static bool WhollyNearer(const Footprint& a, const Footprint& b);
+  bool ScreenBox(const Vector3& at, Vector2 half, Footprint& out) const;
   void ChooseOpaquePictures();
   bool SpriteFootprint(SpriteRenderer& renderer, Footprint& out) const;
   void ItemFootprint(const WorldItem& item, Footprint& out) const;
-  void AppendSprite(SpriteRenderer& renderer);
+  void AppendSprite(SpriteRenderer& renderer, bool edgesOnly = false);
   void Begin(RenderFrame& frame, DrawCommand::Kind kind);
   void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX);
+  // The part of a quad from s0 to s1 across and t0 to t1 up, in 255ths.
+  void PartOfQuad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX,
+                  uint8_t s0, uint8_t s1, uint8_t t0, uint8_t t1);
+  void EdgeBands(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX);
   void AppendMesh(MeshRenderer& mesh);
   void DrawWorldItem(const WorldItem& item);
 
@@ -237,6 +246,7 @@ class RenderFrameBuilder final : private CanvasPainter {
   std::vector<WorldItem> items_;
   std::vector<Footprint> footprints_;      // one for each of items_
   std::vector<uint32_t> opaquePictures_;   // indices into items_, moved into the opaque pass
+  std::vector<uint32_t> opaqueNearToFar_;  // the same, in the order they are drawn
   Vector2 meshClipMin_{0.0f}, meshClipMax_{0.0f};  // the meshes' extent in normalised device coordinates
   std::vector<GlyphQuad> glyphQuads_;
   std::vector<DrawnCanvas*> canvases_;
