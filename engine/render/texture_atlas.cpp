@@ -41,10 +41,14 @@ void TextureAtlas::BeginFrame() {
   if (RowsHeld() >= kRowBudget) Clear();
 }
 
+bool TextureAtlas::DrawnLately(uint64_t key, const Entry& entry) const {
+  return key == kWhiteKey || frame_ - entry.lastUsed <= kIdleFrames;
+}
+
 int TextureAtlas::LiveRows() const {
   size_t area = 0;
   for (const auto& [key, entry] : entries_)
-    if (key == kWhiteKey || frame_ - entry.lastUsed <= kIdleFrames)
+    if (DrawnLately(key, entry))
       area += static_cast<size_t>(entry.region.width + 2 * kPad) * static_cast<size_t>(entry.region.height + 2 * kPad);
   return static_cast<int>((area + kPageWidth - 1) / kPageWidth);
 }
@@ -64,7 +68,7 @@ void TextureAtlas::Compact() {
   };
   std::vector<Kept> kept;
   for (auto& [key, entry] : entries_)
-    if (key == kWhiteKey || frame_ - entry.lastUsed <= kIdleFrames) kept.push_back({key, &entry, 0, 0, 0});
+    if (DrawnLately(key, entry)) kept.push_back({key, &entry, 0, 0, 0});
   std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
     if (a.entry->region.height != b.entry->region.height) return a.entry->region.height > b.entry->region.height;
     if (a.entry->region.width != b.entry->region.width) return a.entry->region.width > b.entry->region.width;
@@ -80,7 +84,7 @@ void TextureAtlas::Compact() {
     return;
   }
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->first == kWhiteKey || frame_ - it->second.lastUsed <= kIdleFrames) ++it;
+    if (DrawnLately(it->first, it->second)) ++it;
     else it = entries_.erase(it);
   }
   for (const Kept& k : kept) {

@@ -127,6 +127,8 @@ class TextureAtlas {
   void Stage(int page, int x, int y, int width, int height, const uint32_t* pixels);
   void Place(Entry& entry, int page, int x, int y);
   void PlaceWhite();
+  // Kept when packing again: the white pixel, and what was drawn in the last kIdleFrames frames.
+  bool DrawnLately(uint64_t key, const Entry& entry) const;
   void Compact();
   void Clear();
 
