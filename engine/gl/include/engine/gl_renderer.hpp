@@ -66,6 +66,8 @@ class GlRenderer {
   struct State;
   // Built when a frame first draws meshes; false when the build failed.
   bool MeshProgramReady();
+  // The picture program for a set of the Quad* bits; built when first needed.
+  bool QuadProgramReady(unsigned variant, std::string* why = nullptr);
   bool FilterProgramReady();
   void Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
             const WindowPlacement& placement);
