@@ -114,13 +114,6 @@ uniform sampler2D uAtlas;
 #endif
 uniform float uAtlasRowScale;
 out vec4 outColor;
-#ifdef SMOOTH_EDGES
-float Inside(float across) {
-  float perPixel = length(vec2(dFdx(across), dFdy(across)));
-  if (perPixel <= 0.0) return 1.0;
-  return clamp(min(across, 1.0 - across) / perPixel + 0.5, 0.0, 1.0);
-}
-#endif
 void main() {
 #ifdef ATLAS_PAGES
   vec4 c = texture(uAtlas, vec3(vUv.x, vUv.y * uAtlasRowScale, vPage)) * vColor;
@@ -129,7 +122,12 @@ void main() {
 #endif
   c.rgb = mix(c.rgb, vec3(1.0), vFlash);
 #ifdef SMOOTH_EDGES
-  float coverage = Inside(vEdge.x) * Inside(vEdge.y);
+  // Both sides at once, chosen rather than branched on: a CPU rasteriser
+  // takes every branch anyway.
+  vec2 dx = dFdx(vEdge), dy = dFdy(vEdge);
+  vec2 perPixel = sqrt(dx * dx + dy * dy);
+  vec2 inside = mix(vec2(1.0), clamp(min(vEdge, 1.0 - vEdge) / perPixel + 0.5, 0.0, 1.0), greaterThan(perPixel, vec2(0.0)));
+  float coverage = inside.x * inside.y;
 #ifdef OPAQUE
   if (coverage < 1.0) discard;
   c.a = 1.0;
