@@ -389,6 +389,11 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
   return true;
 }
 
+void GlRenderer::LimitTextureSize(int pixels) {
+  if (pixels > 0)
+    state_->maxTextureSize = std::max(std::min(state_->maxTextureSize, pixels), TextureAtlas::kMinPageRows);
+}
+
 bool GlRenderer::QuadProgramReady(unsigned variant, std::string* why) {
   State::QuadProgram& q = state_->quadPrograms[variant & 7u];
   if (q.tried) return q.program != 0;
