@@ -74,6 +74,9 @@ class Scene {
       filedLayer_.push_back(0);
       livePosition_.push_back(kNoProxy);
       groupOf_.push_back(kNoProxy);
+      // A group per proxy at most: room for them grows with the proxies, not mid-delivery.
+      groups_.reserve(proxies_.capacity());
+      heads_.reserve(proxies_.capacity());
     }
     Proxy& p = proxies_[id];
     p.collider = &collider;
@@ -473,6 +476,7 @@ class Scene {
       g.end = at;
       groupOf_[g.owner] = kNoProxy;
     }
+    grouped_.reserve(enters_.capacity());  // grows only with enters_ itself
     grouped_.resize(enters_.size());
     for (const Event& e : enters_) grouped_[groups_[e.group].next++] = e;
     heads_.clear();
