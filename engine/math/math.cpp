@@ -66,6 +66,13 @@ float DeltaAngle(float from, float to) {
   return d;
 }
 
+float ShortestTurn(float from, float to) {
+  float d = std::fmod(to - from, 360.0f);
+  if (d > 180.0f) d -= 360.0f;
+  if (d < -180.0f) d += 360.0f;
+  return d;
+}
+
 bool Approximately(float a, float b, float epsilon) { return std::abs(a - b) <= epsilon; }
 
 }  // namespace math
