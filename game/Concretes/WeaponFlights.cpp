@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -194,10 +195,21 @@ void WeaponFlights::Spin(Flight& flight, double dt, uint64_t frame) {
   if (flight.spinFresh) {
     flight.spinFresh = false;
     if (flight.spinMadeIn == frame) dt = 0.0;
-    flight.spinStart = transform.LocalEulerAngles();
-    flight.spinTurn = {engine::math::ShortestTurn(flight.spinStart.x, flight.spinTarget.x),
-                       engine::math::ShortestTurn(flight.spinStart.y, flight.spinTarget.y),
-                       engine::math::ShortestTurn(flight.spinStart.z, flight.spinTarget.z)};
+    // Throws start their weapons unrotated towards one target: the angles worked
+    // out for the last spin serve the next one from the very same rotation.
+    const engine::Quaternion from = transform.LocalRotation();
+    if (!lastSpin_.known || std::memcmp(&from, &lastSpin_.from, sizeof from) != 0 ||
+        std::memcmp(&flight.spinTarget, &lastSpin_.target, sizeof flight.spinTarget) != 0) {
+      lastSpin_.from = from;
+      lastSpin_.target = flight.spinTarget;
+      lastSpin_.start = engine::math::EulerAngles(from);
+      lastSpin_.turn = {engine::math::ShortestTurn(lastSpin_.start.x, flight.spinTarget.x),
+                        engine::math::ShortestTurn(lastSpin_.start.y, flight.spinTarget.y),
+                        engine::math::ShortestTurn(lastSpin_.start.z, flight.spinTarget.z)};
+      lastSpin_.known = true;
+    }
+    flight.spinStart = lastSpin_.start;
+    flight.spinTurn = lastSpin_.turn;
   }
   const bool seen = weapon.sceneObject().ActiveInHierarchy();
   flight.spinClock += dt;

@@ -117,6 +117,15 @@ class WeaponFlights {
   void Arrive(Flight& flight);
   void Release(uint32_t slot);
 
+  // The start angles and turn of the last spin begun, by rotation and target.
+  struct SpinStart {
+    bool known = false;
+    engine::Quaternion from{1.0f, 0.0f, 0.0f, 0.0f};
+    engine::Vector3 target{0.0f};
+    engine::Vector3 start{0.0f};
+    engine::Vector3 turn{0.0f};
+  };
+
   engine::Engine& engine_;
   int hookId_ = 0;
   bool stepping_ = false;
@@ -125,4 +134,5 @@ class WeaponFlights {
   std::vector<uint32_t> free_;
   std::vector<uint32_t> order_;  // live records, in the order they began
   std::vector<DueArming> due_;
+  SpinStart lastSpin_;
 };
