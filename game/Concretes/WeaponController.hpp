@@ -1,8 +1,7 @@
 #pragma once
 // A thrown weapon: a pooled object that spins along its path, arms its collider
-// halfway through the flight and damages the enemies it touches. Its path, spin
-// and arming are stepped by the engine's WeaponFlights, with every other
-// weapon's. Most weapons hit
+// halfway through the flight and damages the enemies it touches (WeaponFlights
+// steps the path, spin and arming of every weapon at once). Most weapons hit
 // one enemy and vanish (their path still runs and returns them to the pool); one
 // that explodes (the bomb) passes through, damages every enemy it touches 0.3 s
 // after the contact, and explodes at the end of its path.
