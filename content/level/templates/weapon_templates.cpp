@@ -46,11 +46,8 @@ class ExplosionEffect : public engine::Component {
   ExplosionEffect(engine::ParticleEffect& sparks, engine::SpriteRenderer& flash) : sparks_(sparks), flash_(flash) {}
   void OnEnabled() override {
     if (sparks_) sparks_->Play();
-    // The blast shakes the battlefield. The shake is looked for again only once
-    // the one found is gone or put away: a search walks every object of the
-    // scene, and bombs go off many times a second in a busy battle.
-    if (!shake_ || !shake_->sceneObject().ActiveInHierarchy()) shake_ = engine().FindObjectOfType<BattlefieldShake>();
-    if (shake_) shake_->Shake();
+    // The blast shakes the battlefield.
+    if (auto shake = engine().FindObjectOfType<BattlefieldShake>()) shake->Shake();
     StartRoutine(Fade());
   }
 
@@ -70,7 +67,6 @@ class ExplosionEffect : public engine::Component {
   static constexpr float kDuration = 0.5f;
   engine::Ref<engine::ParticleEffect> sparks_;
   engine::Ref<engine::SpriteRenderer> flash_;
-  engine::Ref<BattlefieldShake> shake_;
 };
 
 void BuildWeapon(engine::SceneObject& root, const WeaponRow& row) {
