@@ -161,18 +161,19 @@ void RenderFrameBuilder::AroundPart(const Vector3 corners[4], const AtlasRegion&
 // half a pixel of it), and within the picture's largest block of opaque pixels,
 // a texel in from its sides where they are not the picture's own (filtering
 // there mixes in the texels beside). False when nothing is left.
-bool RenderFrameBuilder::OpaqueInside(const Vector3 corners[4], const AtlasRegion& r, bool flipX,
-                                      QuadPart& out) const {
+bool RenderFrameBuilder::OpaqueInside(const Vector2 ndc[4], const AtlasRegion& r, bool flipX, QuadPart& out) const {
   const AtlasRegion::PixelBox& box = r.opaqueBox;
   if (box.Empty() || r.width <= 0 || r.height <= 0) return false;
-  const RenderFrame& frame = *frame_;
+  const Vector2 screen(static_cast<float>(frame_->width), static_cast<float>(frame_->height));
   Vector2 px[4];
-  for (int i = 0; i < 4; ++i) {
-    const Vector4 clip = frame.camera.viewProjection * Vector4(corners[i], 1.0f);
-    if (clip.w <= 1e-6f) return false;
-    px[i] = {(clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width),
-             (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.height)};
-  }
+  for (int i = 0; i < 4; ++i) px[i] = (ndc[i] * 0.5f + 0.5f) * screen;
+  // A small inside saves less than the blocks around it cost to set up: a
+  // picture whose opaque block cannot make one is let be before anything else.
+  constexpr float kLeastInsidePixels = 32.0f * 32.0f;
+  const auto pixelsOf = [](const Vector2& across, const Vector2& up) { return std::abs(across.x * up.y - across.y * up.x); };
+  const float quadPixels = pixelsOf(px[3] - px[0], px[1] - px[0]);
+  const float boxShare = static_cast<float>((box.x1 - box.x0) * (box.y1 - box.y0)) / static_cast<float>(r.width * r.height);
+  if (quadPixels * boxShare < kLeastInsidePixels) return false;
   // The least distance in pixels between two opposite sides, a-b and c-d.
   const auto apart = [&](int a, int b, int c, int d) {
     const auto from = [&](int p, int q, int o) {
@@ -201,6 +202,7 @@ bool RenderFrameBuilder::OpaqueInside(const Vector3 corners[4], const AtlasRegio
   const int t0 = std::max(t, static_cast<int>(std::ceil(bottom / h * 255.0f)));
   const int t1 = std::min(255 - t, static_cast<int>(std::floor(top / h * 255.0f)));
   if (s0 >= s1 || t0 >= t1) return false;
+  if (quadPixels * static_cast<float>((s1 - s0) * (t1 - t0)) / (255.0f * 255.0f) < kLeastInsidePixels) return false;
   const auto b = [](int v) { return static_cast<uint8_t>(v); };
   out = {b(s0), b(s1), b(t0), b(t1)};
   return true;
@@ -369,7 +371,7 @@ void RenderFrameBuilder::AppendSprite(SpriteRenderer& r, SpritePart part, const 
   }
 }
 
-bool RenderFrameBuilder::QuadFootprint(const Vector3 corners[4], Footprint& out) const {
+bool RenderFrameBuilder::QuadFootprint(const Vector3 corners[4], Footprint& out, Vector2* cornersOnScreen) const {
   const CameraView& camera = frame_->camera;
   out.min = Vector2(1e30f);
   out.max = Vector2(-1e30f);
@@ -380,6 +382,7 @@ bool RenderFrameBuilder::QuadFootprint(const Vector3 corners[4], Footprint& out)
     const Vector4 clip = camera.viewProjection * Vector4(corners[i], 1.0f);
     if (clip.w <= 1e-6f) return false;  // behind the eye: no footprint to trust
     ndc[i] = Vector3(clip) / clip.w;
+    if (cornersOnScreen) cornersOnScreen[i] = Vector2(ndc[i]);
     out.min = glm::min(out.min, Vector2(ndc[i]));
     out.max = glm::max(out.max, Vector2(ndc[i]));
     const float distance = glm::dot(corners[i] - camera.eye, camera.forward);
@@ -413,8 +416,7 @@ bool RenderFrameBuilder::WhollyNearer(const Footprint& a, const Footprint& b) {
   return a.farthest < b.nearest - kDistanceMargin;
 }
 
-// Where an item of the blended order may draw: a sprite's picture exactly;
-// 3D text (facing the camera, pulled toward it by up to half its size, along
+// Where an item of the blended order other than a picture may draw: 3D text (facing the camera, pulled toward it by up to half its size, along
 // the line of sight, so where it shows does not move) within a box around its
 // anchor that its longest line cannot outgrow; particles within their size
 // around each; the rest (canvases in the world, see-through meshes) anywhere
@@ -427,12 +429,7 @@ void RenderFrameBuilder::ItemFootprint(const WorldItem& item, Footprint& f) cons
   f.flat = false;
   f.opaquePass = false;
   if (item.canvas) return;
-  if (auto* sprite = dynamic_cast<SpriteRenderer*>(item.drawn)) {
-    Vector3 corners[4];
-    SpriteCorners(*sprite, corners);
-    Footprint exact{};
-    if (QuadFootprint(corners, exact)) f = exact;
-  } else if (auto* label = dynamic_cast<TextLabel3D*>(item.drawn)) {
+  if (auto* label = dynamic_cast<TextLabel3D*>(item.drawn)) {
     f.nearest = item.distance - label->size;
     f.farthest = item.distance + 1e-3f;
     // No glyph is wider than 1.2 lines or taller than 1.5; text is centred,
@@ -510,14 +507,19 @@ void RenderFrameBuilder::ChooseOpaquePictures() {
   footprints_.resize(items_.size());
   for (size_t i = 0; i < items_.size(); ++i) {
     Footprint& f = footprints_[i];
-    ItemFootprint(items_[i], f);
     auto* sprite = items_[i].canvas ? nullptr : dynamic_cast<SpriteRenderer*>(items_[i].drawn);
-    if (!sprite || f.farthest >= 1e29f) continue;
+    // A picture's own place; anywhere when a corner is behind the eye.
+    Vector3 corners[4], inside[4];
+    Vector2 onScreen[4];
+    if (sprite) SpriteCorners(*sprite, corners);
+    if (!sprite || !QuadFootprint(corners, f, onScreen)) {
+      ItemFootprint(items_[i], f);
+      continue;
+    }
+    f.opaquePass = false;
     const AtlasRegion* region = atlas_.SpriteRegion(*sprite->sprite);
     if (!region || sprite->Shade(Color::White(), false).a < 1.0f) continue;
-    Vector3 corners[4], inside[4];
-    SpriteCorners(*sprite, corners);
-    if (!OpaqueInside(corners, *region, sprite->flipX, f.inside)) continue;
+    if (!OpaqueInside(onScreen, *region, sprite->flipX, f.inside)) continue;
     const QuadPart& p = f.inside;
     inside[0] = QuadPoint(corners, p.s0, p.t0);
     inside[1] = QuadPoint(corners, p.s0, p.t1);

@@ -12,7 +12,10 @@ constexpr uint64_t kWhiteKey = ~0ull;
 
 // Row by row, each column's run of opaque pixels ending on the row is a bar;
 // the largest rectangle under the bars of a row is found with a stack of bars
-// of rising height. Every pixel is looked at once.
+// of rising height. Only rows where a bar stops (the next row is not opaque
+// under it) or the last can be a largest rectangle's bottom, and only rows
+// whose tallest bar could beat the best so far are looked at that way, so a
+// picture opaque all over, or opaque from a skyline down, costs two passes.
 AtlasRegion::PixelBox LargestOpaqueBox(int width, int height, const uint32_t* pixels, std::vector<int>& runs,
                                        std::vector<int>& stack) {
   AtlasRegion::PixelBox best;
@@ -21,11 +24,22 @@ AtlasRegion::PixelBox LargestOpaqueBox(int width, int height, const uint32_t* pi
   stack.clear();
   stack.reserve(static_cast<size_t>(width) + 1);
   int64_t bestArea = 0;
+  const auto w = static_cast<size_t>(width);
   for (int y = 0; y < height; ++y) {
-    const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
-    for (int x = 0; x < width; ++x) {
-      int& run = runs[static_cast<size_t>(x)];
+    const uint32_t* row = pixels + static_cast<size_t>(y) * w;
+    int tallest = 0;
+    for (size_t x = 0; x < w; ++x) {
+      int& run = runs[x];
       run = (row[x] >> 24) == 0xffu ? run + 1 : 0;
+      tallest = std::max(tallest, run);
+    }
+    if (static_cast<int64_t>(tallest) * width <= bestArea) continue;
+    if (y + 1 < height) {
+      const uint32_t* next = row + w;
+      int stops = 0;
+      for (size_t x = 0; x < w; ++x)
+        stops |= static_cast<int>((row[x] >> 24) == 0xffu) & static_cast<int>((next[x] >> 24) != 0xffu);
+      if (!stops) continue;
     }
     stack.clear();
     for (int x = 0; x <= width; ++x) {

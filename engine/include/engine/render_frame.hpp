@@ -223,8 +223,9 @@ class RenderFrameBuilder final : private CanvasPainter {
   static bool WhollyNearer(const Footprint& a, const Footprint& b);
   bool ScreenBox(const Vector3& at, Vector2 half, Footprint& out) const;
   void ChooseOpaquePictures();
-  bool QuadFootprint(const Vector3 corners[4], Footprint& out) const;
-  bool OpaqueInside(const Vector3 corners[4], const AtlasRegion& region, bool flipX, QuadPart& out) const;
+  // `cornersOnScreen`, when given, takes the corners in normalised device coordinates.
+  bool QuadFootprint(const Vector3 corners[4], Footprint& out, Vector2* cornersOnScreen = nullptr) const;
+  bool OpaqueInside(const Vector2 cornersOnScreen[4], const AtlasRegion& region, bool flipX, QuadPart& out) const;
   void ItemFootprint(const WorldItem& item, Footprint& out) const;
   enum class SpritePart { Whole, Inside, AroundInside };
   void AppendSprite(SpriteRenderer& renderer, SpritePart part, const QuadPart& inside);
