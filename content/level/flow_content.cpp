@@ -119,7 +119,8 @@ engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, Scener
     const float half = 0.5f * layout::kSceneryLength;
     float along = second ? s.x + kShift : s.x;
     if (along > half) along -= layout::kSceneryLength;
-    auto& renderer = SceneryObject(e, s.picture, t, {along, s.footY - layout::kSceneryY, depths.Next(s.order)}, s.order);
+    auto& renderer =
+        SceneryObject(e, s.picture, t, {along, s.footY - layout::kSceneryY, depths.Next(s.order)}, s.order);
     renderer.flipX = second;
     crisp.Add(renderer, SceneryPicture::Load(s.picture, 0.0f, {0.5f, 1.0f}));
   }

@@ -170,9 +170,10 @@ bool RenderFrameBuilder::OpaqueInside(const Vector2 ndc[4], const AtlasRegion& r
   // A small inside saves less than the blocks around it cost to set up: a
   // picture whose opaque block cannot make one is let be before anything else.
   constexpr float kLeastInsidePixels = 32.0f * 32.0f;
-  const auto pixelsOf = [](const Vector2& across, const Vector2& up) { return std::abs(across.x * up.y - across.y * up.x); };
-  const float quadPixels = pixelsOf(px[3] - px[0], px[1] - px[0]);
-  const float boxShare = static_cast<float>((box.x1 - box.x0) * (box.y1 - box.y0)) / static_cast<float>(r.width * r.height);
+  const Vector2 across = px[3] - px[0], up = px[1] - px[0];
+  const float quadPixels = std::abs(across.x * up.y - across.y * up.x);
+  const float boxShare =
+      static_cast<float>((box.x1 - box.x0) * (box.y1 - box.y0)) / static_cast<float>(r.width * r.height);
   if (quadPixels * boxShare < kLeastInsidePixels) return false;
   // The least distance in pixels between two opposite sides, a-b and c-d.
   const auto apart = [&](int a, int b, int c, int d) {
@@ -185,7 +186,7 @@ bool RenderFrameBuilder::OpaqueInside(const Vector2 ndc[4], const AtlasRegion& r
     };
     return std::min({from(a, b, c), from(a, b, d), from(c, d, a), from(c, d, b)});
   };
-  constexpr float kBandPixels = 2.0f;
+  constexpr float kBandPixels = 2.0f;  // edge pixels lie within half a pixel of a side
   const auto band = [&](float pixels) {
     return pixels <= kBandPixels ? 255 : static_cast<int>(std::ceil(kBandPixels / pixels * 255.0f));
   };
@@ -416,11 +417,12 @@ bool RenderFrameBuilder::WhollyNearer(const Footprint& a, const Footprint& b) {
   return a.farthest < b.nearest - kDistanceMargin;
 }
 
-// Where an item of the blended order other than a picture may draw: 3D text (facing the camera, pulled toward it by up to half its size, along
-// the line of sight, so where it shows does not move) within a box around its
-// anchor that its longest line cannot outgrow; particles within their size
-// around each; the rest (canvases in the world, see-through meshes) anywhere
-// at any depth.
+// Where an item of the blended order other than a picture may draw: 3D text
+// (facing the camera, pulled toward it by up to half its size, along the line
+// of sight, so where it shows does not move) within a box around its anchor
+// that its longest line cannot outgrow; particles within their size around
+// each; the rest (canvases in the world, see-through meshes, pictures with a
+// corner behind the eye) anywhere at any depth.
 void RenderFrameBuilder::ItemFootprint(const WorldItem& item, Footprint& f) const {
   f.min = Vector2(-1e30f);
   f.max = Vector2(1e30f);

@@ -204,13 +204,13 @@ class RenderFrameBuilder final : private CanvasPainter {
     Component* drawn;        // a renderer, 3D text or particle effect
     DrawnCanvas* canvas;     // or a canvas in the world
   };
-  // An item's place on the screen and its depth span, for choosing what may
-  // move into the opaque pass. A flat picture also knows its plane: its depth
-  // in normalised device coordinates is depthAt.x * x + depthAt.y * y + depthAt.z.
   // A block of a quad, from s0 to s1 across and t0 to t1 up, in 255ths.
   struct QuadPart {
     uint8_t s0 = 0, s1 = 255, t0 = 0, t1 = 255;
   };
+  // An item's place on the screen and its depth span, for choosing what may
+  // move into the opaque pass. A flat picture also knows its plane: its depth
+  // in normalised device coordinates is depthAt.x * x + depthAt.y * y + depthAt.z.
   struct Footprint {
     Vector2 min, max;          // normalised device coordinates
     float nearest, farthest;   // distance along the view
