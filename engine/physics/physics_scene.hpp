@@ -73,6 +73,10 @@ class Scene {
       leaf_.push_back(BoundsTree::kNone);
       filedLayer_.push_back(0);
       livePosition_.push_back(kNoProxy);
+      groupOf_.push_back(kNoProxy);
+      // A group per proxy at most: room for them grows with the proxies, not mid-delivery.
+      groups_.reserve(proxies_.capacity());
+      heads_.reserve(proxies_.capacity());
     }
     Proxy& p = proxies_[id];
     p.collider = &collider;
@@ -92,6 +96,7 @@ class Scene {
     if (id >= proxies_.size() || !proxies_[id].collider) return;
     proxies_[id].collider = nullptr;
     proxies_[id].body = nullptr;
+    proxies_[id].host = nullptr;
     ++proxies_[id].generation;
     Unfile(id);
     const uint32_t pos = livePosition_[id];
@@ -118,7 +123,7 @@ class Scene {
     for (uint32_t id : live_) {
       Proxy& p = proxies_[id];
       const ColliderT& c = *p.collider;
-      const BodyT* bodyBefore = p.body.Get();
+      const void* hostBefore = p.host;
       if (bodiesChanged) FindBody(id);
       uint8_t flags = flags_[id] & kHasPrevious;
       bool refreshed = false;
@@ -132,8 +137,9 @@ class Scene {
       if (c.IsTrigger()) flags |= kTrigger;
       const uint8_t layer = c.Layer();
       // What decides which pairs it may make: those it has not made yet are
-      // looked for again when that changes.
-      const bool filterMoved = filterChanged || p.body.Get() != bodyBefore || layer != p.layer ||
+      // looked for again when that changes. The host, not the body: a body
+      // destroyed since reads as none both before and after the look.
+      const bool filterMoved = filterChanged || p.host != hostBefore || layer != p.layer ||
                                ((flags ^ flags_[id]) & kTrigger);
       const bool dirty = refreshed || filterMoved || ((flags ^ flags_[id]) & kSweeping) || leaf_[id] == BoundsTree::kNone;
       p.layer = layer;
@@ -238,13 +244,12 @@ class Scene {
       flags_[id] |= kHasPrevious;
     }
     // Whatever the tree's order: the first touch along a sweep first, then by
-    // the order the colliders were enabled in.
-    std::sort(enters_.begin(), enters_.end());
+    // the order the colliders were enabled in (see Event). Exits first, so that
+    // leaving one volume and entering another in the same step ends inside the
+    // new one.
     std::sort(exits_.begin(), exits_.end());
-    // Exits first, so that leaving one volume and entering another in the same
-    // step ends inside the new one.
     for (const Event& e : exits_) Deliver(e, exit_, exitName_);
-    for (const Event& e : enters_) Deliver(e, enter_, enterName_);
+    DeliverEnters();
   }
 
   // Calls visit(id, shape) once for every registered collider whose bounds at
@@ -313,6 +318,10 @@ class Scene {
   struct Proxy {
     ColliderT* collider = nullptr;
     Ref<BodyT> body;
+    // The body, or the collider's own object when it has none, as of the last
+    // look (FindBody; a body that goes moves g_bodyClock, so a step looks
+    // again before any pair is made): compared, never followed.
+    const void* host = nullptr;
     uint32_t generation = 0;
     uint64_t sequence = 0;
     uint64_t stamp = 0;  // of the transforms and settings shapes_ was made from
@@ -323,11 +332,20 @@ class Scene {
     uint64_t first, second;  // the two sequences, lower first
     uint32_t a, b;
     uint32_t generationA, generationB;
+    uint32_t group = 0;  // while enters are delivered: its EnterGroup
     bool operator<(const Event& o) const {
       if (time != o.time) return time < o.time;
       if (first != o.first) return first < o.first;
       return second < o.second;
     }
+  };
+
+  // The enters of one collider with those enabled after it (DeliverEnters).
+  struct EnterGroup {
+    uint32_t owner;  // the earlier side of every enter of the group
+    uint32_t generation;
+    uint32_t begin = 0, end = 0, next = 0;  // in grouped_; next is the first not yet delivered
+    bool sorted = false;                    // [next, end) is in order, the gone dropped when it was sorted
   };
 
   uint64_t StampOf(uint32_t id) const {
@@ -375,6 +393,7 @@ class Scene {
     BodyT* body = own.template GetComponentInParent<BodyT>().Get();
     const bool changed = body != proxies_[id].body.Get();
     proxies_[id].body = body;
+    proxies_[id].host = body ? static_cast<const void*>(body) : &own;
     if (!filing && !changed) return;
     own.template ForEachComponent<ReceiverT>([](ReceiverT&) {});
     if (body && &body->sceneObject() != &own) body->sceneObject().template ForEachComponent<ReceiverT>([](ReceiverT&) {});
@@ -417,15 +436,92 @@ class Scene {
     return {time, std::min(sa, sb), std::max(sa, sb), a, b, proxies_[a].generation, proxies_[b].generation};
   }
 
-  bool SharesBody(uint32_t a, uint32_t b) const {
-    BodyT* ba = proxies_[a].body.Get();
-    BodyT* bb = proxies_[b].body.Get();
-    if (ba || bb) return ba == bb;
-    return &proxies_[a].collider->sceneObject() == &proxies_[b].collider->sceneObject();
-  }
+  // Under one body, or on one object when neither has a body.
+  bool SharesBody(uint32_t a, uint32_t b) const { return proxies_[a].host == proxies_[b].host; }
 
   bool Valid(uint32_t id, uint32_t generation) const {
     return proxies_[id].collider && proxies_[id].generation == generation;
+  }
+
+  // The enters in the order of Event, without sorting them all. They come in
+  // crowds: a few colliders armed inside a crowd meet most of it at once, and
+  // each of them often leaves at its first call (a blade hides on a hit), so
+  // that most enters are passed over unheard. The enters are grouped by their
+  // earlier-enabled side; a group's first is found by a scan and the groups
+  // are merged through a heap of their firsts. When a group's next is wanted,
+  // the enters whose colliders have left are dropped first (leaving is for
+  // good: a collider back again has a new generation, so Deliver would pass
+  // them over), and only what is left is sorted, once.
+  void DeliverEnters() {
+    if (enters_.size() <= kSortAllEntersUpTo) {
+      std::sort(enters_.begin(), enters_.end());
+      for (const Event& e : enters_) Deliver(e, enter_, enterName_);
+      return;
+    }
+    groups_.clear();
+    for (Event& e : enters_) {
+      const bool byA = proxies_[e.a].sequence == e.first;
+      const uint32_t owner = byA ? e.a : e.b;
+      if (groupOf_[owner] == kNoProxy) {
+        groupOf_[owner] = static_cast<uint32_t>(groups_.size());
+        groups_.push_back({owner, byA ? e.generationA : e.generationB});
+      }
+      e.group = groupOf_[owner];
+      ++groups_[e.group].end;  // a count until the groups are laid out
+    }
+    uint32_t at = 0;
+    for (EnterGroup& g : groups_) {
+      g.begin = g.next = at;
+      at += g.end;
+      g.end = at;
+      groupOf_[g.owner] = kNoProxy;
+    }
+    grouped_.reserve(enters_.capacity());  // grows only with enters_ itself
+    grouped_.resize(enters_.size());
+    for (const Event& e : enters_) grouped_[groups_[e.group].next++] = e;
+    heads_.clear();
+    for (uint32_t i = 0; i < groups_.size(); ++i) {
+      EnterGroup& g = groups_[i];
+      g.next = g.begin;
+      const auto first = grouped_.begin() + g.begin;
+      std::iter_swap(first, std::min_element(first, grouped_.begin() + g.end));
+      heads_.push_back(i);
+    }
+    const auto headOf = [this](uint32_t i) -> const Event& { return grouped_[groups_[i].next]; };
+    const auto later = [&](uint32_t x, uint32_t y) { return headOf(y) < headOf(x); };
+    std::make_heap(heads_.begin(), heads_.end(), later);
+    while (!heads_.empty()) {
+      std::pop_heap(heads_.begin(), heads_.end(), later);
+      const uint32_t i = heads_.back();
+      heads_.pop_back();
+      // The group goes on for as long as its next comes before every other group's.
+      while (true) {
+        Deliver(headOf(i), enter_, enterName_);
+        if (!NextOfGroup(groups_[i])) break;
+        if (heads_.empty() || headOf(i) < headOf(heads_.front())) continue;
+        heads_.push_back(i);
+        std::push_heap(heads_.begin(), heads_.end(), later);
+        break;
+      }
+    }
+  }
+
+  bool StillHeard(const Event& e) const { return Valid(e.a, e.generationA) && Valid(e.b, e.generationB); }
+
+  // Moves past the group's enter just delivered; false when none is left that
+  // may still be heard.
+  bool NextOfGroup(EnterGroup& g) {
+    if (++g.next == g.end || !Valid(g.owner, g.generation)) return false;
+    const auto next = grouped_.begin() + g.next;
+    if (!g.sorted) {
+      const auto end = std::remove_if(next, grouped_.begin() + g.end, [this](const Event& e) { return !StillHeard(e); });
+      g.end = static_cast<uint32_t>(end - grouped_.begin());
+      std::sort(next, end);
+      g.sorted = true;
+    } else {
+      while (g.next < g.end && !StillHeard(grouped_[g.next])) ++g.next;
+    }
+    return g.next < g.end;
   }
 
   // Each side's own object hears of the other, then the nearest object at or
@@ -498,6 +594,13 @@ class Scene {
   std::vector<uint32_t> requery_;
   std::vector<Event> enters_;
   std::vector<Event> exits_;
+
+  // Delivering enters (DeliverEnters): below this many, one sort is cheaper.
+  static constexpr size_t kSortAllEntersUpTo = 24;
+  std::vector<uint32_t> groupOf_;  // by proxy: its EnterGroup while grouping, else kNoProxy
+  std::vector<EnterGroup> groups_;
+  std::vector<Event> grouped_;  // the enters, group after group
+  std::vector<uint32_t> heads_;  // the groups with enters left, a heap on their next
 };
 
 }  // namespace engine::physics_detail

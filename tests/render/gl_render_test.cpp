@@ -179,44 +179,49 @@ TEST(GlRenderTest, SpritesDrawByTheirOrderAndHideBehindSolidMeshes) {
 TEST(GlRenderTest, PicturesStayTrueWhileTheAtlasTextureGrowsPastAPagesHeight) {
   // Large two-toned pictures arriving one a frame: the atlas texture grows
   // (copying what it holds) as rows fill, the later ones land below the
-  // first 2048 rows, and every picture still shows its own two halves.
-  OffscreenEngine o(200, 200);
-  ASSERT_TRUE(o.started);
-  AddCamera(o.engine, true);  // 4 x 4 units across the frame
-  struct Look {
-    Color top, bottom;
-    char topName, bottomName;
-  };
-  const Look looks[] = {{Color::Red(), Color::Green(), 'r', 'g'},
-                        {Color::Green(), Color::Blue(), 'g', 'b'},
-                        {Color::Blue(), Color::Red(), 'b', 'r'},
-                        {Color::Red(), Color::Blue(), 'r', 'b'},
-                        {Color::Green(), Color::Red(), 'g', 'r'}};
-  std::shared_ptr<engine::Sprite> shot;
-  std::vector<float> xs;
-  for (const Look& look : looks) {
-    // 1000 pixels square, drawn 0.6 units across: two to an atlas shelf.
-    auto picture = engine::Sprite::FromFunction("halves", 1000, 1000, [&](float, float y) {
-      return y < 0.5f ? look.top : look.bottom;
-    });
-    picture->pixelsPerUnit = 1000.0f / 0.6f;
-    const float x = -1.6f + 0.8f * static_cast<float>(xs.size());
-    xs.push_back(x);
-    auto& o2 = o.engine.CreateObject("Picture");
-    o2.transform().SetPosition({x, 0, 0});
-    o2.AddComponent<engine::SpriteRenderer>(picture);
-    shot = o.Shot("atlas_growth");
-    ASSERT_TRUE(shot);
-  }
-  auto* cam = engine::CameraRegistry::Of(o.engine).Main();
-  auto at = [&](Vector3 world) {
-    const Vector3 p = cam->WorldToScreenPoint(world);
-    return shot->PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
-  };
-  for (size_t i = 0; i < xs.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(Dominant(at({xs[i], 0.2f, 0})), looks[i].topName);
-    EXPECT_EQ(Dominant(at({xs[i], -0.2f, 0})), looks[i].bottomName);
+  // first 2048 rows, and every picture still shows its own two halves. Where
+  // textures are only 2048 pixels tall the fifth picture opens a second page:
+  // the one-page texture becomes an array of pages, drawn by other programs.
+  for (const int largestTexture : {0, 2048}) {
+    SCOPED_TRACE(largestTexture);
+    OffscreenEngine o(200, 200, largestTexture);
+    ASSERT_TRUE(o.started);
+    AddCamera(o.engine, true);  // 4 x 4 units across the frame
+    struct Look {
+      Color top, bottom;
+      char topName, bottomName;
+    };
+    const Look looks[] = {{Color::Red(), Color::Green(), 'r', 'g'},
+                          {Color::Green(), Color::Blue(), 'g', 'b'},
+                          {Color::Blue(), Color::Red(), 'b', 'r'},
+                          {Color::Red(), Color::Blue(), 'r', 'b'},
+                          {Color::Green(), Color::Red(), 'g', 'r'}};
+    std::shared_ptr<engine::Sprite> shot;
+    std::vector<float> xs;
+    for (const Look& look : looks) {
+      // 1000 pixels square, drawn 0.6 units across: two to an atlas shelf.
+      auto picture = engine::Sprite::FromFunction("halves", 1000, 1000, [&](float, float y) {
+        return y < 0.5f ? look.top : look.bottom;
+      });
+      picture->pixelsPerUnit = 1000.0f / 0.6f;
+      const float x = -1.6f + 0.8f * static_cast<float>(xs.size());
+      xs.push_back(x);
+      auto& o2 = o.engine.CreateObject("Picture");
+      o2.transform().SetPosition({x, 0, 0});
+      o2.AddComponent<engine::SpriteRenderer>(picture);
+      shot = o.Shot("atlas_growth");
+      ASSERT_TRUE(shot);
+    }
+    auto* cam = engine::CameraRegistry::Of(o.engine).Main();
+    auto at = [&](Vector3 world) {
+      const Vector3 p = cam->WorldToScreenPoint(world);
+      return shot->PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    for (size_t i = 0; i < xs.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Dominant(at({xs[i], 0.2f, 0})), looks[i].topName);
+      EXPECT_EQ(Dominant(at({xs[i], -0.2f, 0})), looks[i].bottomName);
+    }
   }
 }
 
