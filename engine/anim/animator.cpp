@@ -50,32 +50,11 @@ Animator::ParameterId Animator::Id(std::string_view name) const {
   return {};
 }
 
-const Animator::Parameter* Animator::At(ParameterId id, ParameterKind kind, const char* use) const {
-  if (id.index >= 0 && static_cast<size_t>(id.index) < parameters_.size()) {
-    const Parameter& p = parameters_[static_cast<size_t>(id.index)];
-    if (p.kind == kind) return &p;
-    WarnMissing(p.name, kind, use);
-    return nullptr;
-  }
-  Log::Warning(std::string(use) + ": " + Describe() + " has no parameter of id " + std::to_string(id.index));
-  return nullptr;
-}
-
-Animator::Parameter* Animator::At(ParameterId id, ParameterKind kind, const char* use) {
-  return const_cast<Parameter*>(std::as_const(*this).At(id, kind, use));
-}
-
-bool Animator::GetBool(ParameterId id) const {
-  const Parameter* p = At(id, ParameterKind::Bool, "GetBool");
-  return p && p->value;
-}
-
-bool Animator::ConsumeTrigger(ParameterId id) {
-  Parameter* p = At(id, ParameterKind::Trigger, "ConsumeTrigger");
-  if (!p) return false;
-  const bool was = p->value;
-  p->value = false;
-  return was;
+void Animator::WarnAt(ParameterId id, ParameterKind kind, const char* use) const {
+  if (id.index >= 0 && static_cast<size_t>(id.index) < parameters_.size())
+    WarnMissing(parameters_[static_cast<size_t>(id.index)].name, kind, use);
+  else
+    Log::Warning(std::string(use) + ": " + Describe() + " has no parameter of id " + std::to_string(id.index));
 }
 
 Animator::Parameter* Animator::Find(std::string_view name, ParameterKind kind, const char* use) {

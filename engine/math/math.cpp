@@ -1,9 +1,7 @@
 #include "engine/math.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace engine {
 
@@ -34,7 +32,7 @@ Quaternion Euler(float xDeg, float yDeg, float zDeg) {
   // angles a positive zero the two products only add and take away zeros, which
   // leaves the z turn's cosine and sine and positive zeros elsewhere. Same bits
   // as the full product; a turn that is not finite takes the full way.
-  if (std::bit_cast<uint32_t>(xDeg) == 0 && std::bit_cast<uint32_t>(yDeg) == 0 && std::isfinite(zDeg)) {
+  if (xDeg == 0.0f && !std::signbit(xDeg) && yDeg == 0.0f && !std::signbit(yDeg) && std::isfinite(zDeg)) {
     const Quaternion qz = AxisTurn(zDeg * kDegToRad, Vector3(0, 0, 1));
     return Quaternion(qz.w, 0.0f, 0.0f, qz.z == 0.0f ? 0.0f : qz.z);
   }

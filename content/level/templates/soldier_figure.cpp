@@ -1,7 +1,6 @@
 #include "level/templates/soldier_figure.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -186,15 +185,25 @@ class FigureRig : public engine::Component {
     bool set = false;
   };
 
+  // Bit for bit: a signed zero or another NaN is a change.
+  static uint32_t Bits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+  }
+  static bool SameBits(float a, float b) { return Bits(a) == Bits(b); }
   static bool SameBits(const engine::Quaternion& a, const engine::Quaternion& b) {
-    return std::memcmp(&a, &b, sizeof(engine::Quaternion)) == 0;
+    return SameBits(a.w, b.w) && SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+  }
+  static bool SameBits(const engine::Vector3& a, const engine::Vector3& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
   }
 
   // Angles and offsets are drawn for a figure facing right and mirrored for one facing left.
   void Turn(engine::Ref<engine::SceneObject>& joint, JointPose& pose, float degrees) {
     const float z = degrees * facing_;
     engine::Transform& t = joint->transform();
-    const uint32_t bits = std::bit_cast<uint32_t>(z);
+    const uint32_t bits = Bits(z);
     if (pose.set && pose.degreeBits == bits && SameBits(t.LocalRotation(), pose.rotation)) return;
     pose = {bits, engine::math::Euler(engine::Vector3(0.0f, 0.0f, z)), true};
     t.SetLocalRotation(pose.rotation);
@@ -202,7 +211,7 @@ class FigureRig : public engine::Component {
   void Place(engine::Ref<engine::SceneObject>& joint, const engine::Vector3& at) {
     engine::Transform& t = joint->transform();
     const engine::Vector3 local{at.x * facing_, at.y, at.z};
-    if (std::memcmp(&t.LocalPosition(), &local, sizeof(engine::Vector3)) == 0) return;
+    if (SameBits(t.LocalPosition(), local)) return;
     t.SetLocalPosition(local);
   }
 

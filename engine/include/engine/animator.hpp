@@ -49,16 +49,33 @@ class Animator : public Component {
   // The same reads through an id. An id of no parameter of that kind (not
   // offered, or declared again as the other kind) warns and reads false.
   ParameterId Id(std::string_view name) const;
-  bool GetBool(ParameterId id) const;
-  bool ConsumeTrigger(ParameterId id);
+  bool GetBool(ParameterId id) const {
+    if (const Parameter* p = At(id, ParameterKind::Bool)) return p->value;
+    WarnAt(id, ParameterKind::Bool, "GetBool");
+    return false;
+  }
+  bool ConsumeTrigger(ParameterId id) {
+    if (const Parameter* p = At(id, ParameterKind::Trigger)) {
+      const bool was = p->value;
+      parameters_[static_cast<size_t>(id.index)].value = false;
+      return was;
+    }
+    WarnAt(id, ParameterKind::Trigger, "ConsumeTrigger");
+    return false;
+  }
   const std::vector<Parameter>& Parameters() const { return parameters_; }
 
  private:
   void Declare(std::string name, ParameterKind kind, bool value);
   Parameter* Find(std::string_view name, ParameterKind kind, const char* use);
   const Parameter* Find(std::string_view name, ParameterKind kind, const char* use) const;
-  Parameter* At(ParameterId id, ParameterKind kind, const char* use);
-  const Parameter* At(ParameterId id, ParameterKind kind, const char* use) const;
+  // The parameter an id names, when it is of that kind; nullptr otherwise.
+  const Parameter* At(ParameterId id, ParameterKind kind) const {
+    if (id.index < 0 || static_cast<size_t>(id.index) >= parameters_.size()) return nullptr;
+    const Parameter& p = parameters_[static_cast<size_t>(id.index)];
+    return p.kind == kind ? &p : nullptr;
+  }
+  void WarnAt(ParameterId id, ParameterKind kind, const char* use) const;
   void WarnMissing(std::string_view name, ParameterKind kind, const char* use) const;
 
   std::vector<Parameter> parameters_;
