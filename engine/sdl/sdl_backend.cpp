@@ -4,9 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -27,6 +29,12 @@
 namespace engine {
 
 namespace {
+
+// With no display SDL falls back to drivers that show nothing; only a driver
+// asked for by name counts then.
+bool VideoDriverShowsNothing(const std::string& driver, const char* asked) {
+  return (driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked);
+}
 
 // Draws through GlRenderer: in a window through an SDL2 GL context, or
 // offscreen through EGL without SDL's video at all.
@@ -130,10 +138,7 @@ class SdlBackend : public Backend {
   };
 
   bool OpenWindow(const BackendOptions& options, std::string& why) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      why = SDL_GetError();
-      return false;
-    }
+    if (!StartVideo(why)) return false;
     videoStarted_ = true;
     // OpenGL ES 3.0 first, desktop 3.3 core where ES is not offered.
     const int profiles[2][3] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0}, {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}};
@@ -164,6 +169,30 @@ class SdlBackend : public Backend {
     UpdateSize();
     return true;
   }
+
+  // Starts SDL's video on a driver that shows something. A virtual X server
+  // resets when its last client leaves, so a display the start-up check just
+  // talked to can refuse the next connection for a moment; SDL would then
+  // settle on a driver that draws nowhere and the game would play unseen.
+  // Such a start is taken back and tried again for a second, then refused.
+  static bool StartVideo(std::string& why) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    for (int attempt = 0; attempt < kVideoAttempts; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kVideoRetryMs));
+      if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        why = SDL_GetError();
+        continue;
+      }
+      const char* driver = SDL_GetCurrentVideoDriver();
+      if (!VideoDriverShowsNothing(driver ? driver : "", asked)) return true;
+      why = std::string("the display did not take a window (SDL's video settled on '") + (driver ? driver : "") +
+            "', which shows nothing)";
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    return false;
+  }
+  static constexpr int kVideoAttempts = 20;
+  static constexpr int kVideoRetryMs = 50;
 
   void Shutdown() {
     if (engine_ && hook_) engine_->RemoveStageHook(hook_);
@@ -372,11 +401,9 @@ bool SdlDisplayAvailable(std::string* why) {
     if (why) *why = SDL_GetError();
     return false;
   }
-  // With no display SDL falls back to drivers that show nothing; only a
-  // driver asked for by name counts then.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+  if (VideoDriverShowsNothing(driver, asked)) {
     if (why) *why = "no X11 or Wayland display is set";
     return false;
   }

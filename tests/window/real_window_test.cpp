@@ -19,6 +19,8 @@
 
 #include "control/targets.hpp"
 #include "engine/camera.hpp"
+#include "engine/engine.hpp"
+#include "engine/sdl_backend.hpp"
 #include "support/played_level.hpp"
 #include "support/run_game.hpp"
 #include "support/temp_folder.hpp"
@@ -171,6 +173,42 @@ TEST_P(RealWindowTest, ShowsTheLevelTakesAClickAndKeepsPlayingWhenResized) {
   game.Close();
   const auto coins = testing_support::RunGameProcess({"save", "--data-dir", data, "get", "Coin"});
   EXPECT_EQ(coins.out, "90\n") << "the click did not buy a gear: " << coins.err;
+}
+
+// A display that does not answer (a virtual X server resetting as its last
+// client leaves looks the same for a moment) must not leave SDL on a driver
+// that draws nowhere: the game would play to nobody and say it had a window.
+TEST(WindowStartTest, ADisplayThatTakesNoWindowIsRefusedNotPlayedUnseen) {
+  std::string display = ":4093";
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1))) display += "1";
+  struct SavedVariable {
+    const char* name;
+    std::string value;
+    bool set;
+  };
+  std::vector<SavedVariable> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? value : "", value != nullptr});
+  }
+  ::setenv("DISPLAY", display.c_str(), 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("SDL_VIDEODRIVER");
+  bool started = false;
+  {
+    engine::Engine engine;
+    auto backend = engine::MakeSdlBackend();
+    engine::BackendOptions options;
+    options.width = 64;
+    options.height = 64;
+    options.audio = false;
+    started = backend->Start(engine, options);
+  }
+  for (const auto& variable : saved) {
+    if (variable.set) ::setenv(variable.name, variable.value.c_str(), 1);
+    else ::unsetenv(variable.name);
+  }
+  EXPECT_FALSE(started) << "a window was opened on a display nobody answers on (" << display << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RealWindowTest,
