@@ -232,6 +232,8 @@ struct GlRenderer::State {
   GLuint meshVao = 0, meshVbo = 0, quadVao = 0, quadVbo = 0, filterVao = 0;
   size_t meshCapacity = 0, quadCapacity = 0;
   GLuint atlasTexture = 0;
+  // Pictures with textures of their own, by page from TextureAtlas::kFirstOwnPage.
+  std::vector<GLuint> ownTextures = std::vector<GLuint>(TextureAtlas::kOwnPages, 0);
   uint64_t atlasGeneration = 0;
   int atlasLayers = 0, atlasRows = 0;
   int maxTextureSize = TextureAtlas::kMinPageRows;
@@ -270,6 +272,8 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &s.meshVbo);
   glDeleteBuffers(1, &s.quadVbo);
   if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
+  for (GLuint t : s.ownTextures)
+    if (t) glDeleteTextures(1, &t);
   if (s.msFbo) glDeleteFramebuffers(1, &s.msFbo);
   if (s.resolveFbo) glDeleteFramebuffers(1, &s.resolveFbo);
   if (s.msColor) glDeleteRenderbuffers(1, &s.msColor);
@@ -461,6 +465,10 @@ void GlRenderer::RenderOnto(unsigned framebuffer, const RenderFrame& frame, Text
 }
 
 namespace {
+// Pictures taller than this get textures of their own (see TextureAtlas):
+// interface panels and card faces, not the pictures of the board or the battle.
+constexpr int kOwnTextureRows = 384;
+
 // After a burst of new pictures (a level's art: decoded, staged, then let go)
 // or an atlas texture made again, much of the heap is free but held in its
 // middle, and glibc gives such pages back only when asked. Rare: level starts.
@@ -476,6 +484,7 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   // Pages as tall as this driver takes textures, so that one page (one layer)
   // usually holds everything.
   atlas.SetPageRowLimit(s.maxTextureSize);
+  atlas.SetOwnTextureRows(kOwnTextureRows);
   const int width = TextureAtlas::kPageWidth;
   // The array is as tall as the rows in use, in steps, not a whole page: a
   // driver keeping textures in main memory clears (and so keeps resident) all
@@ -484,7 +493,7 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   const int rows = std::min((std::max(atlas.TallestPageRows(), 1) + kRowStep - 1) / kRowStep * kRowStep,
                             s.maxTextureSize);
   glActiveTexture(GL_TEXTURE0);
-  const auto makeArray = [&](int layers, int height) {
+  const auto makeArray = [&](int layers, int height, int across, const void* pixels) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D_ARRAY, texture);
@@ -492,7 +501,7 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, width, height, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, across, height, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     return texture;
   };
   const int pages = std::max(atlas.PageCount(), 1);
@@ -500,14 +509,19 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   if (!s.atlasTexture || s.atlasGeneration != atlas.Generation()) {
     // Cleared: everything in it is to be uploaded again, into a fresh array.
     if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
-    s.atlasTexture = makeArray(pages, rows);
+    for (GLuint& t : s.ownTextures)
+      if (t) {
+        glDeleteTextures(1, &t);
+        t = 0;
+      }
+    s.atlasTexture = makeArray(pages, rows, width, nullptr);
     s.atlasLayers = pages;
     s.atlasRows = rows;
     s.atlasGeneration = atlas.Generation();
   } else if (!atlas.PendingMoves().empty()) {
     // Packed again with what is still drawn: a texture of the new size, the
     // pictures copied across to their new places on the GPU.
-    const GLuint packed = makeArray(pages, rows);
+    const GLuint packed = makeArray(pages, rows, width, nullptr);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbos[0]);
     int attached = -1;
     for (const TextureAtlas::Move& m : atlas.PendingMoves()) {
@@ -527,7 +541,7 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   } else if (pages > s.atlasLayers || rows > s.atlasRows) {
     // A page was opened or one grew taller: a larger array, the rows already
     // uploaded copied across on the GPU.
-    const GLuint grown = makeArray(pages, rows);
+    const GLuint grown = makeArray(pages, rows, width, nullptr);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbos[0]);
     for (int page = 0; page < s.atlasLayers; ++page) {
       const int copied = std::min(atlas.PageRows(page), s.atlasRows);
@@ -545,6 +559,14 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
     remade = false;
   }
   atlas.MovesDone();
+  // Own textures of pictures let go, before the uploads that may take their pages again.
+  for (int page : atlas.ReleasedOwnPages()) {
+    GLuint& t = s.ownTextures[static_cast<size_t>(page - TextureAtlas::kFirstOwnPage)];
+    if (t) glDeleteTextures(1, &t);
+    t = 0;
+    remade = true;  // memory to give back once the driver has let it go
+  }
+  atlas.OwnPagesReleased();
   glBindTexture(GL_TEXTURE_2D_ARRAY, s.atlasTexture);
   // The driver lets an old texture go once the frames using it are drawn: its
   // memory is given back a frame later.
@@ -554,8 +576,16 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   size_t uploaded = 0;
   for (const TextureAtlas::Upload& u : atlas.PendingUploads()) {
-    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, u.x, u.y, u.page, u.width, u.height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                    atlas.Pixels(u));
+    if (TextureAtlas::IsOwnPage(u.page)) {
+      // Made at the picture's size with its pixels: one layer, which every page number clamps to.
+      GLuint& t = s.ownTextures[static_cast<size_t>(u.page - TextureAtlas::kFirstOwnPage)];
+      if (t) glDeleteTextures(1, &t);
+      t = makeArray(1, u.height, u.width, atlas.Pixels(u));
+      glBindTexture(GL_TEXTURE_2D_ARRAY, s.atlasTexture);
+    } else {
+      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, u.x, u.y, u.page, u.width, u.height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      atlas.Pixels(u));
+    }
     uploaded += static_cast<size_t>(u.width) * static_cast<size_t>(u.height) * sizeof(uint32_t);
   }
   atlas.UploadsDone();
@@ -565,6 +595,43 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
 void GlRenderer::DrawArrays(unsigned first, unsigned count) {
   glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
   ++drawCalls_;
+}
+
+void GlRenderer::BindQuadTexture(int ownPage) {
+  State& s = *state_;
+  const bool own = ownPage >= 0;
+  glBindTexture(GL_TEXTURE_2D_ARRAY, own ? s.ownTextures[static_cast<size_t>(ownPage - TextureAtlas::kFirstOwnPage)]
+                                         : s.atlasTexture);
+  // An own texture's regions are in its own units already.
+  glUniform1f(s.quadAtlasRowScale, own ? 1.0f
+                                       : static_cast<float>(TextureAtlas::kPageWidth) /
+                                             static_cast<float>(std::max(s.atlasRows, 1)));
+}
+
+void GlRenderer::DrawQuads(const RenderFrame& frame, const TextureAtlas& atlas, unsigned first, unsigned count) {
+  BindQuadTexture(-1);
+  if (atlas.OwnTextureCount() == 0 || count == 0) {
+    DrawArrays(first, count);
+    return;
+  }
+  // A triangle's corners share their page.
+  const auto textureOf = [&](unsigned vertex) {
+    const int page = frame.quadVertices[vertex].page;
+    return TextureAtlas::IsOwnPage(page) ? page : -1;
+  };
+  unsigned start = first;
+  int texture = textureOf(first);
+  for (unsigned v = first + 3; v < first + count; v += 3) {
+    const int next = textureOf(v);
+    if (next == texture) continue;
+    BindQuadTexture(texture);
+    DrawArrays(start, v - start);
+    start = v;
+    texture = next;
+  }
+  BindQuadTexture(texture);
+  DrawArrays(start, first + count - start);
+  BindQuadTexture(-1);
 }
 
 void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
@@ -627,8 +694,6 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
           command.kind == Kind::ScreenQuads ? frame.screenProjection : camera.viewProjection;
       glUniformMatrix4fv(s.quadProjection, 1, GL_FALSE, &projection[0][0]);
       glUniform1i(s.quadAtlas, 0);
-      glUniform1f(s.quadAtlasRowScale,
-                  static_cast<float>(TextureAtlas::kPageWidth) / static_cast<float>(std::max(s.atlasRows, 1)));
       glUniform1f(s.quadSmoothEdges, multisampled ? 0.0f : 1.0f);
       glUniform1i(s.quadPart, command.kind == Kind::OpaqueQuads ? 1 : 0);
       glBindVertexArray(s.quadVao);
@@ -663,7 +728,8 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
         glEnable(GL_BLEND);
         break;
     }
-    DrawArrays(command.first, command.count);
+    if (mesh) DrawArrays(command.first, command.count);
+    else DrawQuads(frame, atlas, command.first, command.count);
   }
   glBindVertexArray(0);
 

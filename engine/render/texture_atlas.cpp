@@ -18,6 +18,10 @@ void TextureAtlas::Clear() {
   uploads_.clear();
   moves_.clear();
   staged_.clear();
+  // The renderer drops every own texture with the generation.
+  ownKeys_.assign(kOwnPages, 0);
+  ownCount_ = 0;
+  releasedOwn_.clear();
   ++generation_;
   const uint32_t white[16] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
                               0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
@@ -37,8 +41,50 @@ void TextureAtlas::PlaceWhite() {
 void TextureAtlas::BeginFrame() {
   // Between frames, so that every place handed out during a frame stays valid in it.
   ++frame_;
-  if (frame_ % kCompactCheckFrames == 0) Compact();
+  if (frame_ % kCompactCheckFrames == 0) {
+    ReleaseIdleOwnPages();
+    Compact();
+  }
   if (RowsHeld() >= kRowBudget) Clear();
+}
+
+void TextureAtlas::ReleaseIdleOwnPages() {
+  if (ownCount_ == 0) return;
+  for (size_t slot = 0; slot < ownKeys_.size(); ++slot) {
+    if (ownKeys_[slot] == 0) continue;
+    auto it = entries_.find(ownKeys_[slot]);
+    if (it != entries_.end() && DrawnLately(it->first, it->second)) continue;
+    if (it != entries_.end()) entries_.erase(it);
+    ownKeys_[slot] = 0;
+    --ownCount_;
+    releasedOwn_.push_back(kFirstOwnPage + static_cast<int>(slot));
+  }
+}
+
+const AtlasRegion* TextureAtlas::AddOwn(uint64_t key, int width, int height, const uint32_t* pixels) {
+  const auto free = std::find(ownKeys_.begin(), ownKeys_.end(), 0u);
+  if (free == ownKeys_.end()) return nullptr;
+  const int page = kFirstOwnPage + static_cast<int>(free - ownKeys_.begin());
+  *free = key;
+  ++ownCount_;
+  Stage(page, kPad, kPad, width, height, pixels);
+  Entry& entry = entries_[key];
+  AtlasRegion& r = entry.region;
+  r.width = width;
+  r.height = height;
+  r.opaque = std::all_of(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
+                         [](uint32_t p) { return (p >> 24) == 0xffu; });
+  entry.lastUsed = frame_;
+  entry.x = kPad;
+  entry.y = kPad;
+  // In units of its own texture, edge pixels included.
+  const float w = static_cast<float>(width + 2 * kPad), h = static_cast<float>(height + 2 * kPad);
+  r.page = page;
+  r.u0 = static_cast<float>(kPad) / w;
+  r.v0 = static_cast<float>(kPad) / h;
+  r.u1 = static_cast<float>(kPad + width) / w;
+  r.v1 = static_cast<float>(kPad + height) / h;
+  return &r;
 }
 
 bool TextureAtlas::DrawnLately(uint64_t key, const Entry& entry) const {
@@ -48,7 +94,7 @@ bool TextureAtlas::DrawnLately(uint64_t key, const Entry& entry) const {
 int TextureAtlas::LiveRows() const {
   size_t area = 0;
   for (const auto& [key, entry] : entries_)
-    if (DrawnLately(key, entry))
+    if (!IsOwnPage(entry.region.page) && DrawnLately(key, entry))
       area += static_cast<size_t>(entry.region.width + 2 * kPad) * static_cast<size_t>(entry.region.height + 2 * kPad);
   return static_cast<int>((area + kPageWidth - 1) / kPageWidth);
 }
@@ -68,7 +114,7 @@ void TextureAtlas::Compact() {
   };
   std::vector<Kept> kept;
   for (auto& [key, entry] : entries_)
-    if (DrawnLately(key, entry)) kept.push_back({key, &entry, 0, 0, 0});
+    if (!IsOwnPage(entry.region.page) && DrawnLately(key, entry)) kept.push_back({key, &entry, 0, 0, 0});
   std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
     if (a.entry->region.height != b.entry->region.height) return a.entry->region.height > b.entry->region.height;
     if (a.entry->region.width != b.entry->region.width) return a.entry->region.width > b.entry->region.width;
@@ -84,7 +130,7 @@ void TextureAtlas::Compact() {
     return;
   }
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (DrawnLately(it->first, it->second)) ++it;
+    if (IsOwnPage(it->second.region.page) || DrawnLately(it->first, it->second)) ++it;
     else it = entries_.erase(it);
   }
   for (const Kept& k : kept) {
@@ -222,7 +268,10 @@ const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
   // the same on every device.
   const int limit = kPageWidth - 2 * kPad;
   if (sprite.width <= limit && sprite.height <= limit) {
-    const AtlasRegion* region = Add(key, sprite.width, sprite.height, pixels.data());
+    const AtlasRegion* region = nullptr;
+    if (ownTextureRows_ > 0 && sprite.height > ownTextureRows_)
+      region = AddOwn(key, sprite.width, sprite.height, pixels.data());
+    if (!region) region = Add(key, sprite.width, sprite.height, pixels.data());
     // Staged for the renderer: a picture from a file need not stay decoded.
     if (region) sprite.LetPixelsGo();
     return region;

@@ -71,6 +71,10 @@ class GlRenderer {
             const WindowPlacement& placement);
   void UploadAtlas(TextureAtlas& atlas);
   void DrawArrays(unsigned first, unsigned count);
+  // The quads of one command, split where they change between the atlas and
+  // a picture's own texture, in their order.
+  void DrawQuads(const RenderFrame& frame, const TextureAtlas& atlas, unsigned first, unsigned count);
+  void BindQuadTexture(int ownPage);
   std::unique_ptr<State> state_;
   int drawCalls_ = 0;
   int samples_ = 0;
