@@ -181,28 +181,57 @@ bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
   const auto withinCap = [&](size_t pages, int rows) {
     return static_cast<int>(pages) * std::max(tallest, rows) <= kRowCap;
   };
+  // Any shelf with room, not only the last one: a picture taller than the
+  // shelves before it would otherwise close them, and all that arrives after
+  // it would go below, leaving their right-hand parts empty. Of the places,
+  // the one that adds fewest rows (the last shelf of a page may grow taller,
+  // or a new shelf open under it), then the one that wastes fewest rows above
+  // the picture.
+  struct Choice {
+    size_t page = 0, shelf = 0;
+    bool newShelf = false;
+    int added = 0, waste = 0;
+  };
+  bool found = false;
+  Choice best;
+  const auto consider = [&](const Choice& c) {
+    if (found && (c.added > best.added || (c.added == best.added && c.waste >= best.waste))) return;
+    best = c;
+    found = true;
+  };
   for (size_t i = 0; i < pages_.size(); ++i) {
-    Page& p = pages_[i];
-    int left = p.cursorX, top = p.shelfY, shelf = p.shelfHeight;
-    if (left + w > kPageWidth) {  // a new shelf under the last one
-      top += shelf;
-      shelf = 0;
-      left = 0;
+    const Page& p = pages_[i];
+    const int rows = PageRows(static_cast<int>(i));
+    for (size_t j = 0; j < p.shelves.size(); ++j) {
+      const Shelf& shelf = p.shelves[j];
+      if (shelf.used + w > kPageWidth) continue;
+      const bool last = j + 1 == p.shelves.size();
+      if (h <= shelf.height) {
+        consider({i, j, false, 0, shelf.height - h});
+      } else if (last && shelf.y + h <= p.rowLimit && withinCap(pages_.size(), shelf.y + h)) {
+        consider({i, j, false, h - shelf.height, 0});
+      }
     }
-    shelf = std::max(shelf, h);
-    if (top + shelf > p.rowLimit || !withinCap(pages_.size(), top + shelf)) continue;
-    p.cursorX = left + w;
-    p.shelfY = top;
-    p.shelfHeight = shelf;
-    page = static_cast<int>(i);
-    x = left + kPad;
-    y = top + kPad;
+    if (rows + h <= p.rowLimit && withinCap(pages_.size(), rows + h)) consider({i, 0, true, h, 0});
+  }
+  if (found) {
+    Page& p = pages_[best.page];
+    if (best.newShelf) {
+      p.shelves.push_back(Shelf{PageRows(static_cast<int>(best.page)), h, 0});
+      best.shelf = p.shelves.size() - 1;
+    }
+    Shelf& shelf = p.shelves[best.shelf];
+    shelf.height = std::max(shelf.height, h);
+    page = static_cast<int>(best.page);
+    x = shelf.used + kPad;
+    y = shelf.y + kPad;
+    shelf.used += w;
     return true;
   }
   // A new page; the last rows up to the cap are for the frame that fills the
   // atlas, the next frame starts again.
   if (h > pageRowLimit_ || !withinCap(pages_.size() + 1, h)) return false;
-  pages_.push_back(Page{0, h, w, pageRowLimit_});
+  pages_.push_back(Page{{Shelf{0, h, w}}, pageRowLimit_});
   page = static_cast<int>(pages_.size()) - 1;
   x = kPad;
   y = kPad;
@@ -231,7 +260,7 @@ void TextureAtlas::UploadsDone() {
 
 int TextureAtlas::PageRows(int page) const {
   const Page& p = pages_[static_cast<size_t>(page)];
-  return p.shelfY + p.shelfHeight;
+  return p.shelves.empty() ? 0 : p.shelves.back().y + p.shelves.back().height;
 }
 
 const AtlasRegion* TextureAtlas::Find(uint64_t key) const {

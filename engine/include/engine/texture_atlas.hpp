@@ -138,8 +138,12 @@ class TextureAtlas {
   size_t EntryCount() const { return entries_.size(); }
 
  private:
+  // Rows of pictures side by side, filled from the left.
+  struct Shelf {
+    int y = 0, height = 0, used = 0;
+  };
   struct Page {
-    int shelfY = 0, shelfHeight = 0, cursorX = 0;
+    std::vector<Shelf> shelves;  // top down
     int rowLimit = kMinPageRows;
   };
   struct Entry {
