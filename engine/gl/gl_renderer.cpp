@@ -62,6 +62,8 @@ void main() {
 }
 )";
 
+// A picture's tint, flash and page are the same at all its corners: taken
+// flat, a CPU rasteriser does not interpolate them for every pixel.
 const char* const kQuadVertex = R"(
 in vec3 aPosition;
 in vec2 aUv;
@@ -71,14 +73,14 @@ in float aFlash;
 in vec2 aEdge;
 uniform mat4 uProjection;
 out vec2 vUv;
-out vec4 vColor;
-out float vPage;
-out float vFlash;
+flat out vec4 vColor;
+flat out float vPage;
+flat out float vFlash;
 out vec2 vEdge;
 void main() {
   vUv = aUv;
   vColor = aColor;
-  vPage = aPage;
+  vPage = floor(aPage + 0.5);
   vFlash = aFlash;
   vEdge = aEdge;
   gl_Position = uProjection * vec4(aPosition, 1.0);
@@ -86,40 +88,54 @@ void main() {
 )";
 
 // The atlas's v counts page widths down the page; uAtlasRowScale turns that
-// into the texture's height, which grows as the pages fill.
+// into the texture's height, which grows as the pages fill. One page is a
+// plain 2D texture (ATLAS_PAGES undefined), several an array.
 // The hit flash is the material's blend toward white, alpha kept, so a
 // flashing sprite behind another stays behind it.
 // Without multisampling a quad's edge pixels take the share of the pixel the
-// quad covers, from the pixel's distance to each side (its position across the
-// quad over how fast that changes per pixel); corners without positions (all
-// zero) have no edges. uPart: 0 the whole quad, 1 only the pixels it covers
-// whole (opaque, for the depth-written pass).
+// quad covers (SMOOTH_EDGES), from the pixel's distance to each side (its
+// position across the quad over how fast that changes per pixel); corners
+// without positions (all zero) have no edges. OPAQUE: alpha 1, for the
+// depth-written pass; with SMOOTH_EDGES too, only the pixels the quad covers
+// whole. A CPU rasteriser runs every line of a shader for every pixel, branches
+// or not, so each of these is a program of its own.
 const char* const kQuadFragment = R"(
 in vec2 vUv;
-in vec4 vColor;
-in float vPage;
-in float vFlash;
+flat in vec4 vColor;
+flat in float vPage;
+flat in float vFlash;
+#ifdef SMOOTH_EDGES
 in vec2 vEdge;
+#endif
+#ifdef ATLAS_PAGES
 uniform sampler2DArray uAtlas;
+#else
+uniform sampler2D uAtlas;
+#endif
 uniform float uAtlasRowScale;
-uniform float uSmoothEdges;
-uniform int uPart;
 out vec4 outColor;
-float Inside(float across) {
-  float perPixel = length(vec2(dFdx(across), dFdy(across)));
-  if (perPixel <= 0.0) return 1.0;
-  return clamp(min(across, 1.0 - across) / perPixel + 0.5, 0.0, 1.0);
-}
 void main() {
-  vec4 c = texture(uAtlas, vec3(vUv.x, vUv.y * uAtlasRowScale, floor(vPage + 0.5))) * vColor;
+#ifdef ATLAS_PAGES
+  vec4 c = texture(uAtlas, vec3(vUv.x, vUv.y * uAtlasRowScale, vPage)) * vColor;
+#else
+  vec4 c = texture(uAtlas, vec2(vUv.x, vUv.y * uAtlasRowScale)) * vColor;
+#endif
   c.rgb = mix(c.rgb, vec3(1.0), vFlash);
-  float coverage = 1.0;
-  if (uSmoothEdges > 0.5) coverage = Inside(vEdge.x) * Inside(vEdge.y);
-  if (uPart == 1) {
-    if (coverage < 1.0) discard;
-    c.a = 1.0;
-  }
+#ifdef SMOOTH_EDGES
+  // Both sides at once, chosen rather than branched on: a CPU rasteriser
+  // takes every branch anyway.
+  vec2 dx = dFdx(vEdge), dy = dFdy(vEdge);
+  vec2 perPixel = sqrt(dx * dx + dy * dy);
+  vec2 inside = mix(vec2(1.0), clamp(min(vEdge, 1.0 - vEdge) / perPixel + 0.5, 0.0, 1.0), greaterThan(perPixel, vec2(0.0)));
+  float coverage = inside.x * inside.y;
+#ifdef OPAQUE
+  if (coverage < 1.0) discard;
+  c.a = 1.0;
+#endif
   c.a *= coverage;
+#elif defined(OPAQUE)
+  c.a = 1.0;
+#endif
   outColor = c;
 }
 )";
@@ -168,6 +184,9 @@ void main() {
   outColor = vec4(mix(m.rgb, across, amount), 1.0);
 }
 )";
+
+// Picture program variants: smoothed edges, the opaque pass, an atlas of several pages.
+constexpr unsigned kQuadSmoothEdges = 1, kQuadOpaque = 2, kQuadAtlasPages = 4;
 
 GLuint Compile(GLenum type, const std::string& source, std::string* why) {
   GLuint shader = glCreateShader(type);
@@ -219,7 +238,15 @@ GLuint Link(const std::string& header, const char* vertex, const char* fragment,
 struct GlRenderer::State {
   bool ready = false;
   std::string version;
-  GLuint meshProgram = 0, quadProgram = 0, filterProgram = 0;
+  GLuint meshProgram = 0, filterProgram = 0;
+  // Picture programs by variant (the kQuad* bits), each built when a frame
+  // first needs it; a failed build is reported once.
+  struct QuadProgram {
+    GLuint program = 0;
+    bool tried = false;
+    GLint projection = -1, atlas = -1, atlasRowScale = -1;
+  };
+  QuadProgram quadPrograms[8];
   // The mesh and edge-filter programs are built when a frame first needs them
   // (the first frames, a loading screen, have no meshes): each program a CPU
   // driver compiles is start-up time. A failed build is reported once.
@@ -227,12 +254,11 @@ struct GlRenderer::State {
   bool meshTried = false, filterTried = false;
   GLint meshViewProjection = -1, meshEye = -1, meshForward = -1, meshOrthographic = -1, meshToLight = -1,
         meshMark = -1;
-  GLint quadProjection = -1, quadAtlas = -1, quadAtlasRowScale = -1, quadSmoothEdges = -1, quadPart = -1;
   GLint filterFrame = -1;
   GLuint meshVao = 0, meshVbo = 0, quadVao = 0, quadVbo = 0, filterVao = 0;
   size_t meshCapacity = 0, quadCapacity = 0;
   GLuint atlasTexture = 0;
-  // Pictures with textures of their own, by page from TextureAtlas::kFirstOwnPage.
+  // Pictures with textures of their own (plain 2D), by page from TextureAtlas::kFirstOwnPage.
   std::vector<GLuint> ownTextures = std::vector<GLuint>(TextureAtlas::kOwnPages, 0);
   uint64_t atlasGeneration = 0;
   int atlasLayers = 0, atlasRows = 0;
@@ -258,7 +284,8 @@ GlRenderer::~GlRenderer() {
   State& s = *state_;
   if (!s.ready) return;
   glDeleteProgram(s.meshProgram);
-  glDeleteProgram(s.quadProgram);
+  for (const State::QuadProgram& q : s.quadPrograms)
+    if (q.program) glDeleteProgram(q.program);
   glDeleteProgram(s.filterProgram);
   glDeleteVertexArrays(1, &s.meshVao);
   glDeleteVertexArrays(1, &s.quadVao);
@@ -310,17 +337,8 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   s.version = std::string(v ? v : "?") + " (" + (r ? r : "?") + ")";
   const std::string header = desktop ? "#version 330 core\n"
-                                     : "#version 300 es\nprecision highp float;\nprecision mediump sampler2DArray;\n";
+                                     : "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\nprecision mediump sampler2DArray;\n";
   s.shaderHeader = header;
-  // Every frame draws pictures: this one is built now, and proves the driver takes our shaders.
-  s.quadProgram =
-      Link(header, kQuadVertex, kQuadFragment, {"aPosition", "aUv", "aColor", "aPage", "aFlash", "aEdge"}, why);
-  if (!s.quadProgram) return false;
-  s.quadProjection = glGetUniformLocation(s.quadProgram, "uProjection");
-  s.quadAtlas = glGetUniformLocation(s.quadProgram, "uAtlas");
-  s.quadAtlasRowScale = glGetUniformLocation(s.quadProgram, "uAtlasRowScale");
-  s.quadSmoothEdges = glGetUniformLocation(s.quadProgram, "uSmoothEdges");
-  s.quadPart = glGetUniformLocation(s.quadProgram, "uPart");
   glGenVertexArrays(1, &s.filterVao);
   glGenFramebuffers(2, s.copyFbos);
   GLint maxTexture = 0;
@@ -368,7 +386,37 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
                             (multisampling == Multisampling::Automatic && !cpuRasteriser_);
   samples_ = multisampled ? std::clamp(maxSamples, 0, 4) : 0;
   if (samples_ == 1) samples_ = 0;
+  // Every frame draws pictures, from one atlas page at first: this program is
+  // built now, and proves the driver takes our shaders.
+  if (!QuadProgramReady(samples_ > 0 ? 0u : kQuadSmoothEdges, why)) return false;
   s.ready = true;
+  return true;
+}
+
+void GlRenderer::LimitTextureSize(int pixels) {
+  if (pixels > 0)
+    state_->maxTextureSize = std::max(std::min(state_->maxTextureSize, pixels), TextureAtlas::kMinPageRows);
+}
+
+bool GlRenderer::QuadProgramReady(unsigned variant, std::string* why) {
+  State::QuadProgram& q = state_->quadPrograms[variant & 7u];
+  if (q.tried) return q.program != 0;
+  q.tried = true;
+  std::string defines;
+  if (variant & kQuadSmoothEdges) defines += "#define SMOOTH_EDGES\n";
+  if (variant & kQuadOpaque) defines += "#define OPAQUE\n";
+  if (variant & kQuadAtlasPages) defines += "#define ATLAS_PAGES\n";
+  std::string failure;
+  q.program = Link(state_->shaderHeader + defines, kQuadVertex, kQuadFragment,
+                   {"aPosition", "aUv", "aColor", "aPage", "aFlash", "aEdge"}, &failure);
+  if (!q.program) {
+    if (why) *why = failure;
+    else Log::Error("Cannot draw pictures: " + failure);
+    return false;
+  }
+  q.projection = glGetUniformLocation(q.program, "uProjection");
+  q.atlas = glGetUniformLocation(q.program, "uAtlas");
+  q.atlasRowScale = glGetUniformLocation(q.program, "uAtlasRowScale");
   return true;
 }
 
@@ -396,8 +444,7 @@ bool GlRenderer::FilterProgramReady() {
   if (s.filterTried) return s.filterProgram != 0;
   s.filterTried = true;
   std::string why;
-  s.filterProgram =
-      Link(s.shaderHeader + "precision mediump sampler2D;\n", kFilterVertex, kFilterFragment, {}, &why);
+  s.filterProgram = Link(s.shaderHeader, kFilterVertex, kFilterFragment, {}, &why);
   if (!s.filterProgram) {
     Log::Error("Cannot smooth mesh edges: " + why);
     return false;
@@ -493,64 +540,83 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   const int rows = std::min((std::max(atlas.TallestPageRows(), 1) + kRowStep - 1) / kRowStep * kRowStep,
                             s.maxTextureSize);
   glActiveTexture(GL_TEXTURE0);
-  const auto makeArray = [&](int layers, int height, int across, const void* pixels) {
+  // One page is a plain 2D texture, which a CPU rasteriser samples faster
+  // than an array; several pages are the layers of an array.
+  const auto targetFor = [](int layers) -> GLenum { return layers == 1 ? GL_TEXTURE_2D : GL_TEXTURE_2D_ARRAY; };
+  const auto makeTexture = [&](int layers, int height) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, texture);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, across, height, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    const GLenum target = targetFor(layers);
+    glBindTexture(target, texture);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (layers == 1) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    else glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, width, height, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     return texture;
+  };
+  // Copies between the present texture (read through copyFbos[0]) and a new
+  // one of `layers` pages, bound.
+  const auto readPage = [&](int page) {
+    if (s.atlasLayers == 1)
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.atlasTexture, 0);
+    else
+      glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.atlasTexture, 0, page);
+  };
+  const auto copyInto = [&](int layers, int toX, int toY, int toPage, int fromX, int fromY, int w, int h) {
+    if (layers == 1) glCopyTexSubImage2D(GL_TEXTURE_2D, 0, toX, toY, fromX, fromY, w, h);
+    else glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, toX, toY, toPage, fromX, fromY, w, h);
+  };
+  const auto stopReading = [&] {
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   };
   const int pages = std::max(atlas.PageCount(), 1);
   bool remade = true;
   if (!s.atlasTexture || s.atlasGeneration != atlas.Generation()) {
-    // Cleared: everything in it is to be uploaded again, into a fresh array.
+    // Cleared: everything in it is to be uploaded again, into a fresh texture.
     if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
     for (GLuint& t : s.ownTextures)
       if (t) {
         glDeleteTextures(1, &t);
         t = 0;
       }
-    s.atlasTexture = makeArray(pages, rows, width, nullptr);
+    s.atlasTexture = makeTexture(pages, rows);
     s.atlasLayers = pages;
     s.atlasRows = rows;
     s.atlasGeneration = atlas.Generation();
   } else if (!atlas.PendingMoves().empty()) {
     // Packed again with what is still drawn: a texture of the new size, the
     // pictures copied across to their new places on the GPU.
-    const GLuint packed = makeArray(pages, rows, width, nullptr);
+    const GLuint packed = makeTexture(pages, rows);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbos[0]);
     int attached = -1;
     for (const TextureAtlas::Move& m : atlas.PendingMoves()) {
-      if (m.fromPage >= s.atlasLayers) continue;
+      if (m.fromPage >= s.atlasLayers || m.toPage >= pages) continue;
       if (m.fromPage != attached) {
-        glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.atlasTexture, 0, m.fromPage);
+        readPage(m.fromPage);
         attached = m.fromPage;
       }
-      glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, m.toX, m.toY, m.toPage, m.fromX, m.fromY, m.width, m.height);
+      copyInto(pages, m.toX, m.toY, m.toPage, m.fromX, m.fromY, m.width, m.height);
     }
-    glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0, 0, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    stopReading();
     glDeleteTextures(1, &s.atlasTexture);
     s.atlasTexture = packed;
     s.atlasLayers = pages;
     s.atlasRows = rows;
   } else if (pages > s.atlasLayers || rows > s.atlasRows) {
-    // A page was opened or one grew taller: a larger array, the rows already
+    // A page was opened or one grew taller: a larger texture, the rows already
     // uploaded copied across on the GPU.
-    const GLuint grown = makeArray(pages, rows, width, nullptr);
+    const GLuint grown = makeTexture(pages, rows);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbos[0]);
     for (int page = 0; page < s.atlasLayers; ++page) {
       const int copied = std::min(atlas.PageRows(page), s.atlasRows);
       if (copied <= 0) continue;
-      glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.atlasTexture, 0, page);
-      glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, page, 0, 0, width, copied);
+      readPage(page);
+      copyInto(pages, 0, 0, page, 0, 0, width, copied);
     }
-    glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0, 0, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    stopReading();
     glDeleteTextures(1, &s.atlasTexture);
     s.atlasTexture = grown;
     s.atlasLayers = pages;
@@ -567,7 +633,7 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
     remade = true;  // memory to give back once the driver has let it go
   }
   atlas.OwnPagesReleased();
-  glBindTexture(GL_TEXTURE_2D_ARRAY, s.atlasTexture);
+  glBindTexture(targetFor(s.atlasLayers), s.atlasTexture);
   // The driver lets an old texture go once the frames using it are drawn: its
   // memory is given back a frame later.
   if (remade) s.trimFrames = 2;
@@ -577,15 +643,22 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   size_t uploaded = 0;
   for (const TextureAtlas::Upload& u : atlas.PendingUploads()) {
     if (TextureAtlas::IsOwnPage(u.page)) {
-      // Made at the picture's size with its pixels: one layer, which every page number clamps to.
+      // Made at the picture's size, with its pixels.
       GLuint& t = s.ownTextures[static_cast<size_t>(u.page - TextureAtlas::kFirstOwnPage)];
       if (t) glDeleteTextures(1, &t);
-      t = makeArray(1, u.height, u.width, atlas.Pixels(u));
-      glBindTexture(GL_TEXTURE_2D_ARRAY, s.atlasTexture);
-    } else {
+      glGenTextures(1, &t);
+      glBindTexture(GL_TEXTURE_2D, t);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, u.width, u.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.Pixels(u));
+      glBindTexture(targetFor(s.atlasLayers), s.atlasTexture);
+    } else if (s.atlasLayers == 1)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, u.x, u.y, u.width, u.height, GL_RGBA, GL_UNSIGNED_BYTE, atlas.Pixels(u));
+    else
       glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, u.x, u.y, u.page, u.width, u.height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                       atlas.Pixels(u));
-    }
     uploaded += static_cast<size_t>(u.width) * static_cast<size_t>(u.height) * sizeof(uint32_t);
   }
   atlas.UploadsDone();
@@ -597,41 +670,48 @@ void GlRenderer::DrawArrays(unsigned first, unsigned count) {
   ++drawCalls_;
 }
 
-void GlRenderer::BindQuadTexture(int ownPage) {
+bool GlRenderer::UseQuadProgram(unsigned variant, const Matrix4& projection, int ownPage) {
   State& s = *state_;
   const bool own = ownPage >= 0;
-  glBindTexture(GL_TEXTURE_2D_ARRAY, own ? s.ownTextures[static_cast<size_t>(ownPage - TextureAtlas::kFirstOwnPage)]
-                                         : s.atlasTexture);
+  // An own texture is a plain 2D one, whatever the atlas is.
+  if (own) variant &= ~kQuadAtlasPages;
+  if (!QuadProgramReady(variant)) return false;
+  const State::QuadProgram& q = s.quadPrograms[variant];
+  glUseProgram(q.program);
+  glUniformMatrix4fv(q.projection, 1, GL_FALSE, &projection[0][0]);
+  glUniform1i(q.atlas, 0);
   // An own texture's regions are in its own units already.
-  glUniform1f(s.quadAtlasRowScale, own ? 1.0f
-                                       : static_cast<float>(TextureAtlas::kPageWidth) /
-                                             static_cast<float>(std::max(s.atlasRows, 1)));
+  glUniform1f(q.atlasRowScale, own ? 1.0f
+                                   : static_cast<float>(TextureAtlas::kPageWidth) /
+                                         static_cast<float>(std::max(s.atlasRows, 1)));
+  if (own) glBindTexture(GL_TEXTURE_2D, s.ownTextures[static_cast<size_t>(ownPage - TextureAtlas::kFirstOwnPage)]);
+  else glBindTexture(s.atlasLayers > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, s.atlasTexture);
+  return true;
 }
 
-void GlRenderer::DrawQuads(const RenderFrame& frame, const TextureAtlas& atlas, unsigned first, unsigned count) {
-  BindQuadTexture(-1);
+void GlRenderer::DrawQuads(const RenderFrame& frame, const TextureAtlas& atlas, unsigned variant,
+                           const Matrix4& projection, unsigned first, unsigned count) {
   if (atlas.OwnTextureCount() == 0 || count == 0) {
-    DrawArrays(first, count);
+    if (UseQuadProgram(variant, projection, -1)) DrawArrays(first, count);
     return;
   }
-  // A triangle's corners share their page.
+  // Split where the quads change between the atlas and a picture's own
+  // texture, in their order; a triangle's corners share their page.
   const auto textureOf = [&](unsigned vertex) {
     const int page = frame.quadVertices[vertex].page;
     return TextureAtlas::IsOwnPage(page) ? page : -1;
   };
   unsigned start = first;
   int texture = textureOf(first);
-  for (unsigned v = first + 3; v < first + count; v += 3) {
-    const int next = textureOf(v);
+  for (unsigned v = first + 3; v <= first + count; v += 3) {
+    const int next = v < first + count ? textureOf(v) : -2;
     if (next == texture) continue;
-    BindQuadTexture(texture);
-    DrawArrays(start, v - start);
+    if (UseQuadProgram(variant, projection, texture)) DrawArrays(start, v - start);
     start = v;
     texture = next;
   }
-  BindQuadTexture(texture);
-  DrawArrays(start, first + count - start);
-  BindQuadTexture(-1);
+  // The atlas bound again, for what follows.
+  UseQuadProgram(variant, projection, -1);
 }
 
 void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
@@ -675,6 +755,10 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   const float toLight[3] = {-0.3f, 0.55f, -0.78f};
   const CameraView& camera = frame.camera;
   using Kind = DrawCommand::Kind;
+  const auto quadVariant = [&](Kind kind) {
+    return (multisampled ? 0u : kQuadSmoothEdges) | (kind == Kind::OpaqueQuads ? kQuadOpaque : 0u) |
+           (s.atlasLayers > 1 ? kQuadAtlasPages : 0u);
+  };
   for (const DrawCommand& command : frame.commands) {
     const bool mesh = command.kind == Kind::OpaqueClosedMeshes || command.kind == Kind::OpaqueMeshes ||
                       command.kind == Kind::TransparentMeshes;
@@ -689,13 +773,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
       glUniform1f(s.meshMark, !multisampled && command.kind != Kind::TransparentMeshes ? 1.0f : 0.0f);
       glBindVertexArray(s.meshVao);
     } else {
-      glUseProgram(s.quadProgram);
-      const Matrix4& projection =
-          command.kind == Kind::ScreenQuads ? frame.screenProjection : camera.viewProjection;
-      glUniformMatrix4fv(s.quadProjection, 1, GL_FALSE, &projection[0][0]);
-      glUniform1i(s.quadAtlas, 0);
-      glUniform1f(s.quadSmoothEdges, multisampled ? 0.0f : 1.0f);
-      glUniform1i(s.quadPart, command.kind == Kind::OpaqueQuads ? 1 : 0);
+      if (!QuadProgramReady(quadVariant(command.kind))) continue;
       glBindVertexArray(s.quadVao);
     }
     if (command.kind == Kind::OpaqueClosedMeshes) glEnable(GL_CULL_FACE);
@@ -729,7 +807,10 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
         break;
     }
     if (mesh) DrawArrays(command.first, command.count);
-    else DrawQuads(frame, atlas, command.first, command.count);
+    else
+      DrawQuads(frame, atlas, quadVariant(command.kind),
+                command.kind == Kind::ScreenQuads ? frame.screenProjection : camera.viewProjection, command.first,
+                command.count);
   }
   glBindVertexArray(0);
 

@@ -73,6 +73,7 @@ class Scene {
       leaf_.push_back(BoundsTree::kNone);
       filedLayer_.push_back(0);
       livePosition_.push_back(kNoProxy);
+      groupOf_.push_back(kNoProxy);
     }
     Proxy& p = proxies_[id];
     p.collider = &collider;
@@ -238,13 +239,12 @@ class Scene {
       flags_[id] |= kHasPrevious;
     }
     // Whatever the tree's order: the first touch along a sweep first, then by
-    // the order the colliders were enabled in.
-    std::sort(enters_.begin(), enters_.end());
+    // the order the colliders were enabled in (see Event). Exits first, so that
+    // leaving one volume and entering another in the same step ends inside the
+    // new one.
     std::sort(exits_.begin(), exits_.end());
-    // Exits first, so that leaving one volume and entering another in the same
-    // step ends inside the new one.
     for (const Event& e : exits_) Deliver(e, exit_, exitName_);
-    for (const Event& e : enters_) Deliver(e, enter_, enterName_);
+    DeliverEnters();
   }
 
   // Calls visit(id, shape) once for every registered collider whose bounds at
@@ -323,11 +323,20 @@ class Scene {
     uint64_t first, second;  // the two sequences, lower first
     uint32_t a, b;
     uint32_t generationA, generationB;
+    uint32_t group = 0;  // while enters are delivered: its EnterGroup
     bool operator<(const Event& o) const {
       if (time != o.time) return time < o.time;
       if (first != o.first) return first < o.first;
       return second < o.second;
     }
+  };
+
+  // The enters of one collider with those enabled after it (DeliverEnters).
+  struct EnterGroup {
+    uint32_t owner;  // the earlier side of every enter of the group
+    uint32_t generation;
+    uint32_t begin = 0, end = 0, next = 0;  // in grouped_; next is the first not yet delivered
+    bool sorted = false;                    // [next, end) is in order, the gone dropped when it was sorted
   };
 
   uint64_t StampOf(uint32_t id) const {
@@ -428,6 +437,86 @@ class Scene {
     return proxies_[id].collider && proxies_[id].generation == generation;
   }
 
+  // The enters in the order of Event, without sorting them all. They come in
+  // crowds: a few colliders armed inside a crowd meet most of it at once, and
+  // each of them often leaves at its first call (a blade hides on a hit), so
+  // that most enters are passed over unheard. The enters are grouped by their
+  // earlier-enabled side; a group's first is found by a scan and the groups
+  // are merged through a heap of their firsts. When a group's next is wanted,
+  // the enters whose colliders have left are dropped first (leaving is for
+  // good: a collider back again has a new generation, so Deliver would pass
+  // them over), and only what is left is sorted, once.
+  void DeliverEnters() {
+    if (enters_.size() <= kSortAllEntersUpTo) {
+      std::sort(enters_.begin(), enters_.end());
+      for (const Event& e : enters_) Deliver(e, enter_, enterName_);
+      return;
+    }
+    groups_.clear();
+    for (Event& e : enters_) {
+      const bool byA = proxies_[e.a].sequence == e.first;
+      const uint32_t owner = byA ? e.a : e.b;
+      if (groupOf_[owner] == kNoProxy) {
+        groupOf_[owner] = static_cast<uint32_t>(groups_.size());
+        groups_.push_back({owner, byA ? e.generationA : e.generationB});
+      }
+      e.group = groupOf_[owner];
+      ++groups_[e.group].end;  // a count until the groups are laid out
+    }
+    uint32_t at = 0;
+    for (EnterGroup& g : groups_) {
+      g.begin = g.next = at;
+      at += g.end;
+      g.end = at;
+      groupOf_[g.owner] = kNoProxy;
+    }
+    grouped_.resize(enters_.size());
+    for (const Event& e : enters_) grouped_[groups_[e.group].next++] = e;
+    heads_.clear();
+    for (uint32_t i = 0; i < groups_.size(); ++i) {
+      EnterGroup& g = groups_[i];
+      g.next = g.begin;
+      const auto first = grouped_.begin() + g.begin;
+      std::iter_swap(first, std::min_element(first, grouped_.begin() + g.end));
+      heads_.push_back(i);
+    }
+    const auto headOf = [this](uint32_t i) -> const Event& { return grouped_[groups_[i].next]; };
+    const auto later = [&](uint32_t x, uint32_t y) { return headOf(y) < headOf(x); };
+    std::make_heap(heads_.begin(), heads_.end(), later);
+    while (!heads_.empty()) {
+      std::pop_heap(heads_.begin(), heads_.end(), later);
+      const uint32_t i = heads_.back();
+      heads_.pop_back();
+      // The group goes on for as long as its next comes before every other group's.
+      while (true) {
+        Deliver(headOf(i), enter_, enterName_);
+        if (!NextOfGroup(groups_[i])) break;
+        if (heads_.empty() || headOf(i) < headOf(heads_.front())) continue;
+        heads_.push_back(i);
+        std::push_heap(heads_.begin(), heads_.end(), later);
+        break;
+      }
+    }
+  }
+
+  bool StillHeard(const Event& e) const { return Valid(e.a, e.generationA) && Valid(e.b, e.generationB); }
+
+  // Moves past the group's enter just delivered; false when none is left that
+  // may still be heard.
+  bool NextOfGroup(EnterGroup& g) {
+    if (++g.next == g.end || !Valid(g.owner, g.generation)) return false;
+    const auto next = grouped_.begin() + g.next;
+    if (!g.sorted) {
+      const auto end = std::remove_if(next, grouped_.begin() + g.end, [this](const Event& e) { return !StillHeard(e); });
+      g.end = static_cast<uint32_t>(end - grouped_.begin());
+      std::sort(next, end);
+      g.sorted = true;
+    } else {
+      while (g.next < g.end && !StillHeard(grouped_[g.next])) ++g.next;
+    }
+    return g.next < g.end;
+  }
+
   // Each side's own object hears of the other, then the nearest object at or
   // above it carrying a body, if that is another object. A pair still whole
   // when its turn comes is heard by every component that is active and
@@ -498,6 +587,13 @@ class Scene {
   std::vector<uint32_t> requery_;
   std::vector<Event> enters_;
   std::vector<Event> exits_;
+
+  // Delivering enters (DeliverEnters): below this many, one sort is cheaper.
+  static constexpr size_t kSortAllEntersUpTo = 24;
+  std::vector<uint32_t> groupOf_;  // by proxy: its EnterGroup while grouping, else kNoProxy
+  std::vector<EnterGroup> groups_;
+  std::vector<Event> grouped_;  // the enters, group after group
+  std::vector<uint32_t> heads_;  // the groups with enters left, a heap on their next
 };
 
 }  // namespace engine::physics_detail

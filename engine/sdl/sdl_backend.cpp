@@ -60,6 +60,7 @@ class SdlBackend : public Backend {
       Log::Error("Cannot draw: " + why);
       return false;
     }
+    gl_->LimitTextureSize(options.largestTexture);
     if (options.audio && !offscreen_) StartAudio();
     Screen::Of(engine).SetSize(width_, height_);
     hook_ = engine.AddStageHook(FrameStage::Render, [this] { DrawAndPresent(); });

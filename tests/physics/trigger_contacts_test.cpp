@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -605,6 +607,74 @@ TEST_F(TriggerTest, ABladeSweepingTwoEnemiesHitsTheFirstOnItsPathOnly) {
     EXPECT_EQ(nearLog->events, (std::vector<std::string>{"enter2D:blade"}));
     EXPECT_TRUE(farLog->events.empty());
   }
+}
+
+// Writes "<its object>:<the other>" for every 2D enter its object hears.
+class NamedLog : public engine::Component, public engine::TriggerReceiver2D {
+ public:
+  explicit NamedLog(std::vector<std::string>& into) : into_(into) {}
+  void OnTriggerEntered2D(engine::Collider2D& other) override { into_.push_back(Name() + ":" + other.Name()); }
+
+ private:
+  std::vector<std::string>& into_;
+};
+
+// Blades sweeping both ways through a row of enemies in one step, many enters
+// at once: every enter is heard in the order of first touch along the sweeps,
+// ties by the order the colliders were enabled in, and nothing more is heard
+// of a collider once it has switched itself off (the even blades on their
+// first hit, enemy 6 on its first).
+TEST_F(TriggerTest, ACrowdOfEntersIsHeardInTouchOrderAndNothingAfterAHit) {
+  constexpr int kEnemies = 10, kBlades = 6;
+  std::vector<std::string> heard;
+  for (int i = 0; i < kEnemies; ++i) {
+    auto& enemy = Object("E" + std::to_string(i), {static_cast<float>(i), 0, 0});
+    enemy.AddComponent<engine::CircleCollider2D>(0.3f);
+    enemy.AddComponent<NamedLog>(heard);
+    if (i == 6) enemy.AddComponent<HideOnHit>(SwitchOff::DisableCollider);
+  }
+  // Odd blades go right to left; their touch times fall between those of the others.
+  auto startOf = [](int b) { return b % 2 ? 11.25f : -1.0f; };
+  auto endOf = [](int b) { return b % 2 ? -1.25f : 11.0f; };
+  std::vector<engine::SceneObject*> blades;
+  for (int b = 0; b < kBlades; ++b) {
+    blades.push_back(&Object("B" + std::to_string(b), {startOf(b), 0, 0}));
+    auto& c = WithCollider<engine::CircleCollider2D>(*blades.back(), true, 0.1f);
+    c.SetContinuous(true);
+    c.SetLayer(1);
+    if (b % 2 == 0) blades.back()->AddComponent<HideOnHit>(SwitchOff::Deactivate);
+  }
+  engine::PhysicsWorld2D::Of(engine_).Layers().SetMeet(1, 1, false);
+  Step();
+  ASSERT_TRUE(heard.empty());
+  for (int b = 0; b < kBlades; ++b) blades[b]->transform().SetPosition({endOf(b), 0, 0});
+  Step();
+
+  struct Touch {
+    float time;
+    int enemy, blade;  // enemies were enabled first, the blades in their order
+  };
+  std::vector<Touch> touches;
+  for (int i = 0; i < kEnemies; ++i) {
+    for (int b = 0; b < kBlades; ++b) {
+      const float from = startOf(b), to = endOf(b), x = static_cast<float>(i);
+      const float at = from < to ? x - 0.4f : x + 0.4f;  // where the two first touch
+      touches.push_back({(at - from) / (to - from), i, b});
+    }
+  }
+  std::sort(touches.begin(), touches.end(), [](const Touch& l, const Touch& r) {
+    return std::tie(l.time, l.enemy, l.blade) < std::tie(r.time, r.enemy, r.blade);
+  });
+  std::vector<std::string> expected;
+  std::vector<bool> enemyGone(kEnemies), bladeGone(kBlades);
+  for (const Touch& t : touches) {
+    if (enemyGone[t.enemy] || bladeGone[t.blade]) continue;
+    expected.push_back("E" + std::to_string(t.enemy) + ":B" + std::to_string(t.blade));
+    bladeGone[t.blade] = t.blade % 2 == 0;
+    enemyGone[t.enemy] = t.enemy == 6;
+  }
+  EXPECT_EQ(heard, expected);
+  EXPECT_GT(expected.size(), 24u) << "enough enters to be more than one short list";
 }
 
 // --- the body above a collider -------------------------------------------------------

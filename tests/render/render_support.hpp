@@ -20,8 +20,9 @@ struct OffscreenEngine {
   engine::Engine engine{1};
   std::unique_ptr<engine::Backend> backend = engine::MakeSdlBackend();
   bool started = false;
-  OffscreenEngine(int width = 540, int height = 960) {
+  explicit OffscreenEngine(int width = 540, int height = 960, int largestTexture = 0) {
     engine::BackendOptions options;
+    options.largestTexture = largestTexture;
     options.offscreen = true;
     options.audio = false;
     options.width = width;

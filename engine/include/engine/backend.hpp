@@ -22,6 +22,8 @@ struct BackendOptions {
   bool audio = true;
   // Automatic also reads GEARSIEGE_MULTISAMPLING (auto, on or off) from the environment.
   Multisampling multisampling = Multisampling::Automatic;
+  // Textures at most this many pixels a side, as on a smaller device (0: what the driver allows).
+  int largestTexture = 0;
 };
 
 class Backend {

@@ -38,6 +38,9 @@ class GlRenderer {
 
   // Needs a current context: OpenGL ES 3.0 or later, or desktop GL 3.3 core.
   bool Init(std::string* why = nullptr, Multisampling multisampling = Multisampling::Automatic);
+  // Textures at most this many pixels a side (at least the atlas's least page
+  // height), as a device with smaller textures than this driver's would have.
+  void LimitTextureSize(int pixels);
   // Whether a GL_RENDERER string names a driver that rasterises on the CPU.
   static bool IsCpuRasteriser(std::string_view renderer);
   // Draws the frame (at its size) into the multisampled target and resolves it
@@ -66,6 +69,8 @@ class GlRenderer {
   struct State;
   // Built when a frame first draws meshes; false when the build failed.
   bool MeshProgramReady();
+  // The picture program for a set of the Quad* bits; built when first needed.
+  bool QuadProgramReady(unsigned variant, std::string* why = nullptr);
   bool FilterProgramReady();
   void Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
             const WindowPlacement& placement);
@@ -73,8 +78,11 @@ class GlRenderer {
   void DrawArrays(unsigned first, unsigned count);
   // The quads of one command, split where they change between the atlas and
   // a picture's own texture, in their order.
-  void DrawQuads(const RenderFrame& frame, const TextureAtlas& atlas, unsigned first, unsigned count);
-  void BindQuadTexture(int ownPage);
+  void DrawQuads(const RenderFrame& frame, const TextureAtlas& atlas, unsigned variant, const Matrix4& projection,
+                 unsigned first, unsigned count);
+  // The picture program for `variant` in use, with the atlas (ownPage -1) or
+  // that picture's own texture bound; false when it cannot be built.
+  bool UseQuadProgram(unsigned variant, const Matrix4& projection, int ownPage);
   std::unique_ptr<State> state_;
   int drawCalls_ = 0;
   int samples_ = 0;
