@@ -181,61 +181,70 @@ bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
   const auto withinCap = [&](size_t pages, int rows) {
     return static_cast<int>(pages) * std::max(tallest, rows) <= kRowCap;
   };
-  // Any shelf with room, not only the last one: a picture taller than the
-  // shelves before it would otherwise close them, and all that arrives after
-  // it would go below, leaving their right-hand parts empty. Of the places,
-  // the one that adds fewest rows (the last shelf of a page may grow taller,
-  // or a new shelf open under it), then the one that wastes fewest rows above
-  // the picture.
-  struct Choice {
-    size_t page = 0, shelf = 0;
-    bool newShelf = false;
-    int added = 0, waste = 0;
-  };
+  // Bottom-left on the skyline (the lowest free row of each run of columns):
+  // a picture goes as high up as it fits, into the space beside or over
+  // shorter ones, so that rows follow what is packed whatever order pictures
+  // come in. Of the places, the one that adds fewest rows to its page, then
+  // the highest, then the leftmost.
   bool found = false;
-  Choice best;
-  const auto consider = [&](const Choice& c) {
-    if (found && (c.added > best.added || (c.added == best.added && c.waste >= best.waste))) return;
-    best = c;
-    found = true;
-  };
+  size_t bestPage = 0, bestSegment = 0;
+  int bestAdded = 0, bestTop = 0, bestX = 0;
   for (size_t i = 0; i < pages_.size(); ++i) {
     const Page& p = pages_[i];
     const int rows = PageRows(static_cast<int>(i));
-    for (size_t j = 0; j < p.shelves.size(); ++j) {
-      const Shelf& shelf = p.shelves[j];
-      if (shelf.used + w > kPageWidth) continue;
-      const bool last = j + 1 == p.shelves.size();
-      if (h <= shelf.height) {
-        consider({i, j, false, 0, shelf.height - h});
-      } else if (last && shelf.y + h <= p.rowLimit && withinCap(pages_.size(), shelf.y + h)) {
-        consider({i, j, false, h - shelf.height, 0});
-      }
+    for (size_t j = 0; j < p.skyline.size(); ++j) {
+      const int left = p.skyline[j].x;
+      if (left + w > kPageWidth) break;
+      int top = 0;
+      for (size_t k = j; k < p.skyline.size() && p.skyline[k].x < left + w; ++k) top = std::max(top, p.skyline[k].y);
+      const int bottom = top + h;
+      if (bottom > p.rowLimit || !withinCap(pages_.size(), std::max(rows, bottom))) continue;
+      const int added = std::max(0, bottom - rows);
+      if (found && (added > bestAdded || (added == bestAdded && (top > bestTop || (top == bestTop && left >= bestX)))))
+        continue;
+      found = true;
+      bestPage = i;
+      bestSegment = j;
+      bestAdded = added;
+      bestTop = top;
+      bestX = left;
     }
-    if (rows + h <= p.rowLimit && withinCap(pages_.size(), rows + h)) consider({i, 0, true, h, 0});
   }
   if (found) {
-    Page& p = pages_[best.page];
-    if (best.newShelf) {
-      p.shelves.push_back(Shelf{PageRows(static_cast<int>(best.page)), h, 0});
-      best.shelf = p.shelves.size() - 1;
-    }
-    Shelf& shelf = p.shelves[best.shelf];
-    shelf.height = std::max(shelf.height, h);
-    page = static_cast<int>(best.page);
-    x = shelf.used + kPad;
-    y = shelf.y + kPad;
-    shelf.used += w;
+    PlaceOnSkyline(pages_[bestPage], bestSegment, w, bestTop + h);
+    page = static_cast<int>(bestPage);
+    x = bestX + kPad;
+    y = bestTop + kPad;
     return true;
   }
   // A new page; the last rows up to the cap are for the frame that fills the
   // atlas, the next frame starts again.
   if (h > pageRowLimit_ || !withinCap(pages_.size() + 1, h)) return false;
-  pages_.push_back(Page{{Shelf{0, h, w}}, pageRowLimit_});
+  pages_.push_back(Page{{Segment{0, 0}}, pageRowLimit_});
+  PlaceOnSkyline(pages_.back(), 0, w, h);
   page = static_cast<int>(pages_.size()) - 1;
   x = kPad;
   y = kPad;
   return true;
+}
+
+void TextureAtlas::PlaceOnSkyline(Page& p, size_t segment, int width, int bottom) {
+  // The columns [left, right) now end at `bottom`; the segments they cover
+  // give way, one cut short on the right keeps its rest.
+  std::vector<Segment>& sky = p.skyline;
+  const int left = sky[segment].x, right = left + width;
+  size_t end = segment;
+  while (end < sky.size() && sky[end].x < right) ++end;
+  const int lastY = sky[end - 1].y;
+  const bool rest = end == sky.size() ? right < kPageWidth : sky[end].x > right;
+  sky.erase(sky.begin() + static_cast<std::ptrdiff_t>(segment), sky.begin() + static_cast<std::ptrdiff_t>(end));
+  sky.insert(sky.begin() + static_cast<std::ptrdiff_t>(segment), Segment{left, bottom});
+  if (rest) sky.insert(sky.begin() + static_cast<std::ptrdiff_t>(segment) + 1, Segment{right, lastY});
+  // Neighbours at the same height are one run.
+  for (size_t i = 1; i < sky.size();) {
+    if (sky[i].y == sky[i - 1].y) sky.erase(sky.begin() + static_cast<std::ptrdiff_t>(i));
+    else ++i;
+  }
 }
 
 void TextureAtlas::Stage(int page, int x, int y, int width, int height, const uint32_t* pixels) {
@@ -260,7 +269,9 @@ void TextureAtlas::UploadsDone() {
 
 int TextureAtlas::PageRows(int page) const {
   const Page& p = pages_[static_cast<size_t>(page)];
-  return p.shelves.empty() ? 0 : p.shelves.back().y + p.shelves.back().height;
+  int rows = 0;
+  for (const Segment& segment : p.skyline) rows = std::max(rows, segment.y);
+  return rows;
 }
 
 const AtlasRegion* TextureAtlas::Find(uint64_t key) const {

@@ -11,6 +11,7 @@
 #include "demo/board_scene.hpp"
 #include "engine/backend.hpp"
 #include "engine/core.hpp"
+#include "engine/random.hpp"
 #include "engine/render_frame.hpp"
 #include "engine/ui.hpp"
 
@@ -494,4 +495,38 @@ TEST(RenderFrameTest, TallPicturesBeyondTheOwnPagesArePackedInstead) {
   const engine::AtlasRegion* r = atlas.SpriteRegion(*tall);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->page, 0);
+}
+
+TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
+  // Wide, tall and small pictures arriving in a scrambled order, as a level's
+  // art does on its first frame: none overlaps another, and the rows taken
+  // stay near what their area needs, where pictures closing rows beside
+  // taller ones took nearly twice that.
+  using engine::TextureAtlas;
+  TextureAtlas atlas;
+  atlas.SetPageRowLimit(TextureAtlas::kRowCap);
+  const int sizes[][2] = {{20, 24}, {1080, 230}, {96, 96}, {607, 238}, {14, 18}, {760, 120}, {400, 150},
+                          {52, 52}, {506, 152}, {320, 90}, {12, 10}, {607, 76},  {120, 140}, {180, 180},
+                          {9, 12},  {506, 91},  {82, 151}, {64, 64},  {119, 155}, {420, 150}, {30, 40}};
+  engine::Random random(7);
+  std::vector<engine::AtlasRegion> placed;
+  size_t area = 0;
+  for (int round = 0; round < 6; ++round)
+    for (const auto& size : sizes) {
+      const int w = size[0] + random.Range(0, 5), h = size[1] + random.Range(0, 5);
+      auto picture = engine::Sprite::Solid("piece", w, h, engine::Color::White());
+      const engine::AtlasRegion* r = atlas.SpriteRegion(*picture);
+      ASSERT_NE(r, nullptr);
+      placed.push_back(*r);
+      area += static_cast<size_t>(w + 2) * static_cast<size_t>(h + 2);
+    }
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = 0; j < i; ++j) {
+      const engine::AtlasRegion& a = placed[i];
+      const engine::AtlasRegion& b = placed[j];
+      const bool apart = a.page != b.page || a.u1 <= b.u0 || b.u1 <= a.u0 || a.v1 <= b.v0 || b.v1 <= a.v0;
+      ASSERT_TRUE(apart) << i << " over " << j;
+    }
+  const double needed = static_cast<double>(area) / TextureAtlas::kPageWidth;
+  EXPECT_LT(atlas.TallestPageRows(), 1.3 * needed) << "area needs " << needed << " rows";
 }

@@ -3,7 +3,7 @@
 // colours can all be drawn from one texture array in a handful of draw calls.
 //
 // A page is kPageWidth pixels wide and as tall as the renderer allows (up to
-// kRowCap rows), filled in shelves from the top; a renderer sizes its texture
+// kRowCap rows), filled from the top, each picture as high up as it fits; a renderer sizes its texture
 // to the rows in use and grows it as they fill, so that texture memory follows
 // what is packed rather than the page's full size (a driver keeping textures
 // in main memory clears all of a texture's storage when it is made).
@@ -138,12 +138,13 @@ class TextureAtlas {
   size_t EntryCount() const { return entries_.size(); }
 
  private:
-  // Rows of pictures side by side, filled from the left.
-  struct Shelf {
-    int y = 0, height = 0, used = 0;
+  // The skyline: from column x to the next segment's (or the page's right
+  // edge), the rows from the top down to y are taken.
+  struct Segment {
+    int x = 0, y = 0;
   };
   struct Page {
-    std::vector<Shelf> shelves;  // top down
+    std::vector<Segment> skyline;  // left to right, starting at column 0
     int rowLimit = kMinPageRows;
   };
   struct Entry {
@@ -152,6 +153,7 @@ class TextureAtlas {
     mutable uint64_t lastUsed = 0;  // the frame it was last asked for
   };
   bool Reserve(int width, int height, int& page, int& x, int& y);
+  static void PlaceOnSkyline(Page& page, size_t segment, int width, int bottom);
   void Stage(int page, int x, int y, int width, int height, const uint32_t* pixels);
   void Place(Entry& entry, int page, int x, int y);
   void PlaceWhite();
