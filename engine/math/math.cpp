@@ -16,10 +16,21 @@ Quaternion AngleAxis(float degrees, const Vector3& axis) {
   return glm::angleAxis(degrees * kDegToRad, glm::normalize(axis));
 }
 
+namespace {
+// A turn about a unit axis. Most rotations in a 2D scene turn about one axis
+// only: for no turn at all the sine and cosine are known exactly (the sine
+// keeps the sign of the zero), so the result is the same to the last bit
+// without working them out.
+Quaternion AxisTurn(float radians, const Vector3& axis) {
+  if (radians == 0.0f) return Quaternion(1.0f, axis * (radians * 0.5f));
+  return glm::angleAxis(radians, axis);
+}
+}  // namespace
+
 Quaternion Euler(float xDeg, float yDeg, float zDeg) {
-  const Quaternion qx = glm::angleAxis(xDeg * kDegToRad, Vector3(1, 0, 0));
-  const Quaternion qy = glm::angleAxis(yDeg * kDegToRad, Vector3(0, 1, 0));
-  const Quaternion qz = glm::angleAxis(zDeg * kDegToRad, Vector3(0, 0, 1));
+  const Quaternion qx = AxisTurn(xDeg * kDegToRad, Vector3(1, 0, 0));
+  const Quaternion qy = AxisTurn(yDeg * kDegToRad, Vector3(0, 1, 0));
+  const Quaternion qz = AxisTurn(zDeg * kDegToRad, Vector3(0, 0, 1));
   return qy * qx * qz;
 }
 
@@ -63,6 +74,13 @@ float DeltaAngle(float from, float to) {
   float d = std::fmod(to - from, 360.0f);
   if (d > 180.0f) d -= 360.0f;
   if (d <= -180.0f) d += 360.0f;
+  return d;
+}
+
+float ShortestTurn(float from, float to) {
+  float d = std::fmod(to - from, 360.0f);
+  if (d > 180.0f) d -= 360.0f;
+  if (d < -180.0f) d += 360.0f;
   return d;
 }
 

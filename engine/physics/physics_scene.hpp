@@ -74,6 +74,9 @@ class Scene {
       filedLayer_.push_back(0);
       livePosition_.push_back(kNoProxy);
       groupOf_.push_back(kNoProxy);
+      // A group per proxy at most: room for them grows with the proxies, not mid-delivery.
+      groups_.reserve(proxies_.capacity());
+      heads_.reserve(proxies_.capacity());
     }
     Proxy& p = proxies_[id];
     p.collider = &collider;
@@ -93,6 +96,7 @@ class Scene {
     if (id >= proxies_.size() || !proxies_[id].collider) return;
     proxies_[id].collider = nullptr;
     proxies_[id].body = nullptr;
+    proxies_[id].host = nullptr;
     ++proxies_[id].generation;
     Unfile(id);
     const uint32_t pos = livePosition_[id];
@@ -119,7 +123,7 @@ class Scene {
     for (uint32_t id : live_) {
       Proxy& p = proxies_[id];
       const ColliderT& c = *p.collider;
-      const BodyT* bodyBefore = p.body.Get();
+      const void* hostBefore = p.host;
       if (bodiesChanged) FindBody(id);
       uint8_t flags = flags_[id] & kHasPrevious;
       bool refreshed = false;
@@ -133,8 +137,9 @@ class Scene {
       if (c.IsTrigger()) flags |= kTrigger;
       const uint8_t layer = c.Layer();
       // What decides which pairs it may make: those it has not made yet are
-      // looked for again when that changes.
-      const bool filterMoved = filterChanged || p.body.Get() != bodyBefore || layer != p.layer ||
+      // looked for again when that changes. The host, not the body: a body
+      // destroyed since reads as none both before and after the look.
+      const bool filterMoved = filterChanged || p.host != hostBefore || layer != p.layer ||
                                ((flags ^ flags_[id]) & kTrigger);
       const bool dirty = refreshed || filterMoved || ((flags ^ flags_[id]) & kSweeping) || leaf_[id] == BoundsTree::kNone;
       p.layer = layer;
@@ -313,6 +318,10 @@ class Scene {
   struct Proxy {
     ColliderT* collider = nullptr;
     Ref<BodyT> body;
+    // The body, or the collider's own object when it has none, as of the last
+    // look (FindBody; a body that goes moves g_bodyClock, so a step looks
+    // again before any pair is made): compared, never followed.
+    const void* host = nullptr;
     uint32_t generation = 0;
     uint64_t sequence = 0;
     uint64_t stamp = 0;  // of the transforms and settings shapes_ was made from
@@ -384,6 +393,7 @@ class Scene {
     BodyT* body = own.template GetComponentInParent<BodyT>().Get();
     const bool changed = body != proxies_[id].body.Get();
     proxies_[id].body = body;
+    proxies_[id].host = body ? static_cast<const void*>(body) : &own;
     if (!filing && !changed) return;
     own.template ForEachComponent<ReceiverT>([](ReceiverT&) {});
     if (body && &body->sceneObject() != &own) body->sceneObject().template ForEachComponent<ReceiverT>([](ReceiverT&) {});
@@ -426,12 +436,8 @@ class Scene {
     return {time, std::min(sa, sb), std::max(sa, sb), a, b, proxies_[a].generation, proxies_[b].generation};
   }
 
-  bool SharesBody(uint32_t a, uint32_t b) const {
-    BodyT* ba = proxies_[a].body.Get();
-    BodyT* bb = proxies_[b].body.Get();
-    if (ba || bb) return ba == bb;
-    return &proxies_[a].collider->sceneObject() == &proxies_[b].collider->sceneObject();
-  }
+  // Under one body, or on one object when neither has a body.
+  bool SharesBody(uint32_t a, uint32_t b) const { return proxies_[a].host == proxies_[b].host; }
 
   bool Valid(uint32_t id, uint32_t generation) const {
     return proxies_[id].collider && proxies_[id].generation == generation;
@@ -470,6 +476,7 @@ class Scene {
       g.end = at;
       groupOf_[g.owner] = kNoProxy;
     }
+    grouped_.reserve(enters_.capacity());  // grows only with enters_ itself
     grouped_.resize(enters_.size());
     for (const Event& e : enters_) grouped_[groups_[e.group].next++] = e;
     heads_.clear();

@@ -17,16 +17,65 @@ void CatmullRomPath::Assign(std::span<const Vector3> points, int resolution) {
   Measure();
 }
 
+namespace {
+
+// One segment's curve as its polynomial's terms, each worked out once: a point
+// on it comes out the same, to the last bit, as the whole formula would give.
+struct SegmentCurve {
+  Vector3 start2, slope, bend, twist;  // 2 p1, and the factors of t, t^2 and t^3
+
+  SegmentCurve(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3)
+      : start2(2.0f * p1),
+        slope(p2 - p0),
+        bend(2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3),
+        twist(3.0f * p1 - p0 - 3.0f * p2 + p3) {}
+
+  Vector3 At(float t) const {
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    return 0.5f * (start2 + slope * t + bend * t2 + twist * t3);
+  }
+};
+
+// The segment that parameter u falls in; u becomes how far into it.
+size_t SegmentAt(float& u, size_t segments) {
+  u = std::clamp(u, 0.0f, static_cast<float>(segments));
+  size_t s = static_cast<size_t>(u);
+  if (s >= segments) s = segments - 1;
+  u -= static_cast<float>(s);
+  return s;
+}
+
+SegmentCurve CurveOf(const std::vector<Vector3>& points, size_t s) {
+  const Vector3& p1 = points[s];
+  const Vector3& p2 = points[s + 1];
+  // Past either end the curve runs on as if mirrored through the end point.
+  const Vector3 p0 = s > 0 ? points[s - 1] : 2.0f * p1 - p2;
+  const Vector3 p3 = s + 2 < points.size() ? points[s + 2] : 2.0f * p2 - p1;
+  return SegmentCurve(p0, p1, p2, p3);
+}
+
+}  // namespace
+
 void CatmullRomPath::Measure() {
   const size_t segments = SegmentCount();
   if (segments == 0) return;
   const size_t samples = segments * static_cast<size_t>(resolution_);
-  lengths_.reserve(samples + 1);
-  lengths_.push_back(0.0f);
+  lengths_.resize(samples + 1);
+  lengths_[0] = 0.0f;
   Vector3 previous = points_.front();
+  // Samples come segment by segment: each segment's terms are worked out once.
+  size_t segment = 0;
+  SegmentCurve curve = CurveOf(points_, 0);
   for (size_t i = 1; i <= samples; ++i) {
-    const Vector3 p = EvaluateSpline(static_cast<float>(i) / static_cast<float>(resolution_));
-    lengths_.push_back(lengths_.back() + glm::length(p - previous));
+    float t = static_cast<float>(i) / static_cast<float>(resolution_);
+    const size_t s = SegmentAt(t, segments);
+    if (s != segment) {
+      segment = s;
+      curve = CurveOf(points_, s);
+    }
+    const Vector3 p = curve.At(t);
+    lengths_[i] = lengths_[i - 1] + glm::length(p - previous);
     previous = p;
   }
 }
@@ -35,19 +84,8 @@ Vector3 CatmullRomPath::EvaluateSpline(float u) const {
   if (points_.empty()) return Vector3(0.0f);
   const size_t segments = SegmentCount();
   if (segments == 0) return points_.front();
-  u = std::clamp(u, 0.0f, static_cast<float>(segments));
-  size_t s = static_cast<size_t>(u);
-  if (s >= segments) s = segments - 1;
-  const float t = u - static_cast<float>(s);
-  const Vector3& p1 = points_[s];
-  const Vector3& p2 = points_[s + 1];
-  // Past either end the curve runs on as if mirrored through the end point.
-  const Vector3 p0 = s > 0 ? points_[s - 1] : 2.0f * p1 - p2;
-  const Vector3 p3 = s + 2 < points_.size() ? points_[s + 2] : 2.0f * p2 - p1;
-  const float t2 = t * t;
-  const float t3 = t2 * t;
-  return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
-                 (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+  const size_t s = SegmentAt(u, segments);
+  return CurveOf(points_, s).At(u);
 }
 
 Vector3 CatmullRomPath::Evaluate(float fraction) const {

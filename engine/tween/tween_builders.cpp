@@ -28,15 +28,6 @@ Color Blend(const Color& a, const Color& b, float eased, int64_t loop) {
   return {v.x, v.y, v.z, v.w};
 }
 
-// Turn from `from` to `to` in degrees the short way; exactly half a turn keeps
-// the sign of to - from.
-float ShortestTurn(float from, float to) {
-  float d = std::fmod(to - from, 360.0f);
-  if (d > 180.0f) d -= 360.0f;
-  if (d < -180.0f) d += 360.0f;
-  return d;
-}
-
 enum class Channel : uint8_t { Position, PositionX, LocalPosition, LocalPositionY, LocalScale };
 
 class TransformValue final : public detail::TweenValue {
@@ -99,8 +90,8 @@ class EulerRotationValue final : public detail::TweenValue {
 
   void Capture() override {
     start_ = t_.LocalEulerAngles();
-    turn_ = {ShortestTurn(start_.x, end_.x), ShortestTurn(start_.y, end_.y),
-             ShortestTurn(start_.z, end_.z)};
+    turn_ = {math::ShortestTurn(start_.x, end_.x), math::ShortestTurn(start_.y, end_.y),
+             math::ShortestTurn(start_.z, end_.z)};
   }
   void Apply(float eased, int64_t loop) override {
     t_.SetLocalRotation(math::Euler(start_ + turn_ * (eased + static_cast<float>(loop))));

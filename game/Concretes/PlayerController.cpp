@@ -8,12 +8,12 @@
 #include "Concretes/EnemyController.hpp"
 #include "Concretes/GameManager.hpp"
 #include "Concretes/WeaponController.hpp"
+#include "Concretes/WeaponFlights.hpp"
 #include "Concretes/WeaponPoolManager.hpp"
 #include "engine/engine.hpp"
 #include "engine/math.hpp"
 #include "engine/physics2d.hpp"
 #include "engine/random.hpp"
-#include "engine/tween.hpp"
 
 void PlayerController::ThrowWeapon(WeaponType weaponType, engine::Transform* /*gearTransform*/) {
   // Gears that were filling and weapons still in flight go on after the hero is
@@ -103,16 +103,9 @@ bool PlayerController::FireAt(engine::Transform& weaponTransform, engine::Transf
   const engine::Vector3 p1{(p0.x + p2.x) / 2.0f + sideways, (p0.y + p2.y) / 2.0f + heightFactor * (distance * _heightMultiplier),
                            (p0.z + p2.z) / 2.0f};
   const float travelTime = distance / _baseSpeed * speedFactor;
-  engine::Ref<WeaponController> weapon(weaponController);
-  engine::Ref<WeaponPoolManager> pool(weaponPoolManager);
-  Tweens(*this)
-      .FollowPath(weaponController, {p0, p1, p2}, travelTime, 10)
-      .SetEase(engine::Ease::Linear)
-      .OnComplete([weapon, pool] {
-        if (!weapon || !pool) return;
-        weapon->StopRotatingWeapon();
-        pool->SetPool(weapon);
-      });
+  // Along the curve at an even pace; at its end the weapon stops spinning and goes back to its pool.
+  const engine::Vector3 path[] = {p0, p1, p2};
+  WeaponFlights::Of(engine()).Launch(weaponController, weaponPoolManager, path, travelTime, kPathResolution);
   weaponController.EnableCollider(travelTime);
   return true;
 }

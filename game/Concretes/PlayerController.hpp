@@ -72,6 +72,8 @@ class PlayerController : public Soldier {
               WeaponController& weaponController);
   engine::Routine ApplyLifesteal(int32_t damage, float lifestealAmount);
 
+  static constexpr int kPathResolution = 10;  // straight pieces measured per segment of a weapon's path
+
   static inline engine::Ref<PlayerController> _instance;
 
   engine::Ref<engine::SceneObject> _weaponSpawnPoint;

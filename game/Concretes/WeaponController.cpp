@@ -3,6 +3,7 @@
 #include "Concretes/CombatEvents.hpp"
 #include "Concretes/EnemyController.hpp"
 #include "Concretes/GameManager.hpp"
+#include "Concretes/WeaponFlights.hpp"
 #include "engine/engine.hpp"
 #include "engine/random.hpp"
 
@@ -19,6 +20,8 @@ void WeaponController::OnEnabled() {
 
 void WeaponController::OnDisabled() {
   if (_collider) _collider->SetEnabled(false);
+  // Put away (or hit) before it was armed: it stays unarmed.
+  if (_flightSlot != ~0u) WeaponFlights::Of(engine()).CancelArming(*this);
 }
 
 void WeaponController::OnTriggerEntered2D(engine::Collider2D& other) {
@@ -52,15 +55,14 @@ void WeaponController::CheckForCriticalDamage(EnemyController& enemyController, 
   }
 }
 
-void WeaponController::RotateWeapon() {
-  _rotateTween = Tweens(*this)
-                     .LocalRotateTo(_weaponRotateTarget, kRotateDuration)
-                     .SetEase(engine::Ease::Linear)
-                     .SetLoops(-1, engine::LoopType::Incremental);
+void WeaponController::RotateWeapon() { WeaponFlights::Of(engine()).StartSpin(*this, _weaponRotateTarget, kRotateDuration); }
+
+bool WeaponController::IsSpinning() const {
+  return _flightSlot != ~0u && WeaponFlights::Of(engine()).IsSpinning(*this);
 }
 
 void WeaponController::StopRotatingWeapon() {
-  if (_rotateTween) _rotateTween.Kill();
+  if (_flightSlot != ~0u) WeaponFlights::Of(engine()).StopSpin(*this);
   if (_explodes && _explosionVfx && !_explosionVfx->ActiveSelf()) ExplodeBomb();
 }
 
@@ -71,10 +73,12 @@ void WeaponController::ExplodeBomb() {
   sceneObject().SetActive(false);
 }
 
-void WeaponController::EnableCollider(float travelTime) { StartRoutine(EnableColliderAfterWait(travelTime)); }
+void WeaponController::EnableCollider(float travelTime) {
+  // As a routine of an inactive object would, an inactive weapon never arms.
+  if (!sceneObject().ActiveInHierarchy()) return;
+  WeaponFlights::Of(engine()).ArmAfter(*this, travelTime * 0.5f);
+}
 
-engine::Routine WeaponController::EnableColliderAfterWait(float travelTime) {
-  const engine::WaitSeconds halfFlight(travelTime * 0.5f);
-  co_await halfFlight;
+void WeaponController::ArmCollider() {
   if (_collider) _collider->SetEnabled(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A thrown weapon: a pooled object that spins along its path, arms its collider
-// halfway through the flight and damages the enemies it touches. Most weapons hit
+// halfway through the flight and damages the enemies it touches (WeaponFlights
+// steps the path, spin and arming of every weapon at once). Most weapons hit
 // one enemy and vanish (their path still runs and returns them to the pool); one
 // that explodes (the bomb) passes through, damages every enemy it touches 0.3 s
 // after the contact, and explodes at the end of its path.
@@ -12,12 +13,11 @@
 #include "engine/math.hpp"
 #include "engine/physics2d.hpp"
 #include "engine/ref.hpp"
-#include "engine/routine.hpp"
 #include "engine/scene_object.hpp"
-#include "engine/tween.hpp"
 
 class EnemyController;
 class GameManager;
+class WeaponFlights;
 
 class WeaponController : public engine::Component, public engine::TriggerReceiver2D {
  public:
@@ -49,12 +49,14 @@ class WeaponController : public engine::Component, public engine::TriggerReceive
   engine::Collider2D* WeaponCollider() const { return _collider.Get(); }
   engine::SceneObject* ExplosionVfx() const { return _explosionVfx.Get(); }
   bool Explodes() const { return _explodes; }
-  bool IsSpinning() const { return _rotateTween.IsAlive(); }
+  bool IsSpinning() const;
 
  private:
+  friend class WeaponFlights;  // keeps this weapon's record in _flightSlot and arms it
+
   void CheckForCriticalDamage(EnemyController& enemyController, int32_t damage, bool waitForExplosion);
   void ExplodeBomb();
-  engine::Routine EnableColliderAfterWait(float travelTime);
+  void ArmCollider();
 
   WeaponType _weaponType = WeaponType::Axe;
   engine::Ref<engine::Collider2D> _collider;
@@ -62,6 +64,6 @@ class WeaponController : public engine::Component, public engine::TriggerReceive
   bool _explodes = false;
   int32_t _damage = 0;
   engine::Vector3 _weaponRotateTarget{0.0f, 0.0f, -180.0f};
-  engine::Tween _rotateTween;
+  uint32_t _flightSlot = ~0u;  // none
   static inline engine::Ref<GameManager> _gameManager;
 };

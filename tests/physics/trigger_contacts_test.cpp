@@ -679,6 +679,36 @@ TEST_F(TriggerTest, ACrowdOfEntersIsHeardInTouchOrderAndNothingAfterAHit) {
 
 // --- the body above a collider -------------------------------------------------------
 
+// Two triggers under one body never pair; once the body is gone they are two
+// objects of their own, and their overlap is a contact like any other.
+TEST_F(TriggerTest, CollidersThatSharedABodyPairOnceItIsGone) {
+  for (bool twoD : {false, true}) {
+    SCOPED_TRACE(twoD ? "2D" : "3D");
+    engine::Engine engine(1);
+    auto& root = engine.CreateObject("root");
+    engine::Component* body = twoD ? static_cast<engine::Component*>(root.AddComponent<engine::RigidBody2D>().Get())
+                                   : root.AddComponent<engine::RigidBody>().Get();
+    std::vector<ContactLog*> logs;
+    for (const char* name : {"left", "right"}) {
+      auto& part = engine.CreateObject(name, &root.transform());
+      part.transform().SetLocalPosition({name[0] == 'l' ? -0.2f : 0.2f, 0, 0});
+      if (twoD) {
+        part.AddComponent<engine::CircleCollider2D>(0.5f)->SetTrigger(true);
+      } else {
+        part.AddComponent<engine::SphereCollider>(0.5f)->SetTrigger(true);
+      }
+      logs.push_back(part.AddComponent<ContactLog>().Get());
+    }
+    engine.RunFrames(2);
+    EXPECT_TRUE(logs[0]->events.empty());
+    engine.Destroy(*body);
+    engine.RunFrames(2);
+    const std::string enter = twoD ? "enter2D:" : "enter:";
+    EXPECT_EQ(logs[0]->events, (std::vector<std::string>{enter + "right"}));
+    EXPECT_EQ(logs[1]->events, (std::vector<std::string>{enter + "left"}));
+  }
+}
+
 TEST_F(TriggerTest, TheBodyThatHearsFollowsReparentingAndBodiesComingAndGoing) {
   auto& probe = Object("probe", {5, 0, 0});
   WithCollider<engine::SphereCollider>(probe, true, 0.5f);

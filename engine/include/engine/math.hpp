@@ -71,6 +71,9 @@ float Angle(const Quaternion& a, const Quaternion& b);
 
 // Shortest signed difference from `from` to `to` in degrees, in (-180, 180].
 float DeltaAngle(float from, float to);
+// The same turn, in [-180, 180]: exactly half a turn keeps the sign of to - from,
+// so that a spin to -180 turns the way it was asked to.
+float ShortestTurn(float from, float to);
 
 bool Approximately(float a, float b, float epsilon = 1e-5f);
 
