@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "Concretes/Gear.hpp"
@@ -20,6 +19,7 @@
 #include "Concretes/SlotManager.hpp"
 #include "Concretes/WeaponGear.hpp"
 #include "alloc_counter.hpp"
+#include "frame_clock.hpp"
 #include "engine/core.hpp"
 #include "engine/physics.hpp"
 #include "level/level_scene.hpp"
@@ -76,17 +76,23 @@ void BM_FullBoardSpinningThroughAWave(benchmark::State& state) {
   // Ten seconds of spin first: every pool and buffer at its size.
   for (int i = 0; i < 600; ++i) e.Step(kDelta);
 
+  const int core = bench::PinToCurrentCore();
   std::vector<double> micros;
+  std::vector<double> cpuMicros;
   micros.reserve(kWaveFrames);
+  cpuMicros.reserve(kWaveFrames);
   uint64_t steps0 = 0;
   for (const auto& rotater : e.FindObjectsOfType<GearRotater>()) steps0 += rotater->StepCount();
   const engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(e);
   double refiled = 0, pairTests = 0;
   const uint64_t allocs = bench::AllocationCount();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    bench::FrameClock clock;
+    clock.Start();
     e.Step(kDelta);
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    clock.Stop();
+    micros.push_back(clock.WallMs() * 1e3);
+    cpuMicros.push_back(clock.CpuMs() * 1e3);
     refiled += static_cast<double>(physics.LastStepCounts().refiled);
     pairTests += static_cast<double>(physics.LastStepCounts().pairTests);
   }
@@ -103,6 +109,10 @@ void BM_FullBoardSpinningThroughAWave(benchmark::State& state) {
   const double p99 = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
   state.counters["median_us"] = median;
   state.counters["p99_us"] = p99;
+  std::sort(cpuMicros.begin(), cpuMicros.end());
+  state.counters["cpu_median_us"] = cpuMicros[cpuMicros.size() / 2];
+  state.counters["cpu_p99_us"] = cpuMicros[std::min(cpuMicros.size() - 1, cpuMicros.size() * 99 / 100)];
+  state.counters["core"] = core;
   state.counters["p99_of_frame"] = p99 / (kDelta * 1e6);
   state.counters["p99_of_goal"] = p99 / 150.0;
   state.SetLabel("goal: p99 <= 150 us, 0 allocations per frame");

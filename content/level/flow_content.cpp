@@ -2,6 +2,7 @@
 // pieces that leap-frog between waves, the card chest and the two store chests.
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "Concretes/EnemySpawner.hpp"
@@ -26,6 +27,23 @@ constexpr int kTreeLineOrder = -32;
 constexpr int kGroundOrder = -28;
 constexpr int kTreeOrder = -24;
 constexpr int kShrubOrder = -20;
+
+// The scenery's depths agree with its orders, behind the fighters (z = 0): the
+// camera sees no depth, but the renderer draws the opaque insides of pictures
+// unblended, with depth, where depth cannot change what the order shows, and
+// those hide what lies behind them. Each order is a band of depth, the farther
+// the lower; within one each picture stands a hair nearer than the one made
+// before it, as the order draws them (tiles of a layer overlap by a pixel).
+// A hair is well over what the renderer takes for the same depth.
+constexpr float kDepthPerOrder = 0.025f;
+constexpr float kDepthHair = 0.008f;
+struct SceneryDepths {
+  std::map<int, int> made;  // pictures made so far, by order
+  float Next(int order) {
+    const int before = made[order]++;
+    return -static_cast<float>(order) * kDepthPerOrder - static_cast<float>(before) * kDepthHair;
+  }
+};
 
 // The scenery's layers, each a band of the battlefield in world y (from where the
 // layer in front hides it up to the top, under the see-through head-up bar), and the share
@@ -83,8 +101,8 @@ engine::SpriteRenderer& SceneryObject(engine::Engine& e, const std::string& name
 // and what stands on them, so that a move is seen as the world going by. The
 // second piece has the same things shifted along it and turned the other way,
 // so that the two differ where they meet.
-engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, const std::string& name,
-                                  engine::Transform& parent, float x, bool second) {
+engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, SceneryDepths& depths,
+                                  const std::string& name, engine::Transform& parent, float x, bool second) {
   auto& piece = e.CreateObject(name, &parent);
   piece.transform().SetPosition({x, layout::kSceneryY, 0});
   auto& t = piece.transform();
@@ -92,7 +110,8 @@ engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, const 
   for (int i = 0; i < 2; ++i) {
     const float tileX = (static_cast<float>(i) - 0.5f) * kGroundTileWidth;
     crisp.Add(SceneryObject(e, "Ground " + std::to_string(i), t,
-                            {tileX, kGroundTop - 0.5f * kGroundHeight - layout::kSceneryY, 0}, kGroundOrder),
+                            {tileX, kGroundTop - 0.5f * kGroundHeight - layout::kSceneryY, depths.Next(kGroundOrder)},
+                            kGroundOrder),
               ground);
   }
   for (const Standing& s : kStandings) {
@@ -100,7 +119,8 @@ engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, const 
     const float half = 0.5f * layout::kSceneryLength;
     float along = second ? s.x + kShift : s.x;
     if (along > half) along -= layout::kSceneryLength;
-    auto& renderer = SceneryObject(e, s.picture, t, {along, s.footY - layout::kSceneryY, 0}, s.order);
+    auto& renderer =
+        SceneryObject(e, s.picture, t, {along, s.footY - layout::kSceneryY, depths.Next(s.order)}, s.order);
     renderer.flipX = second;
     crisp.Add(renderer, SceneryPicture::Load(s.picture, 0.0f, {0.5f, 1.0f}));
   }
@@ -109,13 +129,14 @@ engine::SceneObject& SceneryPiece(engine::Engine& e, CrispScenery& crisp, const 
 
 // The layers behind the ground: each three tiles wide, so that one always covers
 // the screen wherever its scroll has put it.
-void BackLayers(engine::Engine& e, CrispScenery& crisp, ParallaxScenery& parallax, engine::Transform& parent) {
+void BackLayers(engine::Engine& e, CrispScenery& crisp, SceneryDepths& depths, ParallaxScenery& parallax,
+                engine::Transform& parent) {
   for (const BackLayer& layer : kBackLayers) {
     const auto picture = SceneryPicture::Load(layer.picture, layer.width + kTileOverlap);
     std::vector<engine::SceneObject*> tiles;
     for (int i = 0; i < 3; ++i) {
       auto& renderer = SceneryObject(e, std::string(layer.picture) + " " + std::to_string(i), parent,
-                                     {0, layer.bottomY + 0.5f * layer.height, 0}, layer.order);
+                                     {0, layer.bottomY + 0.5f * layer.height, depths.Next(layer.order)}, layer.order);
       crisp.Add(renderer, picture);
       tiles.push_back(&renderer.sceneObject());
     }
@@ -144,10 +165,12 @@ void BuildFlow(LevelParts& parts) {
   parts.battlefield = &battlefield;
 
   auto& crisp = *battlefield.AddComponent<CrispScenery>();
-  auto& environment1 = SceneryPiece(e, crisp, "Environment 1", battlefield.transform(), 0.0f, false);
-  auto& environment2 = SceneryPiece(e, crisp, "Environment 2", battlefield.transform(), layout::kSceneryLength, true);
+  SceneryDepths depths;
+  auto& environment1 = SceneryPiece(e, crisp, depths, "Environment 1", battlefield.transform(), 0.0f, false);
+  auto& environment2 =
+      SceneryPiece(e, crisp, depths, "Environment 2", battlefield.transform(), layout::kSceneryLength, true);
   auto& parallax = *battlefield.AddComponent<ParallaxScenery>(environment1, layout::kSceneryLength);
-  BackLayers(e, crisp, parallax, battlefield.transform());
+  BackLayers(e, crisp, depths, parallax, battlefield.transform());
   battlefield.AddComponent<BattlefieldShake>(std::vector<engine::SceneObject*>{&environment1, &environment2});
   const float chestY = layout::kGroundY + 0.4f;
   auto& storeChest = ChestObject(e, crisp, "Store Chest", environment1.transform(),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -34,6 +36,15 @@ void SpriteCorners(const SpriteRenderer& r, Vector3 corners[4]) {
   corners[1] = Apply(m, Vector3(left, top, 0));
   corners[2] = Apply(m, Vector3(left + w, top, 0));
   corners[3] = Apply(m, Vector3(left + w, top - h, 0));
+}
+
+// The point s/255 across and t/255 up a quad, mixed as a * (1 - f) + b * f,
+// which gives a and b exactly at 0 and 1, so a whole quad keeps its corners to
+// the bit and blocks that share a side share its points exactly.
+Vector3 QuadPoint(const Vector3 corners[4], uint8_t s, uint8_t t) {
+  const auto mix = [](const auto& a, const auto& b, float f) { return a * (1.0f - f) + b * f; };
+  const float fs = static_cast<float>(s) / 255.0f, ft = static_cast<float>(t) / 255.0f;
+  return mix(mix(corners[0], corners[3], fs), mix(corners[1], corners[2], fs), ft);
 }
 
 bool Overlap(const Vector2& aMin, const Vector2& aMax, const Vector2& bMin, const Vector2& bMax) {
@@ -115,41 +126,55 @@ void RenderFrameBuilder::Triangle(const QuadVertex& a, const QuadVertex& b, cons
 
 void RenderFrameBuilder::Quad(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
                               bool flipX) {
-  PartOfQuad(corners, r, color, flash, flipX, 0, 255, 0, 255);
+  PartOfQuad(corners, r, color, flash, flipX, QuadPart{});
 }
 
 void RenderFrameBuilder::PartOfQuad(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
-                                    bool flipX, uint8_t s0, uint8_t s1, uint8_t t0, uint8_t t1) {
-  // Corners: bottom-left, top-left, top-right, bottom-right. Mixed as a * (1 - f) + b * f,
-  // which gives a and b exactly at 0 and 1, so a whole quad keeps its corners to the bit.
-  const auto mix = [](const auto& a, const auto& b, float f) { return a * (1.0f - f) + b * f; };
+                                    bool flipX, const QuadPart& part) {
+  // Corners: bottom-left, top-left, top-right, bottom-right.
+  const auto mix = [](float a, float b, float f) { return a * (1.0f - f) + b * f; };
   const float u0 = flipX ? r.u1 : r.u0, u1 = flipX ? r.u0 : r.u1;
   const auto page = static_cast<uint8_t>(r.page);
   const auto corner = [&](uint8_t s, uint8_t t) {
     const float fs = static_cast<float>(s) / 255.0f, ft = static_cast<float>(t) / 255.0f;
-    const Vector3 at = mix(mix(corners[0], corners[3], fs), mix(corners[1], corners[2], fs), ft);
-    return QuadVertex{at, {mix(u0, u1, fs), mix(r.v1, r.v0, ft)}, color, page, flash, {s, t}};
+    return QuadVertex{QuadPoint(corners, s, t), {mix(u0, u1, fs), mix(r.v1, r.v0, ft)}, color, page, flash, {s, t}};
   };
-  const QuadVertex v[4] = {corner(s0, t0), corner(s0, t1), corner(s1, t1), corner(s1, t0)};
+  const QuadVertex v[4] = {corner(part.s0, part.t0), corner(part.s0, part.t1), corner(part.s1, part.t1),
+                           corner(part.s1, part.t0)};
   Triangle(v[0], v[1], v[2]);
   Triangle(v[0], v[2], v[3]);
 }
 
-// The part-covered edge pixels of a picture whose inside the opaque pass drew:
-// a band a little over a pixel wide along each side, the four not overlapping
-// (each pixel is blended once). The inner pixels of a band are covered whole
-// and opaque, so drawing them again blended leaves them as they were. A
-// picture too small for bands is drawn whole.
-void RenderFrameBuilder::EdgeBands(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
-                                   bool flipX) {
-  const RenderFrame& frame = *frame_;
+// What the opaque pass left of a picture, blended in its place in the order:
+// the rows below and above the inside, then the columns left and right of it,
+// blocks that do not overlap, so that each pixel is blended once.
+void RenderFrameBuilder::AroundPart(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
+                                    bool flipX, const QuadPart& in) {
+  if (in.t0 > 0) PartOfQuad(corners, r, color, flash, flipX, {0, 255, 0, in.t0});
+  if (in.t1 < 255) PartOfQuad(corners, r, color, flash, flipX, {0, 255, in.t1, 255});
+  if (in.s0 > 0) PartOfQuad(corners, r, color, flash, flipX, {0, in.s0, in.t0, in.t1});
+  if (in.s1 < 255) PartOfQuad(corners, r, color, flash, flipX, {in.s1, 255, in.t0, in.t1});
+}
+
+// The part of a picture the opaque pass may draw unblended: a band a little
+// over a pixel wide in from each side (the part-covered edge pixels lie within
+// half a pixel of it), and within the picture's largest block of opaque pixels,
+// a texel in from its sides where they are not the picture's own (filtering
+// there mixes in the texels beside). False when nothing is left.
+bool RenderFrameBuilder::OpaqueInside(const Vector2 ndc[4], const AtlasRegion& r, bool flipX, QuadPart& out) const {
+  const AtlasRegion::PixelBox& box = r.opaqueBox;
+  if (box.Empty() || r.width <= 0 || r.height <= 0) return false;
+  const Vector2 screen(static_cast<float>(frame_->width), static_cast<float>(frame_->height));
   Vector2 px[4];
-  for (int i = 0; i < 4; ++i) {
-    const Vector4 clip = frame.camera.viewProjection * Vector4(corners[i], 1.0f);
-    if (clip.w <= 1e-6f) return Quad(corners, r, color, flash, flipX);
-    px[i] = {(clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width),
-             (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.height)};
-  }
+  for (int i = 0; i < 4; ++i) px[i] = (ndc[i] * 0.5f + 0.5f) * screen;
+  // A small inside saves less than the blocks around it cost to set up: a
+  // picture whose opaque block cannot make one is let be before anything else.
+  constexpr float kLeastInsidePixels = 32.0f * 32.0f;
+  const Vector2 across = px[3] - px[0], up = px[1] - px[0];
+  const float quadPixels = std::abs(across.x * up.y - across.y * up.x);
+  const float boxShare =
+      static_cast<float>((box.x1 - box.x0) * (box.y1 - box.y0)) / static_cast<float>(r.width * r.height);
+  if (quadPixels * boxShare < kLeastInsidePixels) return false;
   // The least distance in pixels between two opposite sides, a-b and c-d.
   const auto apart = [&](int a, int b, int c, int d) {
     const auto from = [&](int p, int q, int o) {
@@ -161,18 +186,27 @@ void RenderFrameBuilder::EdgeBands(const Vector3 corners[4], const AtlasRegion& 
     };
     return std::min({from(a, b, c), from(a, b, d), from(c, d, a), from(c, d, b)});
   };
-  const float across = apart(0, 1, 3, 2), up = apart(0, 3, 1, 2);
   constexpr float kBandPixels = 2.0f;  // edge pixels lie within half a pixel of a side
   const auto band = [&](float pixels) {
     return pixels <= kBandPixels ? 255 : static_cast<int>(std::ceil(kBandPixels / pixels * 255.0f));
   };
-  const int s = band(across), t = band(up);
-  if (2 * s >= 255 || 2 * t >= 255) return Quad(corners, r, color, flash, flipX);
+  const int s = band(apart(0, 1, 3, 2)), t = band(apart(0, 3, 1, 2));
+  // The opaque block in texels across from the quad's left side and up from its bottom.
+  const float w = static_cast<float>(r.width), h = static_cast<float>(r.height);
+  float left = box.x0 > 0 ? static_cast<float>(box.x0 + 1) : 0.0f;
+  float right = box.x1 < r.width ? static_cast<float>(box.x1 - 1) : w;
+  if (flipX) std::tie(left, right) = std::pair(w - right, w - left);
+  const float bottom = box.y1 < r.height ? h - static_cast<float>(box.y1 - 1) : 0.0f;
+  const float top = box.y0 > 0 ? h - static_cast<float>(box.y0 + 1) : h;
+  const int s0 = std::max(s, static_cast<int>(std::ceil(left / w * 255.0f)));
+  const int s1 = std::min(255 - s, static_cast<int>(std::floor(right / w * 255.0f)));
+  const int t0 = std::max(t, static_cast<int>(std::ceil(bottom / h * 255.0f)));
+  const int t1 = std::min(255 - t, static_cast<int>(std::floor(top / h * 255.0f)));
+  if (s0 >= s1 || t0 >= t1) return false;
+  if (quadPixels * static_cast<float>((s1 - s0) * (t1 - t0)) / (255.0f * 255.0f) < kLeastInsidePixels) return false;
   const auto b = [](int v) { return static_cast<uint8_t>(v); };
-  PartOfQuad(corners, r, color, flash, flipX, 0, 255, 0, b(t));
-  PartOfQuad(corners, r, color, flash, flipX, 0, 255, b(255 - t), 255);
-  PartOfQuad(corners, r, color, flash, flipX, 0, b(s), b(t), b(255 - t));
-  PartOfQuad(corners, r, color, flash, flipX, b(255 - s), 255, b(t), b(255 - t));
+  out = {b(s0), b(s1), b(t0), b(t1)};
+  return true;
 }
 
 void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFrame& frame) {
@@ -249,13 +283,14 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
     std::sort(opaqueNearToFar_.begin(), opaqueNearToFar_.end(),
               [&](uint32_t a, uint32_t b) { return footprints_[a].nearest < footprints_[b].nearest; });
     Begin(frame, DrawCommand::Kind::OpaqueQuads);
-    for (const uint32_t index : opaqueNearToFar_) AppendSprite(*static_cast<SpriteRenderer*>(items_[index].drawn));
+    for (const uint32_t index : opaqueNearToFar_)
+      AppendSprite(*static_cast<SpriteRenderer*>(items_[index].drawn), SpritePart::Inside, footprints_[index].inside);
   }
   for (size_t i = 0, next = 0; i < items_.size(); ++i) {
     if (next < opaquePictures_.size() && opaquePictures_[next] == i) {
       ++next;
       Begin(frame, DrawCommand::Kind::WorldQuads);
-      AppendSprite(*static_cast<SpriteRenderer*>(items_[i].drawn), true);
+      AppendSprite(*static_cast<SpriteRenderer*>(items_[i].drawn), SpritePart::AroundInside, footprints_[i].inside);
       continue;
     }
     DrawWorldItem(items_[i]);
@@ -322,7 +357,7 @@ void RenderFrameBuilder::AppendMesh(MeshRenderer& renderer) {
   }
 }
 
-void RenderFrameBuilder::AppendSprite(SpriteRenderer& r, bool edgesOnly) {
+void RenderFrameBuilder::AppendSprite(SpriteRenderer& r, SpritePart part, const QuadPart& inside) {
   const AtlasRegion* region = atlas_.SpriteRegion(*r.sprite);
   if (!region) return;
   Vector3 corners[4];
@@ -330,14 +365,15 @@ void RenderFrameBuilder::AppendSprite(SpriteRenderer& r, bool edgesOnly) {
   const float blend = std::clamp(r.SharedMaterial().GetFloat(HitEffectBlend()), 0.0f, 1.0f);
   const uint32_t color = Pack(r.Shade(Color::White(), false));
   const auto flash = static_cast<uint8_t>(std::lround(blend * 255.0f));
-  if (edgesOnly) EdgeBands(corners, *region, color, flash, r.flipX);
-  else Quad(corners, *region, color, flash, r.flipX);
+  switch (part) {
+    case SpritePart::Whole: Quad(corners, *region, color, flash, r.flipX); break;
+    case SpritePart::Inside: PartOfQuad(corners, *region, color, flash, r.flipX, inside); break;
+    case SpritePart::AroundInside: AroundPart(corners, *region, color, flash, r.flipX, inside); break;
+  }
 }
 
-bool RenderFrameBuilder::SpriteFootprint(SpriteRenderer& r, Footprint& out) const {
+bool RenderFrameBuilder::QuadFootprint(const Vector3 corners[4], Footprint& out, Vector2* cornersOnScreen) const {
   const CameraView& camera = frame_->camera;
-  Vector3 corners[4];
-  SpriteCorners(r, corners);
   out.min = Vector2(1e30f);
   out.max = Vector2(-1e30f);
   out.nearest = 1e30f;
@@ -347,6 +383,7 @@ bool RenderFrameBuilder::SpriteFootprint(SpriteRenderer& r, Footprint& out) cons
     const Vector4 clip = camera.viewProjection * Vector4(corners[i], 1.0f);
     if (clip.w <= 1e-6f) return false;  // behind the eye: no footprint to trust
     ndc[i] = Vector3(clip) / clip.w;
+    if (cornersOnScreen) cornersOnScreen[i] = Vector2(ndc[i]);
     out.min = glm::min(out.min, Vector2(ndc[i]));
     out.max = glm::max(out.max, Vector2(ndc[i]));
     const float distance = glm::dot(corners[i] - camera.eye, camera.forward);
@@ -380,12 +417,12 @@ bool RenderFrameBuilder::WhollyNearer(const Footprint& a, const Footprint& b) {
   return a.farthest < b.nearest - kDistanceMargin;
 }
 
-// Where an item of the blended order may draw: a sprite's picture exactly;
-// 3D text (facing the camera, pulled toward it by up to half its size, along
-// the line of sight, so where it shows does not move) within a box around its
-// anchor that its longest line cannot outgrow; particles within their size
-// around each; the rest (canvases in the world, see-through meshes) anywhere
-// at any depth.
+// Where an item of the blended order other than a picture may draw: 3D text
+// (facing the camera, pulled toward it by up to half its size, along the line
+// of sight, so where it shows does not move) within a box around its anchor
+// that its longest line cannot outgrow; particles within their size around
+// each; the rest (canvases in the world, see-through meshes, pictures with a
+// corner behind the eye) anywhere at any depth.
 void RenderFrameBuilder::ItemFootprint(const WorldItem& item, Footprint& f) const {
   f.min = Vector2(-1e30f);
   f.max = Vector2(1e30f);
@@ -394,10 +431,7 @@ void RenderFrameBuilder::ItemFootprint(const WorldItem& item, Footprint& f) cons
   f.flat = false;
   f.opaquePass = false;
   if (item.canvas) return;
-  if (auto* sprite = dynamic_cast<SpriteRenderer*>(item.drawn)) {
-    Footprint exact{};
-    if (SpriteFootprint(*sprite, exact)) f = exact;
-  } else if (auto* label = dynamic_cast<TextLabel3D*>(item.drawn)) {
+  if (auto* label = dynamic_cast<TextLabel3D*>(item.drawn)) {
     f.nearest = item.distance - label->size;
     f.farthest = item.distance + 1e-3f;
     // No glyph is wider than 1.2 lines or taller than 1.5; text is centred,
@@ -462,33 +496,56 @@ bool RenderFrameBuilder::ScreenBox(const Vector3& at, Vector2 half, Footprint& f
   return true;
 }
 
-// A picture may leave the blended order for the opaque pass when that cannot
-// change what shows: it is opaque and untinted by alpha; whatever comes before
-// it in the order and overlaps it on the screen lies wholly farther (the depth
-// test hides it under the picture's inside, as drawing over it would); and
-// whatever comes after it and overlaps it lies wholly nearer (its depth hides
-// nothing that should draw over it). Its edges stay in the order, so they blend
-// over what is under them.
+// The inside of a picture (its opaque pixels that it covers whole) may leave
+// the blended order for the opaque pass when that cannot change what shows:
+// the picture is untinted by alpha; whatever comes before it in the order and
+// overlaps the inside on the screen lies wholly farther (the depth test hides
+// it under the inside, as drawing over it would); and whatever comes after it
+// and overlaps the inside lies wholly nearer (its depth hides nothing that
+// should draw over it). The rest of the picture stays in the order, so its
+// edges and see-through parts blend over what is under them.
 void RenderFrameBuilder::ChooseOpaquePictures() {
   opaquePictures_.clear();
   footprints_.resize(items_.size());
   for (size_t i = 0; i < items_.size(); ++i) {
-    ItemFootprint(items_[i], footprints_[i]);
+    Footprint& f = footprints_[i];
     auto* sprite = items_[i].canvas ? nullptr : dynamic_cast<SpriteRenderer*>(items_[i].drawn);
-    if (!sprite || footprints_[i].farthest >= 1e29f) continue;
+    // A picture's own place; anywhere when a corner is behind the eye.
+    Vector3 corners[4], inside[4];
+    Vector2 onScreen[4];
+    if (sprite) SpriteCorners(*sprite, corners);
+    if (!sprite || !QuadFootprint(corners, f, onScreen)) {
+      ItemFootprint(items_[i], f);
+      continue;
+    }
+    f.opaquePass = false;
     const AtlasRegion* region = atlas_.SpriteRegion(*sprite->sprite);
-    footprints_[i].opaquePass = region && region->opaque && sprite->Shade(Color::White(), false).a >= 1.0f;
+    if (!region || sprite->Shade(Color::White(), false).a < 1.0f) continue;
+    if (!OpaqueInside(onScreen, *region, sprite->flipX, f.inside)) continue;
+    const QuadPart& p = f.inside;
+    inside[0] = QuadPoint(corners, p.s0, p.t0);
+    inside[1] = QuadPoint(corners, p.s0, p.t1);
+    inside[2] = QuadPoint(corners, p.s1, p.t1);
+    inside[3] = QuadPoint(corners, p.s1, p.t0);
+    Footprint insideFootprint{};
+    if (!QuadFootprint(inside, insideFootprint)) continue;
+    f.insideMin = insideFootprint.min;
+    f.insideMax = insideFootprint.max;
+    f.opaquePass = true;
   }
   const auto overlap = [](const Footprint& a, const Footprint& b) { return Overlap(a.min, a.max, b.min, b.max); };
   for (size_t i = 0; i < footprints_.size(); ++i) {
-    Footprint& f = footprints_[i];
-    if (!f.opaquePass) continue;
+    if (!footprints_[i].opaquePass) continue;
+    // Only the inside is drawn with depth: what overlaps the rest keeps its place by blending.
+    Footprint f = footprints_[i];
+    f.min = f.insideMin;
+    f.max = f.insideMax;
     bool keep = true;
     for (size_t j = 0; j < i && keep; ++j)
       if (overlap(f, footprints_[j])) keep = WhollyNearer(f, footprints_[j]);
     for (size_t j = i + 1; j < footprints_.size() && keep; ++j)
       if (overlap(f, footprints_[j])) keep = WhollyNearer(footprints_[j], f);
-    f.opaquePass = keep;
+    footprints_[i].opaquePass = keep;
     if (keep) opaquePictures_.push_back(static_cast<uint32_t>(i));
   }
 }
@@ -509,7 +566,7 @@ void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
   }
   Begin(frame, DrawCommand::Kind::WorldQuads);
   if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
-    AppendSprite(*r);
+    AppendSprite(*r, SpritePart::Whole, QuadPart{});
   } else if (auto* label = dynamic_cast<TextLabel3D*>(c)) {
     // Facing the camera, pulled toward it by half a line and grown to keep its size on screen.
     const Vector3 anchor = label->transform().Position();

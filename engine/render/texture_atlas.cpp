@@ -10,6 +10,56 @@ constexpr int kPad = 1;  // edge pixels repeated around each picture, so filteri
 constexpr uint64_t kWhiteKey = ~0ull;
 }
 
+// Row by row, each column's run of opaque pixels ending on the row is a bar;
+// the largest rectangle under the bars of a row is found with a stack of bars
+// of rising height. Only rows where a bar stops (the next row is not opaque
+// under it) or the last can be a largest rectangle's bottom, and only rows
+// whose tallest bar could beat the best so far are looked at that way, so a
+// picture opaque all over, or opaque from a skyline down, costs two passes.
+AtlasRegion::PixelBox LargestOpaqueBox(int width, int height, const uint32_t* pixels, std::vector<int>& runs,
+                                       std::vector<int>& stack) {
+  AtlasRegion::PixelBox best;
+  if (width <= 0 || height <= 0 || !pixels) return best;
+  runs.assign(static_cast<size_t>(width) + 1, 0);  // the last stays 0 and closes each row
+  stack.clear();
+  stack.reserve(static_cast<size_t>(width) + 1);
+  int64_t bestArea = 0;
+  const auto w = static_cast<size_t>(width);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * w;
+    int tallest = 0;
+    for (size_t x = 0; x < w; ++x) {
+      int& run = runs[x];
+      run = (row[x] >> 24) == 0xffu ? run + 1 : 0;
+      tallest = std::max(tallest, run);
+    }
+    if (static_cast<int64_t>(tallest) * width <= bestArea) continue;
+    if (y + 1 < height) {
+      const uint32_t* next = row + w;
+      int stops = 0;
+      for (size_t x = 0; x < w; ++x)
+        stops |= static_cast<int>((row[x] >> 24) == 0xffu) & static_cast<int>((next[x] >> 24) != 0xffu);
+      if (!stops) continue;
+    }
+    stack.clear();
+    for (int x = 0; x <= width; ++x) {
+      const int run = runs[static_cast<size_t>(x)];
+      while (!stack.empty() && runs[static_cast<size_t>(stack.back())] >= run) {
+        const int tall = runs[static_cast<size_t>(stack.back())];
+        stack.pop_back();
+        const int left = stack.empty() ? 0 : stack.back() + 1;
+        const int64_t area = static_cast<int64_t>(tall) * (x - left);
+        if (area > bestArea) {
+          bestArea = area;
+          best = {left, y + 1 - tall, x, y + 1};
+        }
+      }
+      stack.push_back(x);
+    }
+  }
+  return best;
+}
+
 TextureAtlas::TextureAtlas() { Clear(); }
 
 void TextureAtlas::Clear() {
@@ -72,8 +122,8 @@ const AtlasRegion* TextureAtlas::AddOwn(uint64_t key, int width, int height, con
   AtlasRegion& r = entry.region;
   r.width = width;
   r.height = height;
-  r.opaque = std::all_of(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
-                         [](uint32_t p) { return (p >> 24) == 0xffu; });
+  r.opaqueBox = LargestOpaqueBox(width, height, pixels, opaqueRuns_, opaqueStack_);
+  r.opaque = r.opaqueBox.x0 == 0 && r.opaqueBox.y0 == 0 && r.opaqueBox.x1 == width && r.opaqueBox.y1 == height;
   entry.lastUsed = frame_;
   entry.x = kPad;
   entry.y = kPad;
@@ -289,8 +339,9 @@ const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const 
   Entry& entry = entries_[key];
   entry.region.width = width;
   entry.region.height = height;
-  entry.region.opaque = std::all_of(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
-                                    [](uint32_t p) { return (p >> 24) == 0xffu; });
+  entry.region.opaqueBox = LargestOpaqueBox(width, height, pixels, opaqueRuns_, opaqueStack_);
+  const AtlasRegion::PixelBox& box = entry.region.opaqueBox;
+  entry.region.opaque = box.x0 == 0 && box.y0 == 0 && box.x1 == width && box.y1 == height;
   entry.lastUsed = frame_;
   Place(entry, page, x, y);
   return &entry.region;

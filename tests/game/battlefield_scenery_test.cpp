@@ -1,7 +1,8 @@
 // The battlefield's scenery on the real level: the layers behind the ground
 // follow its scroll by their shares through the leap-frog of the ground pieces,
-// always cover the screen, and every scenery picture is the one rendered for
-// the screen's size, drawn a texel to a pixel.
+// always cover the screen, every scenery picture is the one rendered for
+// the screen's size, drawn a texel to a pixel, and the far layers' and the
+// ground's opaque insides are drawn unblended, with depth.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "engine/camera.hpp"
+#include "engine/render_frame.hpp"
+#include "engine/ui.hpp"
 #include "level/level_layout.hpp"
 #include "level/scenery.hpp"
 #include "support/level_fixture.hpp"
@@ -142,6 +145,70 @@ TEST(BattlefieldSceneryTest, EveryPictureIsTheOneRenderedForTheScreenDrawnATexel
       EXPECT_NEAR(r->sprite->pixelsPerUnit / pixelsPerUnit, 1.0f, 0.005f)
           << r->sceneObject().Name() << " at " << height << " pixels high";
       EXPECT_EQ(r->transform().LocalScale(), engine::Vector3(1, 1, 1)) << r->sceneObject().Name();
+    }
+  }
+}
+
+TEST(BattlefieldSceneryTest, TheLayersInsidesGoThroughTheOpaquePassAtTheirOwnDepths) {
+  // During the first wave, at both screen sizes: where each layer's picture is
+  // opaque and shows (the sky above the hills, the foot of the hills, of the
+  // tree line, the ground under the path), an opaque-pass quad at the depth of
+  // one of that layer's tiles covers the pixel, across the screen.
+  struct Case {
+    const char* picture;
+    float y;  // world y of points inside the picture's opaque block
+  };
+  const Case cases[] = {{"scenery_sky", 6.5f}, {"scenery_hills", 3.1f}, {"scenery_tree_line", 2.6f},
+                        {"scenery_ground", 1.0f}};
+  for (const int height : {960, 1920}) {
+    SCOPED_TRACE(std::to_string(height) + " pixels high");
+    const int width = height * 9 / 16;
+    PlayedLevel play;
+    play.SetWindowSize(width, height);
+    play.Launch();
+    play.StepSeconds(2.0);
+    engine::FreeTypeFonts fonts;
+    engine::GlyphCache glyphs{&fonts};
+    engine::TextureAtlas atlas;
+    engine::RenderFrameBuilder builder{atlas, glyphs};
+    engine::RenderFrame frame;
+    builder.Build(play.Engine(), width, height, frame);
+    const auto pixel = [&](const engine::Vector3& world) {
+      const engine::Vector4 clip = frame.camera.viewProjection * engine::Vector4(world, 1.0f);
+      return engine::Vector2((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(width),
+                             (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(height));
+    };
+    const auto covers = [&](const engine::QuadVertex* v, engine::Vector2 p) {
+      const engine::Vector2 a = pixel(v[0].position), b = pixel(v[1].position), c = pixel(v[2].position);
+      const auto side = [&](engine::Vector2 from, engine::Vector2 to) {
+        return (to.x - from.x) * (p.y - from.y) - (to.y - from.y) * (p.x - from.x);
+      };
+      const float ab = side(a, b), bc = side(b, c), ca = side(c, a);
+      return (ab >= 0 && bc >= 0 && ca >= 0) || (ab <= 0 && bc <= 0 && ca <= 0);
+    };
+    const std::vector<engine::SpriteRenderer*> renderers =
+        play.Engine().FindObjectOfType<content::CrispScenery>()->Renderers();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.picture);
+      std::vector<float> depths;
+      for (const engine::SpriteRenderer* r : renderers)
+        if (r->sprite->name.find(std::string("/") + c.picture) != std::string::npos)
+          depths.push_back(r->transform().Position().z);
+      ASSERT_FALSE(depths.empty());
+      for (const float x : {-4.5f, -1.5f, 0.5f, 3.0f, 4.5f}) {
+        const engine::Vector2 at = pixel({x, c.y, 0});
+        bool found = false;
+        for (const engine::DrawCommand& d : frame.commands) {
+          if (d.kind != engine::DrawCommand::Kind::OpaqueQuads) continue;
+          for (uint32_t i = d.first; i + 2 < d.first + d.count && !found; i += 3) {
+            const engine::QuadVertex* v = &frame.quadVertices[i];
+            const bool ours = std::any_of(depths.begin(), depths.end(),
+                                          [&](float z) { return std::abs(v->position.z - z) < 1e-4f; });
+            found = ours && covers(v, at);
+          }
+        }
+        EXPECT_TRUE(found) << "at x = " << x;
+      }
     }
   }
 }

@@ -545,26 +545,48 @@ TEST(GlRenderTest, WithoutMultisamplingATurnedPictureStillHasSoftEdges) {
 }
 
 TEST(GlRenderTest, AnOpaquePictureLooksTheSameThroughTheOpaquePass) {
-  // A turned opaque picture between a see-through one behind and one in front
-  // goes into the opaque pass; the same scene with that picture a shade short
-  // of opaque is drawn blended in order. The two frames agree to a shade.
-  const auto draw = [](float alpha) {
-    OffscreenEngine o(160, 160);
-    EXPECT_TRUE(o.started);
-    AddCamera(o.engine, true);
-    AddSprite(o.engine, {-0.4f, 0, 1}, Color(0.2f, 0.8f, 0.3f, 0.6f), 0);
-    auto& middle = AddSprite(o.engine, {0, 0, 0}, Color(0.9f, 0.3f, 0.1f, 1.0f), 1);
-    middle.transform().SetRotation(engine::math::Euler(0, 0, 30));
-    middle.GetComponent<engine::SpriteRenderer>()->SetColor(Color(1, 1, 1, alpha));
-    AddSprite(o.engine, {0.5f, 0.5f, -1}, Color(0.1f, 0.2f, 0.9f, 0.5f), 2);
-    return o.Shot("opaque-pass");
+  // A turned picture between a see-through one behind and one in front goes
+  // into the opaque pass (its opaque block, for a picture opaque in parts);
+  // the same scene with that picture a shade short of opaque is drawn blended
+  // in order. The two frames agree to a shade.
+  struct Case {
+    const char* name;
+    std::shared_ptr<engine::Sprite> picture;
+    bool flipX;
   };
-  auto opaque = draw(1.0f), blended = draw(254.0f / 255.0f);
-  ASSERT_TRUE(opaque && blended);
-  int worst = 0;
-  for (size_t i = 0; i < opaque->pixels.size(); ++i)
-    for (int k = 0; k < 3; ++k)
-      worst = std::max(worst, std::abs(static_cast<int>((opaque->pixels[i] >> (8 * k)) & 0xffu) -
-                                       static_cast<int>((blended->pixels[i] >> (8 * k)) & 0xffu)));
-  EXPECT_LE(worst, 2);
+  // Shaded across and down, so that a block drawn from the wrong texels shows;
+  // a see-through top over a wavy line and a part-covered last row.
+  const auto hill = engine::Sprite::FromFunction("hill", 100, 100, [](float x, float y) {
+    const float top = 0.3f + 0.15f * std::sin(x * 9.0f);
+    return Color(0.9f * x, 0.3f + 0.6f * y, 0.1f, y < top ? 0.0f : y > 0.99f ? 0.4f : 1.0f);
+  });
+  const Case cases[] = {
+      {"opaque all over", engine::Sprite::Solid("block", 100, 100, Color(0.9f, 0.3f, 0.1f, 1.0f)), false},
+      {"opaque in parts", hill, false},
+      {"opaque in parts, turned over", hill, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto draw = [&](float alpha) {
+      OffscreenEngine o(320, 320);
+      EXPECT_TRUE(o.started);
+      AddCamera(o.engine, true);
+      AddSprite(o.engine, {-0.4f, 0, 1}, Color(0.2f, 0.8f, 0.3f, 0.6f), 0);
+      auto& middle = o.engine.CreateObject("Middle");
+      middle.transform().SetRotation(engine::math::Euler(0, 0, 30));
+      auto& r = *middle.AddComponent<engine::SpriteRenderer>(c.picture, Color(1, 1, 1, alpha));
+      r.sortingOrder = 1;
+      r.flipX = c.flipX;
+      AddSprite(o.engine, {0.5f, 0.5f, -1}, Color(0.1f, 0.2f, 0.9f, 0.5f), 2);
+      return o.Shot("opaque-pass");
+    };
+    auto opaque = draw(1.0f), blended = draw(254.0f / 255.0f);
+    ASSERT_TRUE(opaque && blended);
+    int worst = 0;
+    for (size_t i = 0; i < opaque->pixels.size(); ++i)
+      for (int k = 0; k < 3; ++k)
+        worst = std::max(worst, std::abs(static_cast<int>((opaque->pixels[i] >> (8 * k)) & 0xffu) -
+                                         static_cast<int>((blended->pixels[i] >> (8 * k)) & 0xffu)));
+    EXPECT_LE(worst, 2);
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "demo/board_scene.hpp"
@@ -201,12 +202,20 @@ TEST(RenderFrameTest, OpaquePicturesMoveIntoTheOpaquePassOnlyWhereTheOrderCannot
     behind.transform().SetRotation(engine::math::Euler(c.tilt, 0, 0));
     e.RunFrames(1);
     Builder b;
-    b.builder.Build(e, 400, 400, b.frame);
+    b.builder.Build(e, 1200, 1200, b.frame);
     EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), c.opaqueQuads * 6);
     // The rest are drawn whole among the world quads; an opaque-pass picture
     // there again as four bands along its sides, for its edges.
     EXPECT_EQ(CommandsOf(b.frame, Kind::WorldQuads), (2 - c.opaqueQuads) * 6 + c.opaqueQuads * 4 * 6);
   }
+  // A picture a few dozen pixels across is not worth the blocks around its inside.
+  engine::Engine e(1);
+  AddPicture(e, {0, 0, 0}, 1.0f, 0);
+  e.RunFrames(1);
+  Builder b;
+  b.builder.Build(e, 400, 400, b.frame);
+  EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), 0u);
+  EXPECT_EQ(CommandsOf(b.frame, Kind::WorldQuads), 6u);
 }
 
 TEST(RenderFrameTest, EdgeBandsRunAlongEachSideWithoutOverlapping) {
@@ -314,7 +323,7 @@ TEST(RenderFrameTest, TextAndParticlesKeepAPictureBlendedOnlyWhereTheyMayDraw) {
     }
     e.RunFrames(2);
     Builder b;
-    b.builder.Build(e, 400, 400, b.frame);
+    b.builder.Build(e, 1200, 1200, b.frame);
     EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), c.opaqueQuads * 6);
   }
 }
@@ -529,4 +538,93 @@ TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
     }
   const double needed = static_cast<double>(area) / TextureAtlas::kPageWidth;
   EXPECT_LT(atlas.TallestPageRows(), 1.3 * needed) << "area needs " << needed << " rows";
+}
+
+TEST(RenderFrameTest, TheLargestBlockOfOpaquePixelsIsFound) {
+  // Pictures drawn as strings, a row each, '#' opaque, '+' part-covered, '.' clear.
+  struct Case {
+    const char* name;
+    std::vector<const char*> rows;
+    engine::AtlasRegion::PixelBox box;
+  };
+  const Case cases[] = {
+      {"opaque all over", {"###", "###"}, {0, 0, 3, 2}},
+      {"a part-covered last row", {"####", "####", "####", "++++"}, {0, 0, 4, 3}},
+      {"a silhouette over its sky", {"..#...", ".###.#", "######", "######"}, {0, 2, 6, 4}},
+      {"a tall block beats a wide one", {"##....", "##....", "##....", "#####."}, {0, 0, 2, 4}},
+      {"a hole keeps to one side", {"#####", "##.##", "#####", "#####"}, {0, 2, 5, 4}},
+      {"the rows under it are opaque only in part", {"####", "####", "#..#"}, {0, 0, 4, 2}},
+      {"nothing opaque", {"+.", ".+"}, {0, 0, 0, 0}},
+  };
+  std::vector<int> runs, stack;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int width = static_cast<int>(std::strlen(c.rows[0])), height = static_cast<int>(c.rows.size());
+    std::vector<uint32_t> pixels;
+    for (const char* row : c.rows)
+      for (const char* p = row; *p; ++p) pixels.push_back(*p == '#' ? 0xff336699u : *p == '+' ? 0x80336699u : 0u);
+    const engine::AtlasRegion::PixelBox box = engine::LargestOpaqueBox(width, height, pixels.data(), runs, stack);
+    EXPECT_EQ(box.Empty(), c.box.Empty());
+    if (!c.box.Empty()) {
+      EXPECT_EQ(std::vector<int>({box.x0, box.y0, box.x1, box.y1}),
+                std::vector<int>({c.box.x0, c.box.y0, c.box.x1, c.box.y1}));
+    }
+  }
+}
+
+TEST(RenderFrameTest, APictureOpaqueInPartsDrawsOnlyItsOpaqueBlockInTheOpaquePass) {
+  // 100 x 100 pixels: a see-through top over rows 40 or 60, the ten columns
+  // on the left and the last row not opaque either. The opaque pass takes a
+  // block inside the opaque pixels, a texel clear of those that are not, on
+  // the right side of the picture however it is turned; the world quads draw
+  // the rest, and the blocks together are the whole picture once over.
+  using Kind = engine::DrawCommand::Kind;
+  for (const bool flipX : {false, true}) {
+    SCOPED_TRACE(flipX ? "turned over" : "as it is");
+    engine::Engine e(1);
+    auto& o = e.CreateObject("Hill");
+    auto& r = *o.AddComponent<engine::SpriteRenderer>(engine::Sprite::FromFunction(
+        "hill", 100, 100, [](float x, float y) {
+          const float top = x < 0.5f ? 0.4f : 0.6f;
+          return engine::Color(0.3f, 0.6f, 0.2f, y < top || x < 0.1f ? 0.0f : y > 0.99f ? 0.5f : 1.0f);
+        }));
+    r.flipX = flipX;
+    e.RunFrames(1);
+    Builder b;
+    b.builder.Build(e, 1600, 1600, b.frame);
+    ASSERT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), 6u);
+    const engine::AtlasRegion& region = *b.atlas.SpriteRegion(*r.sprite);
+    ASSERT_EQ(std::vector<int>({region.opaqueBox.x0, region.opaqueBox.y0, region.opaqueBox.x1, region.opaqueBox.y1}),
+              std::vector<int>({10, 60, 100, 99}));
+    int area = 0;
+    for (const auto& c : b.frame.commands) {
+      if (c.kind != Kind::OpaqueQuads && c.kind != Kind::WorldQuads) continue;
+      for (uint32_t i = c.first; i < c.first + c.count; i += 6) {
+        int s0 = 255, s1 = 0, t0 = 255, t1 = 0;
+        float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+        for (uint32_t k = i; k < i + 6; ++k) {
+          const engine::QuadVertex& v = b.frame.quadVertices[k];
+          s0 = std::min<int>(s0, v.edge[0]);
+          s1 = std::max<int>(s1, v.edge[0]);
+          t0 = std::min<int>(t0, v.edge[1]);
+          t1 = std::max<int>(t1, v.edge[1]);
+          u0 = std::min(u0, v.uv.x);
+          u1 = std::max(u1, v.uv.x);
+          v0 = std::min(v0, v.uv.y);
+          v1 = std::max(v1, v.uv.y);
+        }
+        area += (s1 - s0) * (t1 - t0);
+        if (c.kind != Kind::OpaqueQuads) continue;
+        // In the picture's texels: a texel inside columns 10 .. 100 and rows 60 .. 99.
+        const float texel = (region.v1 - region.v0) / 100.0f;
+        EXPECT_GE((u0 - region.u0) / texel, 11.0f);
+        EXPECT_LE((u1 - region.u0) / texel, 100.0f);
+        EXPECT_GE((v0 - region.v0) / texel, 61.0f);
+        EXPECT_LE((v1 - region.v0) / texel, 98.0f);
+        EXPECT_GT((u1 - u0) / texel, 80.0f) << "most of the opaque columns";
+        EXPECT_GT((v1 - v0) / texel, 30.0f) << "most of the opaque rows";
+      }
+    }
+    EXPECT_EQ(area, 255 * 255);
+  }
 }

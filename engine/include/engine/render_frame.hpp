@@ -61,9 +61,10 @@ struct DrawCommand {
     OpaqueClosedMeshes, // mesh vertices, depth written, back faces culled (world winding counter-clockwise)
     OpaqueMeshes,       // mesh vertices, depth written, both sides drawn
     TransparentMeshes,  // mesh vertices, blended, depth tested only
-    OpaqueQuads,        // quad vertices in the world, opaque pictures near to far, depth written, not blended
-                        // (without multisampling only the pixels the quad covers whole; their edges are drawn
-                        // later among the world quads, in their place in the order, as bands along each side)
+    OpaqueQuads,        // quad vertices in the world, the opaque insides of pictures near to far, depth written,
+                        // not blended (inside the pixels the picture covers whole and inside its opaque pixels;
+                        // the rest of each picture is drawn later among the world quads, in its place in the
+                        // order, as blocks around the inside)
     WorldQuads,         // quad vertices in the world, blended, depth tested only
     ScreenQuads,        // quad vertices in pixels over everything
   };
@@ -203,6 +204,10 @@ class RenderFrameBuilder final : private CanvasPainter {
     Component* drawn;        // a renderer, 3D text or particle effect
     DrawnCanvas* canvas;     // or a canvas in the world
   };
+  // A block of a quad, from s0 to s1 across and t0 to t1 up, in 255ths.
+  struct QuadPart {
+    uint8_t s0 = 0, s1 = 255, t0 = 0, t1 = 255;
+  };
   // An item's place on the screen and its depth span, for choosing what may
   // move into the opaque pass. A flat picture also knows its plane: its depth
   // in normalised device coordinates is depthAt.x * x + depthAt.y * y + depthAt.z.
@@ -212,19 +217,24 @@ class RenderFrameBuilder final : private CanvasPainter {
     bool flat;                 // depthAt holds the plane
     Vector3 depthAt;
     bool opaquePass;
+    QuadPart inside;                // with opaquePass: the part the opaque pass draws,
+    Vector2 insideMin, insideMax;   // and where that lands on the screen
   };
   static bool WhollyNearer(const Footprint& a, const Footprint& b);
   bool ScreenBox(const Vector3& at, Vector2 half, Footprint& out) const;
   void ChooseOpaquePictures();
-  bool SpriteFootprint(SpriteRenderer& renderer, Footprint& out) const;
+  // `cornersOnScreen`, when given, takes the corners in normalised device coordinates.
+  bool QuadFootprint(const Vector3 corners[4], Footprint& out, Vector2* cornersOnScreen = nullptr) const;
+  bool OpaqueInside(const Vector2 cornersOnScreen[4], const AtlasRegion& region, bool flipX, QuadPart& out) const;
   void ItemFootprint(const WorldItem& item, Footprint& out) const;
-  void AppendSprite(SpriteRenderer& renderer, bool edgesOnly = false);
+  enum class SpritePart { Whole, Inside, AroundInside };
+  void AppendSprite(SpriteRenderer& renderer, SpritePart part, const QuadPart& inside);
   void Begin(RenderFrame& frame, DrawCommand::Kind kind);
   void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX);
-  // The part of a quad from s0 to s1 across and t0 to t1 up, in 255ths.
   void PartOfQuad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX,
-                  uint8_t s0, uint8_t s1, uint8_t t0, uint8_t t1);
-  void EdgeBands(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX);
+                  const QuadPart& part);
+  void AroundPart(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX,
+                  const QuadPart& inside);
   void AppendMesh(MeshRenderer& mesh);
   void DrawWorldItem(const WorldItem& item);
 

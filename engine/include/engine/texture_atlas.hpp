@@ -47,7 +47,20 @@ struct AtlasRegion {
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // in page widths; v0 is the picture's top row
   int width = 0, height = 0;             // as packed (large sprites are shrunk to fit a page)
   bool opaque = false;                   // every pixel fully opaque
+  // The largest block of fully opaque pixels, x0 <= x < x1 and y0 <= y < y1
+  // from the top-left (empty when there is none): where a picture that is not
+  // opaque all over (a part-covered last row, a silhouette over its sky) may
+  // still be drawn unblended.
+  struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+  } opaqueBox;
 };
+
+// The largest rectangle of pixels (0xAABBGGRR, rows top first) whose alpha is
+// 255; `runs` and `stack` are scratch storage, reused between calls.
+AtlasRegion::PixelBox LargestOpaqueBox(int width, int height, const uint32_t* pixels, std::vector<int>& runs,
+                                       std::vector<int>& stack);
 
 class TextureAtlas {
  public:
@@ -170,6 +183,7 @@ class TextureAtlas {
   uint64_t generation_ = 1;
   int pageRowLimit_ = kMinPageRows;
   std::vector<uint32_t> scratch_;
+  std::vector<int> opaqueRuns_, opaqueStack_;  // LargestOpaqueBox's scratch
   std::vector<Upload> uploads_;
   std::vector<Move> moves_;
   uint64_t frame_ = 0;
