@@ -96,9 +96,9 @@ void main() {
 // quad covers (SMOOTH_EDGES), from the pixel's distance to each side (its
 // position across the quad over how fast that changes per pixel); corners
 // without positions (all zero) have no edges. OPAQUE: alpha 1, for the
-// depth-written pass; with SMOOTH_EDGES too, only the pixels the quad covers
-// whole. A CPU rasteriser runs every line of a shader for every pixel, branches
-// or not, so each of these is a program of its own.
+// depth-written pass, whose quads lie inside the pixels their pictures cover
+// whole, so it needs no coverage. A CPU rasteriser runs every line of a shader
+// for every pixel, branches or not, so each of these is a program of its own.
 const char* const kQuadFragment = R"(
 in vec2 vUv;
 flat in vec4 vColor;
@@ -126,14 +126,11 @@ void main() {
   // takes every branch anyway.
   vec2 dx = dFdx(vEdge), dy = dFdy(vEdge);
   vec2 perPixel = sqrt(dx * dx + dy * dy);
-  vec2 inside = mix(vec2(1.0), clamp(min(vEdge, 1.0 - vEdge) / perPixel + 0.5, 0.0, 1.0), greaterThan(perPixel, vec2(0.0)));
-  float coverage = inside.x * inside.y;
-#ifdef OPAQUE
-  if (coverage < 1.0) discard;
-  c.a = 1.0;
+  vec2 inside = clamp(min(vEdge, 1.0 - vEdge) / perPixel + 0.5, 0.0, 1.0);
+  inside = mix(vec2(1.0), inside, greaterThan(perPixel, vec2(0.0)));
+  c.a *= inside.x * inside.y;
 #endif
-  c.a *= coverage;
-#elif defined(OPAQUE)
+#ifdef OPAQUE
   c.a = 1.0;
 #endif
   outColor = c;
@@ -185,7 +182,8 @@ void main() {
 }
 )";
 
-// Picture program variants: smoothed edges, the opaque pass, an atlas of several pages.
+// Picture program variants: smoothed edges (blended pictures without
+// multisampling), the opaque pass, an atlas of several pages.
 constexpr unsigned kQuadSmoothEdges = 1, kQuadOpaque = 2, kQuadAtlasPages = 4;
 
 GLuint Compile(GLenum type, const std::string& source, std::string* why) {
@@ -756,7 +754,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   const CameraView& camera = frame.camera;
   using Kind = DrawCommand::Kind;
   const auto quadVariant = [&](Kind kind) {
-    return (multisampled ? 0u : kQuadSmoothEdges) | (kind == Kind::OpaqueQuads ? kQuadOpaque : 0u) |
+    return (kind == Kind::OpaqueQuads ? kQuadOpaque : multisampled ? 0u : kQuadSmoothEdges) |
            (s.atlasLayers > 1 ? kQuadAtlasPages : 0u);
   };
   for (const DrawCommand& command : frame.commands) {
