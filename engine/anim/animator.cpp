@@ -34,10 +34,27 @@ const Animator::Parameter* Animator::Find(std::string_view name, ParameterKind k
                                           const char* use) const {
   for (const Parameter& p : parameters_)
     if (p.name == name && p.kind == kind) return &p;
+  WarnMissing(name, kind, use);
+  return nullptr;
+}
+
+void Animator::WarnMissing(std::string_view name, ParameterKind kind, const char* use) const {
   Log::Warning(std::string(use) + ": " + Describe() + " has no " +
                (kind == ParameterKind::Bool ? "boolean" : "trigger") + " parameter '" +
                std::string(name) + "'");
-  return nullptr;
+}
+
+Animator::ParameterId Animator::Id(std::string_view name) const {
+  for (size_t i = 0; i < parameters_.size(); ++i)
+    if (parameters_[i].name == name) return {static_cast<int32_t>(i)};
+  return {};
+}
+
+void Animator::WarnAt(ParameterId id, ParameterKind kind, const char* use) const {
+  if (id.index >= 0 && static_cast<size_t>(id.index) < parameters_.size())
+    WarnMissing(parameters_[static_cast<size_t>(id.index)].name, kind, use);
+  else
+    Log::Warning(std::string(use) + ": " + Describe() + " has no parameter of id " + std::to_string(id.index));
 }
 
 Animator::Parameter* Animator::Find(std::string_view name, ParameterKind kind, const char* use) {

@@ -28,6 +28,14 @@ Quaternion AxisTurn(float radians, const Vector3& axis) {
 }  // namespace
 
 Quaternion Euler(float xDeg, float yDeg, float zDeg) {
+  // A turn about z alone (figures' joints, spinning weapons): with both other
+  // angles a positive zero the two products only add and take away zeros, which
+  // leaves the z turn's cosine and sine and positive zeros elsewhere. Same bits
+  // as the full product; a turn that is not finite takes the full way.
+  if (xDeg == 0.0f && !std::signbit(xDeg) && yDeg == 0.0f && !std::signbit(yDeg) && std::isfinite(zDeg)) {
+    const Quaternion qz = AxisTurn(zDeg * kDegToRad, Vector3(0, 0, 1));
+    return Quaternion(qz.w, 0.0f, 0.0f, qz.z == 0.0f ? 0.0f : qz.z);
+  }
   const Quaternion qx = AxisTurn(xDeg * kDegToRad, Vector3(1, 0, 0));
   const Quaternion qy = AxisTurn(yDeg * kDegToRad, Vector3(0, 1, 0));
   const Quaternion qz = AxisTurn(zDeg * kDegToRad, Vector3(0, 0, 1));

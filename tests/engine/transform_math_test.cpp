@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
+#include <vector>
 
 #include "engine/core.hpp"
 
@@ -128,6 +133,32 @@ TEST(MathTest, EulerAnglesRoundTrip) {
     EXPECT_LT(back.x, 360.0f);
   }
   ExpectNear(math::EulerAngles(math::Euler(10, 20, 30)), {10, 20, 30}, 1e-3f);
+}
+
+TEST(MathTest, ATurnAboutZAloneHasTheBitsOfTheFullProduct) {
+  // The full product of the three axis turns, as the general case works it out.
+  auto full = [](float zDeg) {
+    auto turn = [](float radians, const Vector3& axis) {
+      if (radians == 0.0f) return engine::Quaternion(1.0f, axis * (radians * 0.5f));
+      return glm::angleAxis(radians, axis);
+    };
+    const auto qx = turn(0.0f, {1, 0, 0});
+    const auto qy = turn(0.0f, {0, 1, 0});
+    return qy * qx * turn(zDeg * engine::kDegToRad, {0, 0, 1});
+  };
+  auto bits = [](const engine::Quaternion& q) {
+    return std::array<uint32_t, 4>{std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x),
+                                   std::bit_cast<uint32_t>(q.y), std::bit_cast<uint32_t>(q.z)};
+  };
+  std::vector<float> angles = {0.0f, -0.0f, 1e-30f, -1e-30f, 90.0f, -90.0f, 180.0f, -180.0f, 360.0f,
+                               720.0f, 1e7f, -3e8f, std::numeric_limits<float>::denorm_min()};
+  engine::Random random(5);
+  for (int i = 0; i < 300000; ++i) angles.push_back(random.Range(-1000.0f, 1000.0f));
+  for (int i = 0; i < 20000; ++i) angles.push_back(random.Range(-1e-3f, 1e-3f));
+  for (float z : angles) ASSERT_EQ(bits(math::Euler(0.0f, 0.0f, z)), bits(full(z))) << z;
+  // Not finite: both ways give a turn of no number.
+  EXPECT_TRUE(std::isnan(math::Euler(0.0f, 0.0f, std::numeric_limits<float>::infinity()).x));
+  EXPECT_TRUE(std::isnan(math::Euler(0.0f, 0.0f, std::nanf("")).w));
 }
 
 TEST(RandomTest, RangesAndSeeds) {

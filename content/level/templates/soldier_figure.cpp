@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,20 +88,25 @@ class FigureRig : public engine::Component {
         legFront_(*joints.legFront),
         torsoAt_(joints.torsoAt),
         height_(joints.height),
-        facing_(facesLeft ? -1.0f : 1.0f) {}
+        facing_(facesLeft ? -1.0f : 1.0f),
+        isWalking_(animator.Id("isWalking")),
+        isAttacking_(animator.Id("isAttacking")),
+        isDead_(animator.Id("isDead")),
+        isAttack_(animator.Id("isAttack")),
+        isHit_(animator.Id("isHit")) {}
 
   void OnFrame() override {
     if (!animator_ || !figure_ || !torso_ || !head_ || !armBack_ || !armFront_ || !legBack_ || !legFront_) return;
     const float dt = engine().time().DeltaTime();
     clock_ += dt;
-    const bool attacking = animator_->GetBool("isAttacking");
-    if (animator_->ConsumeTrigger("isAttack") || (attacking && !wasAttacking_)) attack_ = 0.0f;
+    const bool attacking = animator_->GetBool(isAttacking_);
+    if (animator_->ConsumeTrigger(isAttack_) || (attacking && !wasAttacking_)) attack_ = 0.0f;
     wasAttacking_ = attacking;
-    if (animator_->ConsumeTrigger("isHit")) hit_ = 0.0f;
+    if (animator_->ConsumeTrigger(isHit_)) hit_ = 0.0f;
     attack_ += dt;
     hit_ += dt;
 
-    if (animator_->GetBool("isDead")) {
+    if (animator_->GetBool(isDead_)) {
       // The kill: a ring of light bursts out as it falls (drawn, not particles, so
       // that no draw of the game's random source goes to it).
       if (fall_ == 0.0f && burst_) burst_->sceneObject().SetActive(true);
@@ -112,17 +119,17 @@ class FigureRig : public engine::Component {
         if (k >= 1.0f) burst->sceneObject().SetActive(false);
       }
       const float k = 1.0f - (1.0f - fall_) * (1.0f - fall_);
-      Turn(figure_, 90.0f * k);
+      Turn(figure_, figurePose_, 90.0f * k);
       Place(figure_, {-0.25f * height_ * k, -0.05f * height_ * k, 0.0f});
-      Turn(armBack_, -40.0f * k);
-      Turn(armFront_, 50.0f * k);
-      Turn(legBack_, -15.0f * k);
-      Turn(legFront_, 20.0f * k);
-      Turn(head_, 15.0f * k);
+      Turn(armBack_, armBackPose_, -40.0f * k);
+      Turn(armFront_, armFrontPose_, 50.0f * k);
+      Turn(legBack_, legBackPose_, -15.0f * k);
+      Turn(legFront_, legFrontPose_, 20.0f * k);
+      Turn(head_, headPose_, 15.0f * k);
       return;
     }
 
-    const bool walking = animator_->GetBool("isWalking");
+    const bool walking = animator_->GetBool(isWalking_);
     const float stride = walking ? std::sin(clock_ * kStepsPerSecond * engine::kPi) : 0.0f;
     const float breath = std::sin(clock_ * 2.4f);
     float legSwing = 26.0f * stride;
@@ -157,23 +164,55 @@ class FigureRig : public engine::Component {
       legSwing += 6.0f * k;
     }
     Place(figure_, {back, bob, 0.0f});
-    Turn(figure_, 0.0f);
+    Turn(figure_, figurePose_, 0.0f);
     Place(torso_, torsoAt_);
-    Turn(torso_, lean);
-    Turn(head_, headTilt);
-    Turn(armBack_, armSwing);
-    Turn(armFront_, armFront);
-    Turn(legBack_, legSwing);
-    Turn(legFront_, -legSwing);
+    Turn(torso_, torsoPose_, lean);
+    Turn(head_, headPose_, headTilt);
+    Turn(armBack_, armBackPose_, armSwing);
+    Turn(armFront_, armFrontPose_, armFront);
+    Turn(legBack_, legBackPose_, legSwing);
+    Turn(legFront_, legFrontPose_, -legSwing);
   }
 
  private:
+  // The last turn the rig gave a joint. Many joints hold still from frame to
+  // frame (a standing figure's legs, a dead one's limbs): an unchanged angle is
+  // not worked out again, and the joint keeps its change stamp, so the world
+  // placements of its parts stay cached.
+  struct JointPose {
+    uint32_t degreeBits = 0;
+    engine::Quaternion rotation{1, 0, 0, 0};
+    bool set = false;
+  };
+
+  // Bit for bit: a signed zero or another NaN is a change.
+  static uint32_t Bits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+  }
+  static bool SameBits(float a, float b) { return Bits(a) == Bits(b); }
+  static bool SameBits(const engine::Quaternion& a, const engine::Quaternion& b) {
+    return SameBits(a.w, b.w) && SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+  }
+  static bool SameBits(const engine::Vector3& a, const engine::Vector3& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+  }
+
   // Angles and offsets are drawn for a figure facing right and mirrored for one facing left.
-  void Turn(engine::Ref<engine::SceneObject>& joint, float degrees) {
-    joint->transform().SetLocalEulerAngles({0.0f, 0.0f, degrees * facing_});
+  void Turn(engine::Ref<engine::SceneObject>& joint, JointPose& pose, float degrees) {
+    const float z = degrees * facing_;
+    engine::Transform& t = joint->transform();
+    const uint32_t bits = Bits(z);
+    if (pose.set && pose.degreeBits == bits && SameBits(t.LocalRotation(), pose.rotation)) return;
+    pose = {bits, engine::math::Euler(engine::Vector3(0.0f, 0.0f, z)), true};
+    t.SetLocalRotation(pose.rotation);
   }
   void Place(engine::Ref<engine::SceneObject>& joint, const engine::Vector3& at) {
-    joint->transform().SetLocalPosition({at.x * facing_, at.y, at.z});
+    engine::Transform& t = joint->transform();
+    const engine::Vector3 local{at.x * facing_, at.y, at.z};
+    if (SameBits(t.LocalPosition(), local)) return;
+    t.SetLocalPosition(local);
   }
 
   static constexpr float kAttackTime = 0.45f;
@@ -193,6 +232,8 @@ class FigureRig : public engine::Component {
   float hit_ = 10.0f;
   float fall_ = 0.0f;
   bool wasAttacking_ = false;
+  engine::Animator::ParameterId isWalking_, isAttacking_, isDead_, isAttack_, isHit_;
+  JointPose figurePose_, torsoPose_, headPose_, armBackPose_, armFrontPose_, legBackPose_, legFrontPose_;
 };
 
 // A part's picture, rendered from its SVG source, hung with its pivot at the
