@@ -256,6 +256,8 @@ struct GlRenderer::State {
   GLuint meshVao = 0, meshVbo = 0, quadVao = 0, quadVbo = 0, filterVao = 0;
   size_t meshCapacity = 0, quadCapacity = 0;
   GLuint atlasTexture = 0;
+  // Pictures with textures of their own (plain 2D), by page from TextureAtlas::kFirstOwnPage.
+  std::vector<GLuint> ownTextures = std::vector<GLuint>(TextureAtlas::kOwnPages, 0);
   uint64_t atlasGeneration = 0;
   int atlasLayers = 0, atlasRows = 0;
   int maxTextureSize = TextureAtlas::kMinPageRows;
@@ -295,6 +297,8 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &s.meshVbo);
   glDeleteBuffers(1, &s.quadVbo);
   if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
+  for (GLuint t : s.ownTextures)
+    if (t) glDeleteTextures(1, &t);
   if (s.msFbo) glDeleteFramebuffers(1, &s.msFbo);
   if (s.resolveFbo) glDeleteFramebuffers(1, &s.resolveFbo);
   if (s.msColor) glDeleteRenderbuffers(1, &s.msColor);
@@ -506,6 +510,10 @@ void GlRenderer::RenderOnto(unsigned framebuffer, const RenderFrame& frame, Text
 }
 
 namespace {
+// Pictures taller than this get textures of their own (see TextureAtlas):
+// interface panels and card faces, not the pictures of the board or the battle.
+constexpr int kOwnTextureRows = 384;
+
 // After a burst of new pictures (a level's art: decoded, staged, then let go)
 // or an atlas texture made again, much of the heap is free but held in its
 // middle, and glibc gives such pages back only when asked. Rare: level starts.
@@ -521,6 +529,7 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   // Pages as tall as this driver takes textures, so that one page (one layer)
   // usually holds everything.
   atlas.SetPageRowLimit(s.maxTextureSize);
+  atlas.SetOwnTextureRows(kOwnTextureRows);
   const int width = TextureAtlas::kPageWidth;
   // The array is as tall as the rows in use, in steps, not a whole page: a
   // driver keeping textures in main memory clears (and so keeps resident) all
@@ -566,6 +575,11 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   if (!s.atlasTexture || s.atlasGeneration != atlas.Generation()) {
     // Cleared: everything in it is to be uploaded again, into a fresh texture.
     if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
+    for (GLuint& t : s.ownTextures)
+      if (t) {
+        glDeleteTextures(1, &t);
+        t = 0;
+      }
     s.atlasTexture = makeTexture(pages, rows);
     s.atlasLayers = pages;
     s.atlasRows = rows;
@@ -609,6 +623,14 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
     remade = false;
   }
   atlas.MovesDone();
+  // Own textures of pictures let go, before the uploads that may take their pages again.
+  for (int page : atlas.ReleasedOwnPages()) {
+    GLuint& t = s.ownTextures[static_cast<size_t>(page - TextureAtlas::kFirstOwnPage)];
+    if (t) glDeleteTextures(1, &t);
+    t = 0;
+    remade = true;  // memory to give back once the driver has let it go
+  }
+  atlas.OwnPagesReleased();
   glBindTexture(targetFor(s.atlasLayers), s.atlasTexture);
   // The driver lets an old texture go once the frames using it are drawn: its
   // memory is given back a frame later.
@@ -618,7 +640,19 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   size_t uploaded = 0;
   for (const TextureAtlas::Upload& u : atlas.PendingUploads()) {
-    if (s.atlasLayers == 1)
+    if (TextureAtlas::IsOwnPage(u.page)) {
+      // Made at the picture's size, with its pixels.
+      GLuint& t = s.ownTextures[static_cast<size_t>(u.page - TextureAtlas::kFirstOwnPage)];
+      if (t) glDeleteTextures(1, &t);
+      glGenTextures(1, &t);
+      glBindTexture(GL_TEXTURE_2D, t);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, u.width, u.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.Pixels(u));
+      glBindTexture(targetFor(s.atlasLayers), s.atlasTexture);
+    } else if (s.atlasLayers == 1)
       glTexSubImage2D(GL_TEXTURE_2D, 0, u.x, u.y, u.width, u.height, GL_RGBA, GL_UNSIGNED_BYTE, atlas.Pixels(u));
     else
       glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, u.x, u.y, u.page, u.width, u.height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -632,6 +666,50 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
 void GlRenderer::DrawArrays(unsigned first, unsigned count) {
   glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
   ++drawCalls_;
+}
+
+bool GlRenderer::UseQuadProgram(unsigned variant, const Matrix4& projection, int ownPage) {
+  State& s = *state_;
+  const bool own = ownPage >= 0;
+  // An own texture is a plain 2D one, whatever the atlas is.
+  if (own) variant &= ~kQuadAtlasPages;
+  if (!QuadProgramReady(variant)) return false;
+  const State::QuadProgram& q = s.quadPrograms[variant];
+  glUseProgram(q.program);
+  glUniformMatrix4fv(q.projection, 1, GL_FALSE, &projection[0][0]);
+  glUniform1i(q.atlas, 0);
+  // An own texture's regions are in its own units already.
+  glUniform1f(q.atlasRowScale, own ? 1.0f
+                                   : static_cast<float>(TextureAtlas::kPageWidth) /
+                                         static_cast<float>(std::max(s.atlasRows, 1)));
+  if (own) glBindTexture(GL_TEXTURE_2D, s.ownTextures[static_cast<size_t>(ownPage - TextureAtlas::kFirstOwnPage)]);
+  else glBindTexture(s.atlasLayers > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, s.atlasTexture);
+  return true;
+}
+
+void GlRenderer::DrawQuads(const RenderFrame& frame, const TextureAtlas& atlas, unsigned variant,
+                           const Matrix4& projection, unsigned first, unsigned count) {
+  if (atlas.OwnTextureCount() == 0 || count == 0) {
+    if (UseQuadProgram(variant, projection, -1)) DrawArrays(first, count);
+    return;
+  }
+  // Split where the quads change between the atlas and a picture's own
+  // texture, in their order; a triangle's corners share their page.
+  const auto textureOf = [&](unsigned vertex) {
+    const int page = frame.quadVertices[vertex].page;
+    return TextureAtlas::IsOwnPage(page) ? page : -1;
+  };
+  unsigned start = first;
+  int texture = textureOf(first);
+  for (unsigned v = first + 3; v <= first + count; v += 3) {
+    const int next = v < first + count ? textureOf(v) : -2;
+    if (next == texture) continue;
+    if (UseQuadProgram(variant, projection, texture)) DrawArrays(start, v - start);
+    start = v;
+    texture = next;
+  }
+  // The atlas bound again, for what follows.
+  UseQuadProgram(variant, projection, -1);
 }
 
 void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
@@ -675,6 +753,10 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   const float toLight[3] = {-0.3f, 0.55f, -0.78f};
   const CameraView& camera = frame.camera;
   using Kind = DrawCommand::Kind;
+  const auto quadVariant = [&](Kind kind) {
+    return (kind == Kind::OpaqueQuads ? kQuadOpaque : multisampled ? 0u : kQuadSmoothEdges) |
+           (s.atlasLayers > 1 ? kQuadAtlasPages : 0u);
+  };
   for (const DrawCommand& command : frame.commands) {
     const bool mesh = command.kind == Kind::OpaqueClosedMeshes || command.kind == Kind::OpaqueMeshes ||
                       command.kind == Kind::TransparentMeshes;
@@ -689,19 +771,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
       glUniform1f(s.meshMark, !multisampled && command.kind != Kind::TransparentMeshes ? 1.0f : 0.0f);
       glBindVertexArray(s.meshVao);
     } else {
-      const unsigned variant = (command.kind == Kind::OpaqueQuads ? kQuadOpaque
-                                : multisampled                      ? 0u
-                                                                    : kQuadSmoothEdges) |
-                               (s.atlasLayers > 1 ? kQuadAtlasPages : 0u);
-      if (!QuadProgramReady(variant)) continue;
-      const State::QuadProgram& q = s.quadPrograms[variant];
-      glUseProgram(q.program);
-      const Matrix4& projection =
-          command.kind == Kind::ScreenQuads ? frame.screenProjection : camera.viewProjection;
-      glUniformMatrix4fv(q.projection, 1, GL_FALSE, &projection[0][0]);
-      glUniform1i(q.atlas, 0);
-      glUniform1f(q.atlasRowScale,
-                  static_cast<float>(TextureAtlas::kPageWidth) / static_cast<float>(std::max(s.atlasRows, 1)));
+      if (!QuadProgramReady(quadVariant(command.kind))) continue;
       glBindVertexArray(s.quadVao);
     }
     if (command.kind == Kind::OpaqueClosedMeshes) glEnable(GL_CULL_FACE);
@@ -734,7 +804,11 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
         glEnable(GL_BLEND);
         break;
     }
-    DrawArrays(command.first, command.count);
+    if (mesh) DrawArrays(command.first, command.count);
+    else
+      DrawQuads(frame, atlas, quadVariant(command.kind),
+                command.kind == Kind::ScreenQuads ? frame.screenProjection : camera.viewProjection, command.first,
+                command.count);
   }
   glBindVertexArray(0);
 

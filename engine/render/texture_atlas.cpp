@@ -68,6 +68,10 @@ void TextureAtlas::Clear() {
   uploads_.clear();
   moves_.clear();
   staged_.clear();
+  // The renderer drops every own texture with the generation.
+  ownKeys_.assign(kOwnPages, 0);
+  ownCount_ = 0;
+  releasedOwn_.clear();
   ++generation_;
   const uint32_t white[16] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
                               0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
@@ -87,8 +91,50 @@ void TextureAtlas::PlaceWhite() {
 void TextureAtlas::BeginFrame() {
   // Between frames, so that every place handed out during a frame stays valid in it.
   ++frame_;
-  if (frame_ % kCompactCheckFrames == 0) Compact();
+  if (frame_ % kCompactCheckFrames == 0) {
+    ReleaseIdleOwnPages();
+    Compact();
+  }
   if (RowsHeld() >= kRowBudget) Clear();
+}
+
+void TextureAtlas::ReleaseIdleOwnPages() {
+  if (ownCount_ == 0) return;
+  for (size_t slot = 0; slot < ownKeys_.size(); ++slot) {
+    if (ownKeys_[slot] == 0) continue;
+    auto it = entries_.find(ownKeys_[slot]);
+    if (it != entries_.end() && DrawnLately(it->first, it->second)) continue;
+    if (it != entries_.end()) entries_.erase(it);
+    ownKeys_[slot] = 0;
+    --ownCount_;
+    releasedOwn_.push_back(kFirstOwnPage + static_cast<int>(slot));
+  }
+}
+
+const AtlasRegion* TextureAtlas::AddOwn(uint64_t key, int width, int height, const uint32_t* pixels) {
+  const auto free = std::find(ownKeys_.begin(), ownKeys_.end(), 0u);
+  if (free == ownKeys_.end()) return nullptr;
+  const int page = kFirstOwnPage + static_cast<int>(free - ownKeys_.begin());
+  *free = key;
+  ++ownCount_;
+  Stage(page, kPad, kPad, width, height, pixels);
+  Entry& entry = entries_[key];
+  AtlasRegion& r = entry.region;
+  r.width = width;
+  r.height = height;
+  r.opaqueBox = LargestOpaqueBox(width, height, pixels, opaqueRuns_, opaqueStack_);
+  r.opaque = r.opaqueBox.x0 == 0 && r.opaqueBox.y0 == 0 && r.opaqueBox.x1 == width && r.opaqueBox.y1 == height;
+  entry.lastUsed = frame_;
+  entry.x = kPad;
+  entry.y = kPad;
+  // In units of its own texture, edge pixels included.
+  const float w = static_cast<float>(width + 2 * kPad), h = static_cast<float>(height + 2 * kPad);
+  r.page = page;
+  r.u0 = static_cast<float>(kPad) / w;
+  r.v0 = static_cast<float>(kPad) / h;
+  r.u1 = static_cast<float>(kPad + width) / w;
+  r.v1 = static_cast<float>(kPad + height) / h;
+  return &r;
 }
 
 bool TextureAtlas::DrawnLately(uint64_t key, const Entry& entry) const {
@@ -98,7 +144,7 @@ bool TextureAtlas::DrawnLately(uint64_t key, const Entry& entry) const {
 int TextureAtlas::LiveRows() const {
   size_t area = 0;
   for (const auto& [key, entry] : entries_)
-    if (DrawnLately(key, entry))
+    if (!IsOwnPage(entry.region.page) && DrawnLately(key, entry))
       area += static_cast<size_t>(entry.region.width + 2 * kPad) * static_cast<size_t>(entry.region.height + 2 * kPad);
   return static_cast<int>((area + kPageWidth - 1) / kPageWidth);
 }
@@ -118,7 +164,7 @@ void TextureAtlas::Compact() {
   };
   std::vector<Kept> kept;
   for (auto& [key, entry] : entries_)
-    if (DrawnLately(key, entry)) kept.push_back({key, &entry, 0, 0, 0});
+    if (!IsOwnPage(entry.region.page) && DrawnLately(key, entry)) kept.push_back({key, &entry, 0, 0, 0});
   std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
     if (a.entry->region.height != b.entry->region.height) return a.entry->region.height > b.entry->region.height;
     if (a.entry->region.width != b.entry->region.width) return a.entry->region.width > b.entry->region.width;
@@ -134,7 +180,7 @@ void TextureAtlas::Compact() {
     return;
   }
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (DrawnLately(it->first, it->second)) ++it;
+    if (IsOwnPage(it->second.region.page) || DrawnLately(it->first, it->second)) ++it;
     else it = entries_.erase(it);
   }
   for (const Kept& k : kept) {
@@ -185,32 +231,70 @@ bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
   const auto withinCap = [&](size_t pages, int rows) {
     return static_cast<int>(pages) * std::max(tallest, rows) <= kRowCap;
   };
+  // Bottom-left on the skyline (the lowest free row of each run of columns):
+  // a picture goes as high up as it fits, into the space beside or over
+  // shorter ones, so that rows follow what is packed whatever order pictures
+  // come in. Of the places, the one that adds fewest rows to its page, then
+  // the highest, then the leftmost.
+  bool found = false;
+  size_t bestPage = 0, bestSegment = 0;
+  int bestAdded = 0, bestTop = 0, bestX = 0;
   for (size_t i = 0; i < pages_.size(); ++i) {
-    Page& p = pages_[i];
-    int left = p.cursorX, top = p.shelfY, shelf = p.shelfHeight;
-    if (left + w > kPageWidth) {  // a new shelf under the last one
-      top += shelf;
-      shelf = 0;
-      left = 0;
+    const Page& p = pages_[i];
+    const int rows = PageRows(static_cast<int>(i));
+    for (size_t j = 0; j < p.skyline.size(); ++j) {
+      const int left = p.skyline[j].x;
+      if (left + w > kPageWidth) break;
+      int top = 0;
+      for (size_t k = j; k < p.skyline.size() && p.skyline[k].x < left + w; ++k) top = std::max(top, p.skyline[k].y);
+      const int bottom = top + h;
+      if (bottom > p.rowLimit || !withinCap(pages_.size(), std::max(rows, bottom))) continue;
+      const int added = std::max(0, bottom - rows);
+      if (found && (added > bestAdded || (added == bestAdded && (top > bestTop || (top == bestTop && left >= bestX)))))
+        continue;
+      found = true;
+      bestPage = i;
+      bestSegment = j;
+      bestAdded = added;
+      bestTop = top;
+      bestX = left;
     }
-    shelf = std::max(shelf, h);
-    if (top + shelf > p.rowLimit || !withinCap(pages_.size(), top + shelf)) continue;
-    p.cursorX = left + w;
-    p.shelfY = top;
-    p.shelfHeight = shelf;
-    page = static_cast<int>(i);
-    x = left + kPad;
-    y = top + kPad;
+  }
+  if (found) {
+    PlaceOnSkyline(pages_[bestPage], bestSegment, w, bestTop + h);
+    page = static_cast<int>(bestPage);
+    x = bestX + kPad;
+    y = bestTop + kPad;
     return true;
   }
   // A new page; the last rows up to the cap are for the frame that fills the
   // atlas, the next frame starts again.
   if (h > pageRowLimit_ || !withinCap(pages_.size() + 1, h)) return false;
-  pages_.push_back(Page{0, h, w, pageRowLimit_});
+  pages_.push_back(Page{{Segment{0, 0}}, pageRowLimit_});
+  PlaceOnSkyline(pages_.back(), 0, w, h);
   page = static_cast<int>(pages_.size()) - 1;
   x = kPad;
   y = kPad;
   return true;
+}
+
+void TextureAtlas::PlaceOnSkyline(Page& p, size_t segment, int width, int bottom) {
+  // The columns [left, right) now end at `bottom`; the segments they cover
+  // give way, one cut short on the right keeps its rest.
+  std::vector<Segment>& sky = p.skyline;
+  const int left = sky[segment].x, right = left + width;
+  size_t end = segment;
+  while (end < sky.size() && sky[end].x < right) ++end;
+  const int lastY = sky[end - 1].y;
+  const bool rest = end == sky.size() ? right < kPageWidth : sky[end].x > right;
+  sky.erase(sky.begin() + static_cast<std::ptrdiff_t>(segment), sky.begin() + static_cast<std::ptrdiff_t>(end));
+  sky.insert(sky.begin() + static_cast<std::ptrdiff_t>(segment), Segment{left, bottom});
+  if (rest) sky.insert(sky.begin() + static_cast<std::ptrdiff_t>(segment) + 1, Segment{right, lastY});
+  // Neighbours at the same height are one run.
+  for (size_t i = 1; i < sky.size();) {
+    if (sky[i].y == sky[i - 1].y) sky.erase(sky.begin() + static_cast<std::ptrdiff_t>(i));
+    else ++i;
+  }
 }
 
 void TextureAtlas::Stage(int page, int x, int y, int width, int height, const uint32_t* pixels) {
@@ -235,7 +319,9 @@ void TextureAtlas::UploadsDone() {
 
 int TextureAtlas::PageRows(int page) const {
   const Page& p = pages_[static_cast<size_t>(page)];
-  return p.shelfY + p.shelfHeight;
+  int rows = 0;
+  for (const Segment& segment : p.skyline) rows = std::max(rows, segment.y);
+  return rows;
 }
 
 const AtlasRegion* TextureAtlas::Find(uint64_t key) const {
@@ -273,7 +359,10 @@ const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
   // the same on every device.
   const int limit = kPageWidth - 2 * kPad;
   if (sprite.width <= limit && sprite.height <= limit) {
-    const AtlasRegion* region = Add(key, sprite.width, sprite.height, pixels.data());
+    const AtlasRegion* region = nullptr;
+    if (ownTextureRows_ > 0 && sprite.height > ownTextureRows_)
+      region = AddOwn(key, sprite.width, sprite.height, pixels.data());
+    if (!region) region = Add(key, sprite.width, sprite.height, pixels.data());
     // Staged for the renderer: a picture from a file need not stay decoded.
     if (region) sprite.LetPixelsGo();
     return region;

@@ -210,6 +210,26 @@ TEST_F(CombatTest, AnEnemysFlashChangesOnlyItsOwnPartsMaterials) {
   EXPECT_EQ(fresh->SharedMaterial().GetFloat(engine::kHitEffectBlend), 0.0f);
 }
 
+// The figure rig leaves a joint alone while its pose holds (a living figure
+// stands upright, its torso at its place), but a joint moved by anything else
+// is put back on the next frame.
+TEST_F(CombatTest, AFigureJointMovedFromOutsideIsPosedAgain) {
+  EnemyController& enemy = AddEnemy(kWeak, 3.0f, kOffTheBand, 1'000'000);
+  level.Step(5);
+  engine::Transform* figure = enemy.transform().Find("Figure");
+  engine::Transform* torso = enemy.transform().Find("Figure/Torso");
+  ASSERT_TRUE(figure && torso);
+  const engine::Quaternion upright = figure->LocalRotation();
+  const engine::Vector3 torsoAt = torso->LocalPosition();
+  level.Step(1);
+  ASSERT_EQ(figure->LocalRotation(), upright);
+  figure->SetLocalRotation(engine::math::Euler(0, 0, 33));
+  torso->SetLocalPosition(torsoAt + engine::Vector3(0.2f, 0.0f, 0.0f));
+  level.Step(1);
+  EXPECT_EQ(figure->LocalRotation(), upright);
+  EXPECT_EQ(torso->LocalPosition(), torsoAt);
+}
+
 TEST_F(CombatTest, PoisonTicksThreeTimesAndEndsWithItsEffect) {
   SetChances(-1, 1, -1);
   EnemyController& enemy = AddEnemy(kWeak, 3.0f, kOffTheBand);

@@ -177,37 +177,37 @@ TEST(GlRenderTest, SpritesDrawByTheirOrderAndHideBehindSolidMeshes) {
 }
 
 TEST(GlRenderTest, PicturesStayTrueWhileTheAtlasTextureGrowsPastAPagesHeight) {
-  // Large two-toned pictures arriving one a frame: the atlas texture grows
-  // (copying what it holds) as rows fill, the later ones land below the
+  // Wide two-toned pictures arriving one a frame, one to an atlas shelf (low
+  // enough to be packed, not given textures of their own): the atlas texture
+  // grows (copying what it holds) as rows fill, the later ones land below the
   // first 2048 rows, and every picture still shows its own two halves. Where
-  // textures are only 2048 pixels tall the fifth picture opens a second page:
+  // textures are only 2048 pixels tall the sixth picture opens a second page:
   // the one-page texture becomes an array of pages, drawn by other programs.
   for (const int largestTexture : {0, 2048}) {
     SCOPED_TRACE(largestTexture);
-    OffscreenEngine o(200, 200, largestTexture);
+    OffscreenEngine o(400, 400, largestTexture);
     ASSERT_TRUE(o.started);
     AddCamera(o.engine, true);  // 4 x 4 units across the frame
     struct Look {
       Color top, bottom;
       char topName, bottomName;
+      Vector3 at;
     };
-    const Look looks[] = {{Color::Red(), Color::Green(), 'r', 'g'},
-                          {Color::Green(), Color::Blue(), 'g', 'b'},
-                          {Color::Blue(), Color::Red(), 'b', 'r'},
-                          {Color::Red(), Color::Blue(), 'r', 'b'},
-                          {Color::Green(), Color::Red(), 'g', 'r'}};
+    const Look looks[] = {{Color::Red(), Color::Green(), 'r', 'g', {-0.8f, 1.2f, 0}},
+                          {Color::Green(), Color::Blue(), 'g', 'b', {0.8f, 1.2f, 0}},
+                          {Color::Blue(), Color::Red(), 'b', 'r', {-0.8f, 0.4f, 0}},
+                          {Color::Red(), Color::Blue(), 'r', 'b', {0.8f, 0.4f, 0}},
+                          {Color::Green(), Color::Red(), 'g', 'r', {-0.8f, -0.4f, 0}},
+                          {Color::Blue(), Color::Green(), 'b', 'g', {0.8f, -0.4f, 0}}};
     std::shared_ptr<engine::Sprite> shot;
-    std::vector<float> xs;
     for (const Look& look : looks) {
-      // 1000 pixels square, drawn 0.6 units across: two to an atlas shelf.
-      auto picture = engine::Sprite::FromFunction("halves", 1000, 1000, [&](float, float y) {
+      // 2000 x 380 pixels, drawn 1.2 units across.
+      auto picture = engine::Sprite::FromFunction("halves", 2000, 380, [&](float, float y) {
         return y < 0.5f ? look.top : look.bottom;
       });
-      picture->pixelsPerUnit = 1000.0f / 0.6f;
-      const float x = -1.6f + 0.8f * static_cast<float>(xs.size());
-      xs.push_back(x);
+      picture->pixelsPerUnit = 2000.0f / 1.2f;
       auto& o2 = o.engine.CreateObject("Picture");
-      o2.transform().SetPosition({x, 0, 0});
+      o2.transform().SetPosition(look.at);
       o2.AddComponent<engine::SpriteRenderer>(picture);
       shot = o.Shot("atlas_growth");
       ASSERT_TRUE(shot);
@@ -217,10 +217,10 @@ TEST(GlRenderTest, PicturesStayTrueWhileTheAtlasTextureGrowsPastAPagesHeight) {
       const Vector3 p = cam->WorldToScreenPoint(world);
       return shot->PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
     };
-    for (size_t i = 0; i < xs.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(Dominant(at({xs[i], 0.2f, 0})), looks[i].topName);
-      EXPECT_EQ(Dominant(at({xs[i], -0.2f, 0})), looks[i].bottomName);
+    for (const Look& look : looks) {
+      SCOPED_TRACE(look.at.y);
+      EXPECT_EQ(Dominant(at(look.at + Vector3{0, 0.07f, 0})), look.topName);
+      EXPECT_EQ(Dominant(at(look.at + Vector3{0, -0.07f, 0})), look.bottomName);
     }
   }
 }
@@ -239,9 +239,15 @@ TEST(GlRenderTest, PicturesStayTrueWhenTheAtlasPacksWhatIsStillDrawnAgain) {
     picture->pixelsPerUnit = static_cast<float>(size) / across;
     return picture;
   };
+  // Large but low, so packed rather than given a texture of its own.
   auto& large = o.engine.CreateObject("Large");
   large.transform().SetPosition({-1, 0, 0});
-  large.AddComponent<engine::SpriteRenderer>(halves(Color::Red(), Color::Green(), 1200, 1.0f));
+  large.AddComponent<engine::SpriteRenderer>(halves(Color::Red(), Color::Green(), 380, 1.0f));
+  auto& wide = o.engine.CreateObject("Wide");
+  wide.transform().SetPosition({-1, 1.5f, 0});
+  auto wideStrip = engine::Sprite::Solid("strip", 2000, 380, Color::Green());
+  wideStrip->pixelsPerUnit = 2000.0f;
+  wide.AddComponent<engine::SpriteRenderer>(wideStrip);
   auto& small = o.engine.CreateObject("Small");
   small.transform().SetPosition({1, 0, 0});
   small.AddComponent<engine::SpriteRenderer>(halves(Color::Blue(), Color::Red(), 64, 1.0f));
@@ -254,6 +260,7 @@ TEST(GlRenderTest, PicturesStayTrueWhenTheAtlasPacksWhatIsStillDrawnAgain) {
   ASSERT_TRUE(shot);
   expect(*shot, {-1, 0.25f, 0}, 'r');
   large.SetActive(false);
+  wide.SetActive(false);
   o.engine.RunFrames(static_cast<int>(engine::TextureAtlas::kIdleFrames + 2 * engine::TextureAtlas::kCompactCheckFrames));
   shot = o.Shot("atlas_packing");
   ASSERT_TRUE(shot);
@@ -267,6 +274,64 @@ TEST(GlRenderTest, PicturesStayTrueWhenTheAtlasPacksWhatIsStillDrawnAgain) {
   expect(*shot, {-1, -0.25f, 0}, 'g');
   expect(*shot, {1, 0.25f, 0}, 'b');
   expect(*shot, {1, -0.25f, 0}, 'r');
+}
+
+TEST(GlRenderTest, TallPicturesDrawFromTheirOwnTexturesInTheirPlaceInTheOrder) {
+  // A tall two-toned picture (a texture of its own) between two packed ones
+  // that overlap it: each shows where the order puts it. Hidden long enough,
+  // its texture goes; another tall picture, which takes its page, shows its
+  // own colours, not the old ones. Where textures are only 2048 pixels tall,
+  // strips packed above fill two atlas pages, so that the atlas is an array
+  // and the own textures are drawn by other programs.
+  for (const int largestTexture : {0, 2048}) {
+    SCOPED_TRACE(largestTexture);
+    OffscreenEngine o(200, 200, largestTexture);
+    ASSERT_TRUE(o.started);
+    AddCamera(o.engine, true);  // 4 x 4 units
+    const auto tallHalves = [](Color top, Color bottom) {
+      auto picture = engine::Sprite::FromFunction("tall", 300, 600, [=](float, float y) {
+        return y < 0.5f ? top : bottom;
+      });
+      picture->pixelsPerUnit = 300.0f;  // 1 x 2 units
+      return picture;
+    };
+    for (int i = 0; largestTexture > 0 && i < 6; ++i) {
+      auto strip = engine::Sprite::Solid("strip", 2000, 380, Color::Red());
+      strip->pixelsPerUnit = 4000.0f;
+      auto& holder = o.engine.CreateObject("Strip");
+      holder.transform().SetPosition({-1.5f + 0.6f * static_cast<float>(i), 1.8f, 0});
+      holder.AddComponent<engine::SpriteRenderer>(strip);
+    }
+    AddSprite(o.engine, {-0.5f, 0.5f, 0}, Color::Blue(), 0);  // under the tall one
+    auto& tall = o.engine.CreateObject("Tall");
+    tall.AddComponent<engine::SpriteRenderer>(tallHalves(Color::Red(), Color::Green()))->sortingOrder = 1;
+    AddSprite(o.engine, {0.5f, -0.5f, 0}, Color::Blue(), 2);  // over it
+    auto* cam = engine::CameraRegistry::Of(o.engine).Main();
+    auto expect = [&](const engine::Sprite& shot, Vector3 world, char dominant) {
+      const Vector3 p = cam->WorldToScreenPoint(world);
+      EXPECT_EQ(Dominant(shot.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y))), dominant)
+          << world.x << "," << world.y;
+    };
+    auto shot = o.Shot("own_textures");
+    ASSERT_TRUE(shot);
+    expect(*shot, {-0.25f, 0.5f, 0}, 'r');   // the tall one over the first block
+    expect(*shot, {-0.75f, 0.5f, 0}, 'b');   // the first block beside it
+    expect(*shot, {-0.25f, -0.5f, 0}, 'g');  // its lower half
+    expect(*shot, {0.25f, -0.5f, 0}, 'b');   // the last block over it
+    tall.SetActive(false);
+    o.engine.RunFrames(
+        static_cast<int>(engine::TextureAtlas::kIdleFrames + 2 * engine::TextureAtlas::kCompactCheckFrames));
+    shot = o.Shot("own_textures");
+    ASSERT_TRUE(shot);
+    expect(*shot, {-0.25f, 0.5f, 0}, 'b');
+    auto& other = o.engine.CreateObject("Other");
+    other.AddComponent<engine::SpriteRenderer>(tallHalves(Color::Green(), Color::Blue()))->sortingOrder = 1;
+    shot = o.Shot("own_textures");
+    ASSERT_TRUE(shot);
+    expect(*shot, {-0.25f, 0.5f, 0}, 'g');
+    expect(*shot, {-0.25f, -0.5f, 0}, 'b');
+    expect(*shot, {-0.75f, 0.5f, 0}, 'b');
+  }
 }
 
 TEST(GlRenderTest, AMeshFirstShownAfterFramesOfPicturesOnlyDrawsAsFromTheStart) {

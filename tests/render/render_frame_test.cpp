@@ -12,6 +12,7 @@
 #include "demo/board_scene.hpp"
 #include "engine/backend.hpp"
 #include "engine/core.hpp"
+#include "engine/random.hpp"
 #include "engine/render_frame.hpp"
 #include "engine/ui.hpp"
 
@@ -417,6 +418,126 @@ TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheRestPackedAgain) {
     ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
     EXPECT_EQ(atlas.PendingUploads().size(), 1u);
   }
+}
+
+TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLongerDrawn) {
+  // Taller than the renderer's limit: a page of its own, uploaded whole at
+  // (0, 0) with its edge pixels, its region in units of that texture, no
+  // atlas rows taken. Not drawn for a while, its page is handed back for the
+  // renderer to drop, and drawn again it is staged again. At the limit, or
+  // without a limit, it is packed like any other picture.
+  using engine::TextureAtlas;
+  struct Case {
+    const char* name;
+    int ownRows;  // 0: the renderer has no own textures
+    int height;
+    bool own;
+  };
+  const Case cases[] = {{"taller than the limit", 384, 500, true},
+                        {"at the limit", 384, 384, false},
+                        {"no limit", 0, 500, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextureAtlas atlas;
+    atlas.SetPageRowLimit(TextureAtlas::kRowCap);
+    atlas.SetOwnTextureRows(c.ownRows);
+    const auto tall = engine::Sprite::Solid("tall", 300, c.height, engine::Color::Red());
+    const auto small = engine::Sprite::Solid("small", 20, 20, engine::Color::Blue());
+    atlas.UploadsDone();
+    const int rowsBefore = atlas.TallestPageRows();
+    const engine::AtlasRegion* r = atlas.SpriteRegion(*tall);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(TextureAtlas::IsOwnPage(r->page), c.own);
+    EXPECT_EQ(atlas.OwnTextureCount(), c.own ? 1 : 0);
+    if (!c.own) {
+      EXPECT_GT(atlas.TallestPageRows(), c.height);
+      continue;
+    }
+    const int page = r->page;
+    EXPECT_EQ(atlas.TallestPageRows(), rowsBefore);
+    EXPECT_FLOAT_EQ(r->u0, 1.0f / 302.0f);
+    EXPECT_FLOAT_EQ(r->u1, 301.0f / 302.0f);
+    EXPECT_FLOAT_EQ(r->v0, 1.0f / 502.0f);
+    EXPECT_FLOAT_EQ(r->v1, 501.0f / 502.0f);
+    EXPECT_TRUE(r->opaque);
+    ASSERT_EQ(atlas.PendingUploads().size(), 1u);
+    const TextureAtlas::Upload up = atlas.PendingUploads()[0];
+    EXPECT_EQ(up.page, page);
+    EXPECT_EQ(up.x, 0);
+    EXPECT_EQ(up.y, 0);
+    EXPECT_EQ(up.width, 302);
+    EXPECT_EQ(up.height, 502);
+    atlas.UploadsDone();
+    // Drawn every frame it is kept; then left undrawn it is handed back.
+    std::vector<int> released;
+    for (uint64_t frame = 0; frame < 2 * (TextureAtlas::kIdleFrames + TextureAtlas::kCompactCheckFrames); ++frame) {
+      atlas.BeginFrame();
+      ASSERT_NE(atlas.SpriteRegion(*small), nullptr);
+      if (frame < TextureAtlas::kIdleFrames) {
+        ASSERT_EQ(atlas.SpriteRegion(*tall)->page, page);
+      }
+      released.insert(released.end(), atlas.ReleasedOwnPages().begin(), atlas.ReleasedOwnPages().end());
+      atlas.OwnPagesReleased();
+      atlas.UploadsDone();
+    }
+    EXPECT_EQ(released, std::vector<int>{page});
+    EXPECT_EQ(atlas.OwnTextureCount(), 0);
+    ASSERT_NE(atlas.SpriteRegion(*tall), nullptr);
+    EXPECT_EQ(atlas.OwnTextureCount(), 1);
+    EXPECT_EQ(atlas.PendingUploads().size(), 1u);
+  }
+}
+
+TEST(RenderFrameTest, TallPicturesBeyondTheOwnPagesArePackedInstead) {
+  using engine::TextureAtlas;
+  TextureAtlas atlas;
+  atlas.SetPageRowLimit(TextureAtlas::kRowCap);
+  atlas.SetOwnTextureRows(384);
+  auto tall = engine::Sprite::Solid("tall", 2, 400, engine::Color::Green());
+  for (int i = 0; i < TextureAtlas::kOwnPages; ++i) {
+    tall->id = engine::Sprite::NextId();
+    const engine::AtlasRegion* r = atlas.SpriteRegion(*tall);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->page, TextureAtlas::kFirstOwnPage + i);
+  }
+  tall->id = engine::Sprite::NextId();
+  const engine::AtlasRegion* r = atlas.SpriteRegion(*tall);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->page, 0);
+}
+
+TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
+  // Wide, tall and small pictures arriving in a scrambled order, as a level's
+  // art does on its first frame: none overlaps another, and the rows taken
+  // stay near what their area needs, where pictures closing rows beside
+  // taller ones took nearly twice that.
+  using engine::TextureAtlas;
+  TextureAtlas atlas;
+  atlas.SetPageRowLimit(TextureAtlas::kRowCap);
+  const int sizes[][2] = {{20, 24}, {1080, 230}, {96, 96}, {607, 238}, {14, 18}, {760, 120}, {400, 150},
+                          {52, 52}, {506, 152}, {320, 90}, {12, 10}, {607, 76},  {120, 140}, {180, 180},
+                          {9, 12},  {506, 91},  {82, 151}, {64, 64},  {119, 155}, {420, 150}, {30, 40}};
+  engine::Random random(7);
+  std::vector<engine::AtlasRegion> placed;
+  size_t area = 0;
+  for (int round = 0; round < 6; ++round)
+    for (const auto& size : sizes) {
+      const int w = size[0] + random.Range(0, 5), h = size[1] + random.Range(0, 5);
+      auto picture = engine::Sprite::Solid("piece", w, h, engine::Color::White());
+      const engine::AtlasRegion* r = atlas.SpriteRegion(*picture);
+      ASSERT_NE(r, nullptr);
+      placed.push_back(*r);
+      area += static_cast<size_t>(w + 2) * static_cast<size_t>(h + 2);
+    }
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = 0; j < i; ++j) {
+      const engine::AtlasRegion& a = placed[i];
+      const engine::AtlasRegion& b = placed[j];
+      const bool apart = a.page != b.page || a.u1 <= b.u0 || b.u1 <= a.u0 || a.v1 <= b.v0 || b.v1 <= a.v0;
+      ASSERT_TRUE(apart) << i << " over " << j;
+    }
+  const double needed = static_cast<double>(area) / TextureAtlas::kPageWidth;
+  EXPECT_LT(atlas.TallestPageRows(), 1.3 * needed) << "area needs " << needed << " rows";
 }
 
 TEST(RenderFrameTest, TheLargestBlockOfOpaquePixelsIsFound) {

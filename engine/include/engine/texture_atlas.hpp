@@ -3,7 +3,7 @@
 // colours can all be drawn from one texture array in a handful of draw calls.
 //
 // A page is kPageWidth pixels wide and as tall as the renderer allows (up to
-// kRowCap rows), filled in shelves from the top; a renderer sizes its texture
+// kRowCap rows), filled from the top, each picture as high up as it fits; a renderer sizes its texture
 // to the rows in use and grows it as they fill, so that texture memory follows
 // what is packed rather than the page's full size (a driver keeping textures
 // in main memory clears all of a texture's storage when it is made).
@@ -21,6 +21,15 @@
 // need, those are packed again from empty, tallest first, and the renderer
 // moves them on the GPU (`PendingMoves`, then `MovesDone`) into a texture of
 // the new size. The rest are packed again if they are drawn again.
+//
+// Tall pictures (interface panels, card faces) may get a texture of their own
+// instead (`SetOwnTextureRows`, which the renderer calls): on a shelf such a
+// picture leaves most of the rows beside it empty, and the first time a panel
+// is shown the atlas texture would grow by its height, a copy with the old
+// and the new texture alive at once. Its own texture is made once, at the
+// picture's size, and let go (`ReleasedOwnPages`) when the picture has not
+// been drawn for kIdleFrames. Such a picture's page is kFirstOwnPage or more,
+// and its region is in units of its own texture, whose height needs no scale.
 //
 //   TextureAtlas atlas;
 //   const AtlasRegion* r = atlas.SpriteRegion(*sprite);  // r->page, r->u0 ... r->v1
@@ -68,6 +77,11 @@ class TextureAtlas {
   static constexpr uint64_t kIdleFrames = 1200;
   static constexpr uint64_t kCompactCheckFrames = 120;
   static constexpr int kCompactAboveRows = 512;
+  // Pages from here on are pictures with textures of their own; at most
+  // kOwnPages at once (page numbers fit a byte), further ones are packed.
+  static constexpr int kFirstOwnPage = 128;
+  static constexpr int kOwnPages = 127;
+  static bool IsOwnPage(int page) { return page >= kFirstOwnPage; }
 
   TextureAtlas();
 
@@ -91,6 +105,16 @@ class TextureAtlas {
   // the last page and those opened from now on may be that tall, up to
   // kRowCap. Pages before the last keep the height they had.
   void SetPageRowLimit(int rows);
+
+  // Pictures taller than `rows` get textures of their own; 0 (the
+  // default, for renderers without them): none.
+  void SetOwnTextureRows(int rows) { ownTextureRows_ = rows; }
+  int OwnTextureCount() const { return ownCount_; }
+  // Own pages whose pictures were let go since the renderer last looked: it
+  // drops their textures before it takes the uploads (a page may be taken
+  // again at once). A new Generation drops them all.
+  const std::vector<int>& ReleasedOwnPages() const { return releasedOwn_; }
+  void OwnPagesReleased() { releasedOwn_.clear(); }
 
   // A block of a page to write: `width` x `height` pixels (padding included)
   // at (x, y), from `Pixels(upload)`, rows top first.
@@ -127,8 +151,13 @@ class TextureAtlas {
   size_t EntryCount() const { return entries_.size(); }
 
  private:
+  // The skyline: from column x to the next segment's (or the page's right
+  // edge), the rows from the top down to y are taken.
+  struct Segment {
+    int x = 0, y = 0;
+  };
   struct Page {
-    int shelfY = 0, shelfHeight = 0, cursorX = 0;
+    std::vector<Segment> skyline;  // left to right, starting at column 0
     int rowLimit = kMinPageRows;
   };
   struct Entry {
@@ -137,6 +166,7 @@ class TextureAtlas {
     mutable uint64_t lastUsed = 0;  // the frame it was last asked for
   };
   bool Reserve(int width, int height, int& page, int& x, int& y);
+  static void PlaceOnSkyline(Page& page, size_t segment, int width, int bottom);
   void Stage(int page, int x, int y, int width, int height, const uint32_t* pixels);
   void Place(Entry& entry, int page, int x, int y);
   void PlaceWhite();
@@ -144,6 +174,8 @@ class TextureAtlas {
   bool DrawnLately(uint64_t key, const Entry& entry) const;
   void Compact();
   void Clear();
+  const AtlasRegion* AddOwn(uint64_t key, int width, int height, const uint32_t* pixels);
+  void ReleaseIdleOwnPages();
 
   std::vector<Page> pages_;
   std::unordered_map<uint64_t, Entry> entries_;
@@ -156,6 +188,10 @@ class TextureAtlas {
   std::vector<Move> moves_;
   uint64_t frame_ = 0;
   std::vector<uint32_t> staged_;
+  int ownTextureRows_ = 0;
+  int ownCount_ = 0;
+  std::vector<uint64_t> ownKeys_;  // per own page, the picture's key; 0 for none
+  std::vector<int> releasedOwn_;
 };
 
 }  // namespace engine

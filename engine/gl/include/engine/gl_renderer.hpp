@@ -76,6 +76,13 @@ class GlRenderer {
             const WindowPlacement& placement);
   void UploadAtlas(TextureAtlas& atlas);
   void DrawArrays(unsigned first, unsigned count);
+  // The quads of one command, split where they change between the atlas and
+  // a picture's own texture, in their order.
+  void DrawQuads(const RenderFrame& frame, const TextureAtlas& atlas, unsigned variant, const Matrix4& projection,
+                 unsigned first, unsigned count);
+  // The picture program for `variant` in use, with the atlas (ownPage -1) or
+  // that picture's own texture bound; false when it cannot be built.
+  bool UseQuadProgram(unsigned variant, const Matrix4& projection, int ownPage);
   std::unique_ptr<State> state_;
   int drawCalls_ = 0;
   int samples_ = 0;
