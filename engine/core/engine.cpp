@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <exception>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/log.hpp"
 #include "engine/preferences.hpp"
 
@@ -21,6 +25,16 @@ void SafeCall(Component& c, const char* what, F&& call) {
   } catch (...) {
     Log::Error(std::string("Exception in ") + what + " of " + c.Describe() + ": unknown exception");
   }
+}
+
+// The scene let go leaves free heap behind, as high as the busiest scene yet
+// reached, and glibc hands back free pages inside the heap only when asked: a
+// long session would keep every scene's high-water mark. Scene loads are rare,
+// so the walk over the heap costs nothing a player notices.
+void HandBackFreeHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 // Runs a template's or a scene's builder; whatever it throws ends only the build.
@@ -451,6 +465,7 @@ void Engine::BuildScene(int index) {
   BuildScope build(*this);
   const SceneDefinition& scene = buildList_[static_cast<size_t>(index)];
   GuardBuild("scene '" + scene.name + "'", [&] { scene.build(*this); });
+  HandBackFreeHeap();
 }
 
 // --- frames -----------------------------------------------------------------
