@@ -189,6 +189,7 @@ class SdlBackend : public Backend {
             "', which shows nothing)";
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
+    SDL_Quit();  // what SDL's start opened besides (its message bus connection) goes too
     return false;
   }
   static constexpr int kVideoAttempts = 20;

@@ -181,34 +181,31 @@ TEST_P(RealWindowTest, ShowsTheLevelTakesAClickAndKeepsPlayingWhenResized) {
 TEST(WindowStartTest, ADisplayThatTakesNoWindowIsRefusedNotPlayedUnseen) {
   std::string display = ":4093";
   while (std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1))) display += "1";
-  struct SavedVariable {
-    const char* name;
-    std::string value;
-    bool set;
-  };
-  std::vector<SavedVariable> saved;
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-    const char* value = std::getenv(name);
-    saved.push_back({name, value ? value : "", value != nullptr});
+  // In a child of its own: the environment stays the test's, and the system's
+  // message bus library, which SDL's start opens and never wholly frees, is not
+  // counted as a leak of ours at exit.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    bool started = false;
+    {
+      engine::Engine engine;
+      auto backend = engine::MakeSdlBackend();
+      engine::BackendOptions options;
+      options.width = 64;
+      options.height = 64;
+      options.audio = false;
+      started = backend->Start(engine, options);
+    }
+    ::_exit(started ? 1 : 0);
   }
-  ::setenv("DISPLAY", display.c_str(), 1);
-  ::unsetenv("WAYLAND_DISPLAY");
-  ::unsetenv("SDL_VIDEODRIVER");
-  bool started = false;
-  {
-    engine::Engine engine;
-    auto backend = engine::MakeSdlBackend();
-    engine::BackendOptions options;
-    options.width = 64;
-    options.height = 64;
-    options.audio = false;
-    started = backend->Start(engine, options);
-  }
-  for (const auto& variable : saved) {
-    if (variable.set) ::setenv(variable.name, variable.value.c_str(), 1);
-    else ::unsetenv(variable.name);
-  }
-  EXPECT_FALSE(started) << "a window was opened on a display nobody answers on (" << display << ")";
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the window start ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a window was opened on a display nobody answers on (" << display << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RealWindowTest,
