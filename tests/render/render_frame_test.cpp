@@ -74,74 +74,92 @@ TEST(RenderFrameTest, ScreenTextLandsOnWholePixels) {
 
 TEST(RenderFrameTest, TheAtlasStartsAgainRatherThanGrowWithoutEnd) {
   // Pictures that come and go (captions, tweened sizes): never more rows held
-  // than the cap, whatever height the renderer allows its pages, and what a
-  // frame asks for is always there in that frame.
+  // than the cap, and what a frame asks for is always there in that frame.
+  // One taller than a page opens a page of its own height.
   using engine::TextureAtlas;
-  for (const int limit : {TextureAtlas::kMinPageRows, TextureAtlas::kRowCap}) {
-    SCOPED_TRACE(limit);
-    TextureAtlas atlas;
-    atlas.SetPageRowLimit(limit);
-    const uint64_t generation = atlas.Generation();
-    auto big = engine::Sprite::Solid("big", 1500, 1500, engine::Color::Red());
-    for (int frame = 0; frame < 24; ++frame) {
-      atlas.BeginFrame();
-      big->id = engine::Sprite::NextId();  // a new picture each frame
-      ASSERT_NE(atlas.SpriteRegion(*big), nullptr) << frame;
-      ASSERT_LE(atlas.RowsHeld(), TextureAtlas::kRowCap) << frame;
-      // Tall pages hold it all on one.
-      if (limit == TextureAtlas::kRowCap) {
-        ASSERT_EQ(atlas.PageCount(), 1) << frame;
-      }
-    }
-    EXPECT_GT(atlas.Generation(), generation);
-    // One too large for a page is shrunk to fit rather than dropped, to the
-    // same size whatever the page height.
-    auto huge = engine::Sprite::Solid("huge", 4100, 100, engine::Color::Blue());
+  TextureAtlas atlas;
+  const uint64_t generation = atlas.Generation();
+  auto big = engine::Sprite::Solid("big", 1500, 1500, engine::Color::Red());
+  for (int frame = 0; frame < 24; ++frame) {
     atlas.BeginFrame();
-    const engine::AtlasRegion* r = atlas.SpriteRegion(*huge);
-    ASSERT_NE(r, nullptr);
-    EXPECT_LE(r->width, TextureAtlas::kPageWidth - 2);
-    EXPECT_EQ(r->height, 100 * r->width / 4100);
+    big->id = engine::Sprite::NextId();  // a new picture each frame
+    const engine::AtlasRegion* r = atlas.SpriteRegion(*big);
+    ASSERT_NE(r, nullptr) << frame;
+    ASSERT_LE(atlas.RowsHeld(), TextureAtlas::kRowCap) << frame;
+    ASSERT_EQ(atlas.PageHeight(r->page), 1536) << frame;
   }
+  EXPECT_GT(atlas.Generation(), generation);
+  // One too large for any page is shrunk to fit rather than dropped.
+  auto huge = engine::Sprite::Solid("huge", 4100, 100, engine::Color::Blue());
+  atlas.BeginFrame();
+  const engine::AtlasRegion* r = atlas.SpriteRegion(*huge);
+  ASSERT_NE(r, nullptr);
+  EXPECT_LE(r->width, TextureAtlas::kPageWidth - 2);
+  EXPECT_EQ(r->height, 100 * r->width / 4100);
 }
 
-TEST(RenderFrameTest, TallPagesHoldRowsInProportionToWhatIsPacked) {
-  // Twenty pictures of 1000 x 300 go two to a shelf: 3020 rows. A renderer
-  // allowing tall pages keeps them on one page of that height; one allowing
-  // only the smallest page height needs a second page, as tall as the first.
+TEST(RenderFrameTest, TheAtlasGrowsAPageAtATimeWithPlacesInThatPagesUnits) {
+  // Twenty pictures of 1000 x 300 go two to a page (beside its white block):
+  // ten pages of kPageRows, none overlapping another, each region within its
+  // page's rows in use, in units of the page's width and height.
   using engine::TextureAtlas;
-  struct Case {
-    int limit;
-    int pages;
-    int tallest;
-  };
-  const Case cases[] = {{TextureAtlas::kRowCap, 1, 10 * 302}, {TextureAtlas::kMinPageRows, 2, 6 * 302}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.limit);
-    TextureAtlas atlas;
-    atlas.SetPageRowLimit(c.limit);
-    auto picture = engine::Sprite::Solid("strip", 1000, 300, engine::Color::Green());
-    std::vector<engine::AtlasRegion> placed;
-    for (int i = 0; i < 20; ++i) {
-      picture->id = engine::Sprite::NextId();
-      const engine::AtlasRegion* r = atlas.SpriteRegion(*picture);
-      ASSERT_NE(r, nullptr) << i;
-      placed.push_back(*r);
+  TextureAtlas atlas;
+  auto picture = engine::Sprite::Solid("strip", 1000, 300, engine::Color::Green());
+  std::vector<engine::AtlasRegion> placed;
+  for (int i = 0; i < 20; ++i) {
+    picture->id = engine::Sprite::NextId();
+    const engine::AtlasRegion* r = atlas.SpriteRegion(*picture);
+    ASSERT_NE(r, nullptr) << i;
+    placed.push_back(*r);
+  }
+  EXPECT_EQ(atlas.PageCount(), 10);
+  EXPECT_EQ(atlas.RowsHeld(), 10 * TextureAtlas::kPageRows);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const engine::AtlasRegion& a = placed[i];
+    const auto rows = static_cast<float>(atlas.PageHeight(a.page));
+    EXPECT_EQ(a.page, static_cast<int>(i / 2));
+    EXPECT_NEAR((a.v1 - a.v0) * rows, 300.0f, 1e-3f);
+    EXPECT_NEAR((a.u1 - a.u0) * TextureAtlas::kPageWidth, 1000.0f, 1e-3f);
+    EXPECT_LE(a.v1 * rows, static_cast<float>(atlas.PageRows(a.page)));
+    for (size_t j = 0; j < i; ++j) {
+      const engine::AtlasRegion& b = placed[j];
+      const bool apart = a.page != b.page || a.u1 <= b.u0 || b.u1 <= a.u0 || a.v1 <= b.v0 || b.v1 <= a.v0;
+      EXPECT_TRUE(apart) << i << " over " << j;
     }
-    EXPECT_EQ(atlas.PageCount(), c.pages);
-    EXPECT_EQ(atlas.TallestPageRows(), c.tallest);
-    EXPECT_EQ(atlas.RowsHeld(), c.pages * c.tallest);
-    // Places in page widths down the page too, none overlapping another.
-    for (size_t i = 0; i < placed.size(); ++i) {
-      const engine::AtlasRegion& a = placed[i];
-      EXPECT_NEAR((a.v1 - a.v0) * TextureAtlas::kPageWidth, 300.0f, 1e-3f);
-      EXPECT_LE(a.v1 * TextureAtlas::kPageWidth, static_cast<float>(atlas.PageRows(a.page)));
-      for (size_t j = 0; j < i; ++j) {
-        const engine::AtlasRegion& b = placed[j];
-        const bool apart = a.page != b.page || a.u1 <= b.u0 || b.u1 <= a.u0 || a.v1 <= b.v0 || b.v1 <= a.v0;
-        EXPECT_TRUE(apart) << i << " over " << j;
-      }
-    }
+  }
+  // Every page has its white block staged with it.
+  size_t whites = 0;
+  for (const auto& u : atlas.PendingUploads()) whites += u.width == 6 && u.height == 6 ? 1 : 0;
+  EXPECT_EQ(whites, 10u);
+}
+
+TEST(RenderFrameTest, WhiteIsOnThePageLastAskedForAndNewPicturesJoinIt) {
+  // Flat colours drawn among pictures of one page take that page's white, and
+  // a new picture goes beside the one asked for just before it when there is
+  // room, so that a batch seldom changes texture.
+  using engine::TextureAtlas;
+  TextureAtlas atlas;
+  const auto fill = engine::Sprite::Solid("fill", 2000, 400, engine::Color::Red());
+  const auto other = engine::Sprite::Solid("other", 2000, 400, engine::Color::Green());
+  const int p0 = atlas.SpriteRegion(*fill)->page, p1 = atlas.SpriteRegion(*other)->page;
+  ASSERT_NE(p0, p1);
+  EXPECT_EQ(atlas.White().page, p1);
+  atlas.SpriteRegion(*fill);
+  const engine::AtlasRegion white = atlas.White();
+  EXPECT_EQ(white.page, p0);
+  EXPECT_TRUE(white.opaque);
+  // Its texel is inside the block at the page's top left, away from the picture.
+  EXPECT_LT(white.u0 * TextureAtlas::kPageWidth, 6.0f);
+  EXPECT_LT(white.v0 * static_cast<float>(atlas.PageHeight(p0)), 6.0f);
+  // Both pages have as much room below their pictures: a new one joins the
+  // page asked for last.
+  for (const bool otherLast : {false, true}) {
+    TextureAtlas two;
+    two.SpriteRegion(*fill);
+    two.SpriteRegion(*other);
+    const engine::AtlasRegion* last = two.SpriteRegion(otherLast ? *other : *fill);
+    const auto small = engine::Sprite::Solid("small", 50, 50, engine::Color::Blue());
+    EXPECT_EQ(two.SpriteRegion(*small)->page, last->page) << otherLast;
   }
 }
 
@@ -358,66 +376,115 @@ TEST(RenderFrameTest, APictureFromAFileLetsItsPixelsGoOnceStagedAndIsDecodedAgai
   EXPECT_EQ(picture->Pixels(), drawn->pixels);
 }
 
-TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheRestPackedAgain) {
-  // A large picture drawn once, a small one every frame: once the large one
-  // has gone unused long enough, the small one (and the white texel) move to
-  // a smaller packing and the large one is dropped, to be packed again if
-  // drawn. Nothing moves while uploads still wait for the renderer, nor
-  // while everything is still drawn (packing it again would gain nothing).
+TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheirPageWithThem) {
+  // A large picture drawn once shares page 0 with a small one drawn every
+  // frame; another large one drawn every frame has page 1 to itself, with room
+  // below it. Once the first has gone unused long enough, the small one moves
+  // to page 1 and page 0 is let go (the large one dropped, packed again when
+  // drawn again). Nothing moves while uploads still wait for the renderer,
+  // nor while everything is still drawn (it would gain nothing).
   using engine::TextureAtlas;
   struct Case {
     const char* name;
-    bool renderer;  // a renderer takes the uploads and moves each frame
-    bool bigDrawn;  // the large picture drawn every frame too
+    bool renderer;  // a renderer takes the uploads, moves and pages let go each frame
+    bool onceDrawn;  // the first large picture drawn every frame too
     size_t moves;
   };
-  const Case cases[] = {{"with a renderer", true, false, 2},
+  const Case cases[] = {{"with a renderer", true, false, 1},
                         {"uploads never taken", false, false, 0},
                         {"everything still drawn", true, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextureAtlas atlas;
-    atlas.SetPageRowLimit(TextureAtlas::kRowCap);
-    const auto big = engine::Sprite::Solid("big", 1000, 1000, engine::Color::Red());
+    const auto once = engine::Sprite::Solid("once", 2000, 400, engine::Color::Red());
     const auto small = engine::Sprite::Solid("small", 100, 50, engine::Color::Blue());
+    const auto kept = engine::Sprite::Solid("kept", 2000, 400, engine::Color::Green());
     atlas.BeginFrame();
-    ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+    ASSERT_EQ(atlas.SpriteRegion(*once)->page, 0);
     const engine::AtlasRegion before = *atlas.SpriteRegion(*small);
-    const int heldBefore = atlas.RowsHeld();
+    ASSERT_EQ(before.page, 0);
+    ASSERT_EQ(atlas.SpriteRegion(*kept)->page, 1);
     std::vector<TextureAtlas::Move> moves;
+    std::vector<int> released;
     for (uint64_t frame = 0; frame < TextureAtlas::kIdleFrames + 2 * TextureAtlas::kCompactCheckFrames; ++frame) {
       if (c.renderer) {
         moves.insert(moves.end(), atlas.PendingMoves().begin(), atlas.PendingMoves().end());
         atlas.MovesDone();
+        released.insert(released.end(), atlas.ReleasedPages().begin(), atlas.ReleasedPages().end());
+        atlas.PagesReleased();
         atlas.UploadsDone();
       }
       atlas.BeginFrame();
       ASSERT_NE(atlas.SpriteRegion(*small), nullptr);
-      if (c.bigDrawn) {
-        ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+      ASSERT_NE(atlas.SpriteRegion(*kept), nullptr);
+      if (c.onceDrawn) {
+        ASSERT_NE(atlas.SpriteRegion(*once), nullptr);
       }
     }
     ASSERT_EQ(moves.size(), c.moves);
     if (c.moves == 0) {
-      EXPECT_EQ(atlas.RowsHeld(), heldBefore);
+      EXPECT_EQ(atlas.RowsHeld(), 2 * TextureAtlas::kPageRows);
       continue;
     }
-    EXPECT_LT(atlas.RowsHeld(), 64);
+    EXPECT_EQ(released, std::vector<int>{0});
+    EXPECT_EQ(atlas.RowsHeld(), TextureAtlas::kPageRows);
+    EXPECT_FALSE(atlas.PageOpen(0));
+    EXPECT_EQ(atlas.White().page, 1);
     const engine::AtlasRegion after = *atlas.SpriteRegion(*small);
-    const auto moved = std::find_if(moves.begin(), moves.end(), [](const TextureAtlas::Move& m) { return m.width == 102; });
-    ASSERT_NE(moved, moves.end());
-    EXPECT_EQ(moved->height, 52);
-    EXPECT_EQ(moved->fromX + 1, static_cast<int>(before.u0 * TextureAtlas::kPageWidth));
-    EXPECT_EQ(moved->fromY + 1, static_cast<int>(before.v0 * TextureAtlas::kPageWidth));
-    EXPECT_EQ(moved->toX + 1, static_cast<int>(after.u0 * TextureAtlas::kPageWidth));
-    EXPECT_EQ(moved->toY + 1, static_cast<int>(after.v0 * TextureAtlas::kPageWidth));
+    const TextureAtlas::Move& m = moves[0];
+    EXPECT_EQ(m.width, 102);
+    EXPECT_EQ(m.height, 52);
+    EXPECT_EQ(m.fromPage, 0);
+    EXPECT_EQ(m.toPage, 1);
+    EXPECT_EQ(after.page, 1);
+    const float rows = static_cast<float>(TextureAtlas::kPageRows);
+    EXPECT_EQ(m.fromX + 1, static_cast<int>(std::lround(before.u0 * TextureAtlas::kPageWidth)));
+    EXPECT_EQ(m.fromY + 1, static_cast<int>(std::lround(before.v0 * rows)));
+    EXPECT_EQ(m.toX + 1, static_cast<int>(std::lround(after.u0 * TextureAtlas::kPageWidth)));
+    EXPECT_EQ(m.toY + 1, static_cast<int>(std::lround(after.v0 * rows)));
+    EXPECT_GE(m.toY, 402);  // below the picture kept there
     EXPECT_EQ(after.width, 100);
     EXPECT_EQ(after.opaque, before.opaque);
-    // The large one is packed again (a new upload) when it is drawn again.
+    // The large one is packed again (a new page, with its white) when drawn again.
     atlas.UploadsDone();
-    ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
-    EXPECT_EQ(atlas.PendingUploads().size(), 1u);
+    ASSERT_NE(atlas.SpriteRegion(*once), nullptr);
+    EXPECT_EQ(atlas.PendingUploads().size(), 2u);
+    EXPECT_EQ(atlas.RowsHeld(), 2 * TextureAtlas::kPageRows);
   }
+}
+
+TEST(RenderFrameTest, PagesLittleUsedAreEmptiedIntoFewerNewOnes) {
+  // Two pages, each with a large picture no longer drawn and a strip still
+  // drawn, neither with room for the other's strip: both strips go to one new
+  // page and both old pages are let go (three textures for the frame of the
+  // copies, rather than two for good).
+  using engine::TextureAtlas;
+  TextureAtlas atlas;
+  const auto gone0 = engine::Sprite::Solid("gone", 2000, 300, engine::Color::Red());
+  const auto strip0 = engine::Sprite::Solid("strip", 2000, 150, engine::Color::Blue());
+  const auto gone1 = engine::Sprite::Solid("gone", 2000, 300, engine::Color::Red());
+  const auto strip1 = engine::Sprite::Solid("strip", 2000, 150, engine::Color::Green());
+  atlas.BeginFrame();
+  for (const auto* p : {&gone0, &strip0, &gone1, &strip1}) ASSERT_NE(atlas.SpriteRegion(**p), nullptr);
+  ASSERT_EQ(atlas.SpriteRegion(*strip0)->page, 0);
+  ASSERT_EQ(atlas.SpriteRegion(*strip1)->page, 1);
+  std::vector<TextureAtlas::Move> moves;
+  std::vector<int> released;
+  for (uint64_t frame = 0; frame < TextureAtlas::kIdleFrames + 2 * TextureAtlas::kCompactCheckFrames; ++frame) {
+    moves.insert(moves.end(), atlas.PendingMoves().begin(), atlas.PendingMoves().end());
+    atlas.MovesDone();
+    released.insert(released.end(), atlas.ReleasedPages().begin(), atlas.ReleasedPages().end());
+    atlas.PagesReleased();
+    atlas.UploadsDone();
+    atlas.BeginFrame();
+    ASSERT_NE(atlas.SpriteRegion(*strip0), nullptr);
+    ASSERT_NE(atlas.SpriteRegion(*strip1), nullptr);
+  }
+  EXPECT_EQ(moves.size(), 2u);
+  EXPECT_EQ(released, (std::vector<int>{0, 1}));
+  EXPECT_EQ(atlas.RowsHeld(), TextureAtlas::kPageRows);
+  EXPECT_EQ(atlas.SpriteRegion(*strip0)->page, 2);
+  EXPECT_EQ(atlas.SpriteRegion(*strip1)->page, 2);
 }
 
 TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLongerDrawn) {
@@ -439,22 +506,21 @@ TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLong
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextureAtlas atlas;
-    atlas.SetPageRowLimit(TextureAtlas::kRowCap);
     atlas.SetOwnTextureRows(c.ownRows);
     const auto tall = engine::Sprite::Solid("tall", 300, c.height, engine::Color::Red());
     const auto small = engine::Sprite::Solid("small", 20, 20, engine::Color::Blue());
     atlas.UploadsDone();
-    const int rowsBefore = atlas.TallestPageRows();
+    const int rowsBefore = atlas.RowsHeld();
     const engine::AtlasRegion* r = atlas.SpriteRegion(*tall);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(TextureAtlas::IsOwnPage(r->page), c.own);
     EXPECT_EQ(atlas.OwnTextureCount(), c.own ? 1 : 0);
     if (!c.own) {
-      EXPECT_GT(atlas.TallestPageRows(), c.height);
+      EXPECT_GE(atlas.PageRows(r->page), c.height);
       continue;
     }
     const int page = r->page;
-    EXPECT_EQ(atlas.TallestPageRows(), rowsBefore);
+    EXPECT_EQ(atlas.RowsHeld(), rowsBefore);
     EXPECT_FLOAT_EQ(r->u0, 1.0f / 302.0f);
     EXPECT_FLOAT_EQ(r->u1, 301.0f / 302.0f);
     EXPECT_FLOAT_EQ(r->v0, 1.0f / 502.0f);
@@ -476,8 +542,8 @@ TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLong
       if (frame < TextureAtlas::kIdleFrames) {
         ASSERT_EQ(atlas.SpriteRegion(*tall)->page, page);
       }
-      released.insert(released.end(), atlas.ReleasedOwnPages().begin(), atlas.ReleasedOwnPages().end());
-      atlas.OwnPagesReleased();
+      released.insert(released.end(), atlas.ReleasedPages().begin(), atlas.ReleasedPages().end());
+      atlas.PagesReleased();
       atlas.UploadsDone();
     }
     EXPECT_EQ(released, std::vector<int>{page});
@@ -491,7 +557,6 @@ TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLong
 TEST(RenderFrameTest, TallPicturesBeyondTheOwnPagesArePackedInstead) {
   using engine::TextureAtlas;
   TextureAtlas atlas;
-  atlas.SetPageRowLimit(TextureAtlas::kRowCap);
   atlas.SetOwnTextureRows(384);
   auto tall = engine::Sprite::Solid("tall", 2, 400, engine::Color::Green());
   for (int i = 0; i < TextureAtlas::kOwnPages; ++i) {
@@ -513,7 +578,6 @@ TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
   // taller ones took nearly twice that.
   using engine::TextureAtlas;
   TextureAtlas atlas;
-  atlas.SetPageRowLimit(TextureAtlas::kRowCap);
   const int sizes[][2] = {{20, 24}, {1080, 230}, {96, 96}, {607, 238}, {14, 18}, {760, 120}, {400, 150},
                           {52, 52}, {506, 152}, {320, 90}, {12, 10}, {607, 76},  {120, 140}, {180, 180},
                           {9, 12},  {506, 91},  {82, 151}, {64, 64},  {119, 155}, {420, 150}, {30, 40}};
@@ -537,7 +601,10 @@ TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
       ASSERT_TRUE(apart) << i << " over " << j;
     }
   const double needed = static_cast<double>(area) / TextureAtlas::kPageWidth;
-  EXPECT_LT(atlas.TallestPageRows(), 1.3 * needed) << "area needs " << needed << " rows";
+  int used = 0;
+  for (int page = 0; page < atlas.PageCount(); ++page) used += atlas.PageRows(page);
+  EXPECT_LT(used, 1.3 * needed) << "area needs " << needed << " rows";
+  EXPECT_LE(atlas.RowsHeld(), (static_cast<int>(1.3 * needed) / TextureAtlas::kPageRows + 1) * TextureAtlas::kPageRows);
 }
 
 TEST(RenderFrameTest, TheLargestBlockOfOpaquePixelsIsFound) {
@@ -616,13 +683,13 @@ TEST(RenderFrameTest, APictureOpaqueInPartsDrawsOnlyItsOpaqueBlockInTheOpaquePas
         area += (s1 - s0) * (t1 - t0);
         if (c.kind != Kind::OpaqueQuads) continue;
         // In the picture's texels: a texel inside columns 10 .. 100 and rows 60 .. 99.
-        const float texel = (region.v1 - region.v0) / 100.0f;
-        EXPECT_GE((u0 - region.u0) / texel, 11.0f);
-        EXPECT_LE((u1 - region.u0) / texel, 100.0f);
-        EXPECT_GE((v0 - region.v0) / texel, 61.0f);
-        EXPECT_LE((v1 - region.v0) / texel, 98.0f);
-        EXPECT_GT((u1 - u0) / texel, 80.0f) << "most of the opaque columns";
-        EXPECT_GT((v1 - v0) / texel, 30.0f) << "most of the opaque rows";
+        const float across = std::abs(region.u1 - region.u0) / 100.0f, down = (region.v1 - region.v0) / 100.0f;
+        EXPECT_GE((u0 - region.u0) / across, 11.0f);
+        EXPECT_LE((u1 - region.u0) / across, 100.0f);
+        EXPECT_GE((v0 - region.v0) / down, 61.0f);
+        EXPECT_LE((v1 - region.v0) / down, 98.0f);
+        EXPECT_GT((u1 - u0) / across, 80.0f) << "most of the opaque columns";
+        EXPECT_GT((v1 - v0) / down, 30.0f) << "most of the opaque rows";
       }
     }
     EXPECT_EQ(area, 255 * 255);
