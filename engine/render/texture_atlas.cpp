@@ -117,7 +117,7 @@ const AtlasRegion& TextureAtlas::White() const {
   return whites_[static_cast<size_t>(lastPage_)];
 }
 
-void TextureAtlas::Asked(const AtlasRegion& region) const {
+void TextureAtlas::Asked(const AtlasRegion& region) {
   if (!IsOwnPage(region.page)) lastPage_ = region.page;
 }
 
@@ -251,7 +251,7 @@ bool TextureAtlas::Evacuate(uint64_t victims, int newPages) {
   bool fits = true;
   for (Kept& k : kept) {
     bool open = false;
-    if (!Reserve(k.entry->region.width, k.entry->region.height, victims, false, k.page, k.x, k.y, open) ||
+    if (!Reserve(k.entry->region.width, k.entry->region.height, victims, false, true, k.page, k.x, k.y, open) ||
         (open && static_cast<int>(opened.size()) == newPages)) {
       fits = false;
       break;
@@ -321,8 +321,8 @@ int TextureAtlas::RowsHeld() const {
   return rows;
 }
 
-bool TextureAtlas::Reserve(int width, int height, uint64_t avoid, bool near, int& page, int& x, int& y,
-                           bool& opened) {
+bool TextureAtlas::Reserve(int width, int height, uint64_t avoid, bool near, bool mayOpen, int& page, int& x,
+                           int& y, bool& opened) {
   opened = false;
   const int w = width + 2 * kPad, h = height + 2 * kPad;
   if (w > kPageWidth || h > pageRowLimit_) return false;
@@ -355,23 +355,11 @@ bool TextureAtlas::Reserve(int width, int height, uint64_t avoid, bool near, int
       bestX = left;
     }
   };
-  // Wherever fits best; on the page of what was asked for just before it if
-  // that fits as well, so that the quads of a frame change page seldom.
-  for (size_t i = 0; i < pages_.size(); ++i) search(i);
-  if (near && found && lastPage_ >= 0 && lastPage_ < PageCount() && bestPage != static_cast<size_t>(lastPage_)) {
-    const size_t page0 = bestPage, segment0 = bestSegment;
-    const int added0 = bestAdded, top0 = bestTop, x0 = bestX;
-    found = false;
-    search(static_cast<size_t>(lastPage_));
-    if (!found || bestAdded > added0) {
-      found = true;
-      bestPage = page0;
-      bestSegment = segment0;
-      bestAdded = added0;
-      bestTop = top0;
-      bestX = x0;
-    }
-  }
+  // On the page of what was asked for just before it if it fits there, so
+  // that the quads of a frame change page seldom; otherwise wherever fits best.
+  if (near && lastPage_ >= 0 && lastPage_ < PageCount()) search(static_cast<size_t>(lastPage_));
+  for (size_t i = 0; i < pages_.size() && !found; ++i) search(i);
+  if (!found && !mayOpen) return false;
   if (!found) {
     // A new page, as tall as the picture needs if it is taller than a page
     // (the white block beside it); the last rows up to the cap are for the
@@ -434,6 +422,7 @@ void TextureAtlas::Stage(int page, int x, int y, int width, int height, const ui
 
 void TextureAtlas::UploadsDone() {
   uploads_.clear();
+  ++handedOver_;
   // A burst of new pictures (the first frames) should not keep its staging memory.
   if (staged_.capacity() > (size_t{1} << 18)) std::vector<uint32_t>().swap(staged_);
   else staged_.clear();
@@ -446,22 +435,53 @@ int TextureAtlas::PageRows(int page) const {
   return rows;
 }
 
-const AtlasRegion* TextureAtlas::Find(uint64_t key) const {
+const AtlasRegion* TextureAtlas::Find(uint64_t key) {
+  const bool paged = lastPage_ >= 0 && lastPage_ < PageCount() && PageOpen(lastPage_);
+  if (paged) {
+    auto copy = entries_.find(CopyKey(key, lastPage_));
+    if (copy != entries_.end()) {
+      copy->second.lastUsed = frame_;
+      return &copy->second.region;
+    }
+  }
   auto it = entries_.find(key);
   if (it == entries_.end()) return nullptr;
-  it->second.lastUsed = frame_;
-  Asked(it->second.region);
-  return &it->second.region;
+  Entry& entry = it->second;
+  const AtlasRegion& r = entry.region;
+  // Copied among the pictures of the page in use once it is on the GPU; the
+  // original is then left to go unused, and let go with its page.
+  if (paged && r.page != lastPage_ && !IsOwnPage(r.page) && r.width * r.height <= kCopiedArea &&
+      entry.staged < handedOver_)
+    if (const AtlasRegion* copy = CopyTo(key, entry, lastPage_)) return copy;
+  entry.lastUsed = frame_;
+  Asked(r);
+  return &r;
+}
+
+const AtlasRegion* TextureAtlas::CopyTo(uint64_t key, Entry& entry, int page) {
+  const AtlasRegion& from = entry.region;
+  int toPage = 0, x = 0, y = 0;
+  bool opened = false;
+  if (!Reserve(from.width, from.height, ~(uint64_t{1} << page), false, false, toPage, x, y, opened)) return nullptr;
+  moves_.push_back({from.page, entry.x - kPad, entry.y - kPad, toPage, x - kPad, y - kPad, from.width + 2 * kPad,
+                    from.height + 2 * kPad});
+  Entry& copy = entries_[CopyKey(key, page)];
+  copy.region = from;
+  copy.lastUsed = frame_;
+  copy.staged = handedOver_;
+  Place(copy, toPage, x, y);
+  return &copy.region;
 }
 
 const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const uint32_t* pixels) {
   if (width <= 0 || height <= 0 || !pixels) return nullptr;
   int page = 0, x = 0, y = 0;
   bool opened = false;
-  if (!Reserve(width, height, 0, true, page, x, y, opened)) return nullptr;
+  if (!Reserve(width, height, 0, true, true, page, x, y, opened)) return nullptr;
   if (opened) StageWhite(page);
   Stage(page, x, y, width, height, pixels);
   Entry& entry = entries_[key];
+  entry.staged = handedOver_;
   entry.region.width = width;
   entry.region.height = height;
   entry.region.opaqueBox = LargestOpaqueBox(width, height, pixels, opaqueRuns_, opaqueStack_);

@@ -397,7 +397,8 @@ TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheirPageWithThem) {
     SCOPED_TRACE(c.name);
     TextureAtlas atlas;
     const auto once = engine::Sprite::Solid("once", 2000, 400, engine::Color::Red());
-    const auto small = engine::Sprite::Solid("small", 100, 50, engine::Color::Blue());
+    // Too large to be copied beside the one drawn before it.
+    const auto small = engine::Sprite::Solid("small", 200, 100, engine::Color::Blue());
     const auto kept = engine::Sprite::Solid("kept", 2000, 400, engine::Color::Green());
     atlas.BeginFrame();
     ASSERT_EQ(atlas.SpriteRegion(*once)->page, 0);
@@ -432,8 +433,8 @@ TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheirPageWithThem) {
     EXPECT_EQ(atlas.White().page, 1);
     const engine::AtlasRegion after = *atlas.SpriteRegion(*small);
     const TextureAtlas::Move& m = moves[0];
-    EXPECT_EQ(m.width, 102);
-    EXPECT_EQ(m.height, 52);
+    EXPECT_EQ(m.width, 202);
+    EXPECT_EQ(m.height, 102);
     EXPECT_EQ(m.fromPage, 0);
     EXPECT_EQ(m.toPage, 1);
     EXPECT_EQ(after.page, 1);
@@ -443,7 +444,7 @@ TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheirPageWithThem) {
     EXPECT_EQ(m.toX + 1, static_cast<int>(std::lround(after.u0 * TextureAtlas::kPageWidth)));
     EXPECT_EQ(m.toY + 1, static_cast<int>(std::lround(after.v0 * rows)));
     EXPECT_GE(m.toY, 402);  // below the picture kept there
-    EXPECT_EQ(after.width, 100);
+    EXPECT_EQ(after.width, 200);
     EXPECT_EQ(after.opaque, before.opaque);
     // The large one is packed again (a new page, with its white) when drawn again.
     atlas.UploadsDone();
@@ -485,6 +486,52 @@ TEST(RenderFrameTest, PagesLittleUsedAreEmptiedIntoFewerNewOnes) {
   EXPECT_EQ(atlas.RowsHeld(), TextureAtlas::kPageRows);
   EXPECT_EQ(atlas.SpriteRegion(*strip0)->page, 2);
   EXPECT_EQ(atlas.SpriteRegion(*strip1)->page, 2);
+}
+
+TEST(RenderFrameTest, ASmallPictureDrawnAmongAnotherPagesPicturesIsCopiedThere) {
+  // A glyph on page 0 asked for right after a picture of page 1: once it is
+  // on the GPU, a copy goes to page 1 (a move that keeps its source) and is
+  // what page 1's neighbours get from then on; among page 0's pictures the
+  // original is still used. A picture above the copied size is not copied.
+  using engine::TextureAtlas;
+  TextureAtlas atlas;
+  const auto first = engine::Sprite::Solid("first", 2000, 400, engine::Color::Red());
+  const auto second = engine::Sprite::Solid("second", 2000, 400, engine::Color::Green());
+  const auto large = engine::Sprite::Solid("large", 200, 100, engine::Color::Blue());
+  const uint32_t glyph[4] = {0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0xffffffffu};
+  const uint64_t key = (1ull << 63) | 42;
+  ASSERT_EQ(atlas.SpriteRegion(*first)->page, 0);
+  const engine::AtlasRegion original = *atlas.Add(key, 2, 2, glyph);
+  ASSERT_EQ(original.page, 0);
+  ASSERT_EQ(atlas.SpriteRegion(*large)->page, 0);
+  ASSERT_EQ(atlas.SpriteRegion(*second)->page, 1);
+  // Still waiting for its upload: not copied yet.
+  EXPECT_EQ(atlas.Find(key)->page, 0);
+  EXPECT_TRUE(atlas.PendingMoves().empty());
+  atlas.UploadsDone();
+  atlas.BeginFrame();
+  atlas.SpriteRegion(*second);
+  const engine::AtlasRegion copy = *atlas.Find(key);
+  EXPECT_EQ(copy.page, 1);
+  ASSERT_EQ(atlas.PendingMoves().size(), 1u);
+  const TextureAtlas::Move m = atlas.PendingMoves()[0];
+  EXPECT_EQ(m.fromPage, 0);
+  EXPECT_EQ(m.toPage, 1);
+  EXPECT_EQ(m.width, 4);
+  EXPECT_EQ(m.height, 4);
+  EXPECT_EQ(m.fromX + 1, static_cast<int>(std::lround(original.u0 * TextureAtlas::kPageWidth)));
+  EXPECT_EQ(m.toX + 1, static_cast<int>(std::lround(copy.u0 * TextureAtlas::kPageWidth)));
+  EXPECT_EQ(m.toY + 1, static_cast<int>(std::lround(copy.v0 * TextureAtlas::kPageRows)));
+  EXPECT_EQ(copy.width, 2);
+  atlas.MovesDone();
+  // Asked again among page 1's pictures: the copy, nothing more to move.
+  atlas.SpriteRegion(*second);
+  EXPECT_EQ(atlas.Find(key)->page, 1);
+  atlas.SpriteRegion(*first);
+  EXPECT_EQ(atlas.Find(key)->page, 0);
+  atlas.SpriteRegion(*second);
+  EXPECT_EQ(atlas.SpriteRegion(*large)->page, 0);
+  EXPECT_TRUE(atlas.PendingMoves().empty());
 }
 
 TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLongerDrawn) {
@@ -601,10 +648,11 @@ TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
       ASSERT_TRUE(apart) << i << " over " << j;
     }
   const double needed = static_cast<double>(area) / TextureAtlas::kPageWidth;
+  // Each page's last rows are what no picture left fitted.
   int used = 0;
   for (int page = 0; page < atlas.PageCount(); ++page) used += atlas.PageRows(page);
-  EXPECT_LT(used, 1.3 * needed) << "area needs " << needed << " rows";
-  EXPECT_LE(atlas.RowsHeld(), (static_cast<int>(1.3 * needed) / TextureAtlas::kPageRows + 1) * TextureAtlas::kPageRows);
+  EXPECT_LT(used, 1.35 * needed) << "area needs " << needed << " rows";
+  EXPECT_LT(atlas.RowsHeld(), 1.5 * needed + TextureAtlas::kPageRows);
 }
 
 TEST(RenderFrameTest, TheLargestBlockOfOpaquePixelsIsFound) {

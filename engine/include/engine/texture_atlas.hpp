@@ -77,6 +77,9 @@ class TextureAtlas {
   static constexpr int kRowBudget = 6 * 2048;
   static constexpr int kRowCap = 8 * 2048;
   static constexpr int kMaxPages = kRowCap / kPageRows;
+  // Pictures of at most this many pixels are copied to the page they are
+  // drawn among.
+  static constexpr int kCopiedArea = 128 * 128;
   // Frames without a draw after which a picture no longer counts as in use,
   // and how often pages are looked at for letting go.
   static constexpr uint64_t kIdleFrames = 1200;
@@ -92,8 +95,11 @@ class TextureAtlas {
   // The sprite's place, packed on first use (by the sprite's id).
   const AtlasRegion* SpriteRegion(const Sprite& sprite);
   // Any other small picture under a key of the caller's (bit 63 set keeps it
-  // apart from sprites): null until added.
-  const AtlasRegion* Find(uint64_t key) const;
+  // apart from sprites; bits 48 to 61 are the atlas's): null until added.
+  // A small picture asked for among pictures of another page is copied there
+  // on the GPU when that page has room (a `Move` that keeps its source), so
+  // that what is drawn together comes from one texture.
+  const AtlasRegion* Find(uint64_t key);
   // Packs RGBA pixels (0xAABBGGRR, rows top first); null when no page has room.
   const AtlasRegion* Add(uint64_t key, int width, int height, const uint32_t* pixels);
   // A white texel for flat colours, on the page last asked for.
@@ -131,9 +137,9 @@ class TextureAtlas {
   // The renderer has the pending blocks: their pixels are let go.
   void UploadsDone();
 
-  // Blocks (padding included) to copy from a page being emptied to another
-  // page, open in the atlas, sorted by `fromPage`. Pending uploads come after
-  // the moves.
+  // Blocks (padding included) to copy from one page to another, both open in
+  // the atlas: out of a page being emptied, or a small picture copied to the
+  // page it is drawn among. In order; pending uploads come after the moves.
   struct Move {
     int fromPage = 0, fromX = 0, fromY = 0;
     int toPage = 0, toX = 0, toY = 0;
@@ -172,19 +178,24 @@ class TextureAtlas {
   struct Entry {
     AtlasRegion region;
     int x = 0, y = 0;               // the picture's top-left pixel on its page
-    mutable uint64_t lastUsed = 0;  // the frame it was last asked for
+    uint64_t lastUsed = 0;  // the frame it was last asked for
+    uint64_t staged = 0;    // handedOver_ when it was staged or copied
   };
   // A place for a picture of `width` x `height` (padding added here) on an
   // open page not in `avoid` (a bit per page), opening a page when none has
   // room; `opened` tells whether it did. `near` first tries the page last
   // asked for, so that pictures drawn together share a page.
-  bool Reserve(int width, int height, uint64_t avoid, bool near, int& page, int& x, int& y, bool& opened);
+  bool Reserve(int width, int height, uint64_t avoid, bool near, bool mayOpen, int& page, int& x, int& y,
+               bool& opened);
+  static uint64_t CopyKey(uint64_t key, int page) { return key ^ (static_cast<uint64_t>(page + 1) << 48); }
+  // A copy of `entry` on `page` if it has room, else null.
+  const AtlasRegion* CopyTo(uint64_t key, Entry& entry, int page);
   int OpenPage(int rows);
   static void PlaceOnSkyline(Page& page, size_t segment, int width, int bottom);
   void Stage(int page, int x, int y, int width, int height, const uint32_t* pixels);
   void StageWhite(int page);
   void Place(Entry& entry, int page, int x, int y);
-  void Asked(const AtlasRegion& region) const;
+  void Asked(const AtlasRegion& region);
   bool DrawnLately(const Entry& entry) const;
   void Compact();
   // Empties `victims` (a bit per page) into the other pages and at most
@@ -199,6 +210,7 @@ class TextureAtlas {
   // Each open page's white block (the middle of it), by page.
   std::array<AtlasRegion, kMaxPages> whites_{};
   mutable int lastPage_ = 0;  // the atlas page of the picture last asked for
+  uint64_t handedOver_ = 1;   // UploadsDone calls: what was staged before the last is on the GPU
   uint64_t generation_ = 1;
   int pageRowLimit_ = kTallPageRows;
   std::vector<uint32_t> scratch_;
