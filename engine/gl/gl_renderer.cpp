@@ -591,6 +591,7 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
       GLuint& t = s.ownTextures[static_cast<size_t>(u.page - TextureAtlas::kFirstOwnPage)];
       drop(t);
       t = makeTexture(u.width, u.height, atlas.Pixels(u));
+      atlas.Uploaded(u);  // the driver has its copy
     } else if (u.page < TextureAtlas::kMaxPages && s.pageTextures[static_cast<size_t>(u.page)]) {
       glBindTexture(GL_TEXTURE_2D, s.pageTextures[static_cast<size_t>(u.page)]);
       glTexSubImage2D(GL_TEXTURE_2D, 0, u.x, u.y, u.width, u.height, GL_RGBA, GL_UNSIGNED_BYTE, atlas.Pixels(u));

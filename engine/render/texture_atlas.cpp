@@ -69,6 +69,7 @@ void TextureAtlas::Clear() {
   uploads_.clear();
   moves_.clear();
   staged_.clear();
+  ownStaged_.clear();
   // The renderer drops every texture with the generation.
   ownKeys_.assign(kOwnPages, 0);
   ownCount_ = 0;
@@ -149,30 +150,38 @@ void TextureAtlas::ReleaseIdleOwnPages() {
   }
 }
 
-const AtlasRegion* TextureAtlas::AddOwn(uint64_t key, int width, int height, const uint32_t* pixels) {
+const AtlasRegion* TextureAtlas::AddOwn(uint64_t key, const Sprite& sprite) {
   const auto free = std::find(ownKeys_.begin(), ownKeys_.end(), 0u);
   if (free == ownKeys_.end()) return nullptr;
   const int page = kFirstOwnPage + static_cast<int>(free - ownKeys_.begin());
   *free = key;
   ++ownCount_;
-  Stage(page, kPad, kPad, width, height, pixels);
+  const int width = sprite.width, height = sprite.height;
   Entry& entry = entries_[key];
   AtlasRegion& r = entry.region;
   r.width = width;
   r.height = height;
-  r.opaqueBox = LargestOpaqueBox(width, height, pixels, opaqueRuns_, opaqueStack_);
+  r.opaqueBox = LargestOpaqueBox(width, height, sprite.Pixels().data(), opaqueRuns_, opaqueStack_);
   r.opaque = r.opaqueBox.x0 == 0 && r.opaqueBox.y0 == 0 && r.opaqueBox.x1 == width && r.opaqueBox.y1 == height;
   entry.lastUsed = frame_;
-  entry.x = kPad;
-  entry.y = kPad;
-  // In units of its own texture, edge pixels included.
-  const float w = static_cast<float>(width + 2 * kPad), h = static_cast<float>(height + 2 * kPad);
+  entry.x = 0;
+  entry.y = 0;
+  // The whole texture: its edges are clamped, as padding would repeat them.
   r.page = page;
-  r.u0 = static_cast<float>(kPad) / w;
-  r.v0 = static_cast<float>(kPad) / h;
-  r.u1 = static_cast<float>(kPad + width) / w;
-  r.v1 = static_cast<float>(kPad + height) / h;
+  r.u0 = r.v0 = 0.0f;
+  r.u1 = r.v1 = 1.0f;
+  uploads_.push_back({page, 0, 0, width, height, ownStaged_.size()});
+  ownStaged_.push_back(sprite.TakePixels());
   return &r;
+}
+
+const uint32_t* TextureAtlas::Pixels(const Upload& upload) const {
+  if (IsOwnPage(upload.page)) return ownStaged_[upload.offset].data();
+  return staged_.data() + upload.offset;
+}
+
+void TextureAtlas::Uploaded(const Upload& upload) {
+  if (IsOwnPage(upload.page) && upload.offset < ownStaged_.size()) std::vector<uint32_t>().swap(ownStaged_[upload.offset]);
 }
 
 bool TextureAtlas::DrawnLately(const Entry& entry) const { return frame_ - entry.lastUsed <= kIdleFrames; }
@@ -364,7 +373,7 @@ bool TextureAtlas::Reserve(int width, int height, uint64_t avoid, bool near, boo
     // A new page, as tall as the picture needs if it is taller than a page
     // (the white block beside it); the last rows up to the cap are for the
     // frame that fills the atlas, the next frame starts again.
-    constexpr int kStep = 256;
+    constexpr int kStep = 128;
     const int rows = h + kWhiteBlock <= kPageRows
                          ? kPageRows
                          : std::min((h + kWhiteBlock + kStep - 1) / kStep * kStep, pageRowLimit_);
@@ -422,6 +431,7 @@ void TextureAtlas::Stage(int page, int x, int y, int width, int height, const ui
 
 void TextureAtlas::UploadsDone() {
   uploads_.clear();
+  ownStaged_.clear();
   ++handedOver_;
   // A burst of new pictures (the first frames) should not keep its staging memory.
   if (staged_.capacity() > (size_t{1} << 18)) std::vector<uint32_t>().swap(staged_);
@@ -507,9 +517,10 @@ const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
   const int limit = kTallPageRows - 2 * kPad - kWhiteBlock;
   if (sprite.width <= limit && sprite.height <= limit) {
     const AtlasRegion* region = nullptr;
-    if (ownTextureRows_ > 0 && sprite.height > ownTextureRows_)
-      region = AddOwn(key, sprite.width, sprite.height, pixels.data());
-    if (!region) region = Add(key, sprite.width, sprite.height, pixels.data());
+    // An own texture takes the pixels (handed over, not copied).
+    if (ownTextureRows_ > 0 && sprite.height > ownTextureRows_) region = AddOwn(key, sprite);
+    if (region) return region;
+    region = Add(key, sprite.width, sprite.height, pixels.data());
     // Staged for the renderer: a picture from a file need not stay decoded.
     if (region) sprite.LetPixelsGo();
     return region;

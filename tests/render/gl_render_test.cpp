@@ -250,7 +250,7 @@ TEST(GlRenderTest, PicturesStayTrueWhenTheAtlasCopiesAndLetsPagesGo) {
   small.AddComponent<engine::SpriteRenderer>(halves(Color::Blue(), Color::Red(), 64, 1.0f))->sortingOrder = 1;
   auto& wide = o.engine.CreateObject("Wide");
   wide.transform().SetPosition({-1, 1.5f, 0});
-  auto wideStrip = engine::Sprite::Solid("strip", 2000, 380, Color::Green());
+  auto wideStrip = engine::Sprite::Solid("strip", 2000, 200, Color::Green());  // room below it for a copy
   wideStrip->pixelsPerUnit = 2000.0f;
   wide.AddComponent<engine::SpriteRenderer>(wideStrip)->sortingOrder = 2;
   auto* cam = engine::CameraRegistry::Of(o.engine).Main();

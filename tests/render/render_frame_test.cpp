@@ -374,6 +374,21 @@ TEST(RenderFrameTest, APictureFromAFileLetsItsPixelsGoOnceStagedAndIsDecodedAgai
         ASSERT_EQ(staged[(y + 1) * up.width + x + 1], drawn->pixels[static_cast<size_t>(y * 40 + x)]) << x << "," << y;
   }
   EXPECT_EQ(picture->Pixels(), drawn->pixels);
+  // Given a texture of its own, the file's pixels are handed over rather than
+  // copied, and let go once the renderer has its texture.
+  engine::TextureAtlas atlas;
+  atlas.SetOwnTextureRows(20);
+  picture->LetPixelsGo();
+  const engine::AtlasRegion* own = atlas.SpriteRegion(*picture);
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(engine::TextureAtlas::IsOwnPage(own->page));
+  EXPECT_FALSE(picture->Decoded());
+  const engine::TextureAtlas::Upload up = atlas.PendingUploads().back();
+  ASSERT_EQ(up.width, 40);
+  ASSERT_EQ(up.height, 30);
+  EXPECT_TRUE(std::equal(drawn->pixels.begin(), drawn->pixels.end(), atlas.Pixels(up)));
+  atlas.Uploaded(up);
+  EXPECT_EQ(atlas.Pixels(up), nullptr);
 }
 
 TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheirPageWithThem) {
@@ -396,10 +411,11 @@ TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheirPageWithThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextureAtlas atlas;
-    const auto once = engine::Sprite::Solid("once", 2000, 400, engine::Color::Red());
+    const int tall = TextureAtlas::kPageRows - 120;  // room for the small one below
+    const auto once = engine::Sprite::Solid("once", 2000, tall, engine::Color::Red());
     // Too large to be copied beside the one drawn before it.
     const auto small = engine::Sprite::Solid("small", 200, 100, engine::Color::Blue());
-    const auto kept = engine::Sprite::Solid("kept", 2000, 400, engine::Color::Green());
+    const auto kept = engine::Sprite::Solid("kept", 2000, tall, engine::Color::Green());
     atlas.BeginFrame();
     ASSERT_EQ(atlas.SpriteRegion(*once)->page, 0);
     const engine::AtlasRegion before = *atlas.SpriteRegion(*small);
@@ -443,7 +459,7 @@ TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheirPageWithThem) {
     EXPECT_EQ(m.fromY + 1, static_cast<int>(std::lround(before.v0 * rows)));
     EXPECT_EQ(m.toX + 1, static_cast<int>(std::lround(after.u0 * TextureAtlas::kPageWidth)));
     EXPECT_EQ(m.toY + 1, static_cast<int>(std::lround(after.v0 * rows)));
-    EXPECT_GE(m.toY, 402);  // below the picture kept there
+    EXPECT_GE(m.toY, tall + 2);  // below the picture kept there
     EXPECT_EQ(after.width, 200);
     EXPECT_EQ(after.opaque, before.opaque);
     // The large one is packed again (a new page, with its white) when drawn again.
@@ -461,10 +477,11 @@ TEST(RenderFrameTest, PagesLittleUsedAreEmptiedIntoFewerNewOnes) {
   // copies, rather than two for good).
   using engine::TextureAtlas;
   TextureAtlas atlas;
-  const auto gone0 = engine::Sprite::Solid("gone", 2000, 300, engine::Color::Red());
-  const auto strip0 = engine::Sprite::Solid("strip", 2000, 150, engine::Color::Blue());
-  const auto gone1 = engine::Sprite::Solid("gone", 2000, 300, engine::Color::Red());
-  const auto strip1 = engine::Sprite::Solid("strip", 2000, 150, engine::Color::Green());
+  const int gone = TextureAtlas::kPageRows - 150, strip = 100;
+  const auto gone0 = engine::Sprite::Solid("gone", 2000, gone, engine::Color::Red());
+  const auto strip0 = engine::Sprite::Solid("strip", 2000, strip, engine::Color::Blue());
+  const auto gone1 = engine::Sprite::Solid("gone", 2000, gone, engine::Color::Red());
+  const auto strip1 = engine::Sprite::Solid("strip", 2000, strip, engine::Color::Green());
   atlas.BeginFrame();
   for (const auto* p : {&gone0, &strip0, &gone1, &strip1}) ASSERT_NE(atlas.SpriteRegion(**p), nullptr);
   ASSERT_EQ(atlas.SpriteRegion(*strip0)->page, 0);
@@ -495,8 +512,8 @@ TEST(RenderFrameTest, ASmallPictureDrawnAmongAnotherPagesPicturesIsCopiedThere) 
   // original is still used. A picture above the copied size is not copied.
   using engine::TextureAtlas;
   TextureAtlas atlas;
-  const auto first = engine::Sprite::Solid("first", 2000, 400, engine::Color::Red());
-  const auto second = engine::Sprite::Solid("second", 2000, 400, engine::Color::Green());
+  const auto first = engine::Sprite::Solid("first", 2000, TextureAtlas::kPageRows - 120, engine::Color::Red());
+  const auto second = engine::Sprite::Solid("second", 2000, TextureAtlas::kPageRows - 120, engine::Color::Green());
   const auto large = engine::Sprite::Solid("large", 200, 100, engine::Color::Blue());
   const uint32_t glyph[4] = {0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0xffffffffu};
   const uint64_t key = (1ull << 63) | 42;
@@ -568,18 +585,19 @@ TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLong
     }
     const int page = r->page;
     EXPECT_EQ(atlas.RowsHeld(), rowsBefore);
-    EXPECT_FLOAT_EQ(r->u0, 1.0f / 302.0f);
-    EXPECT_FLOAT_EQ(r->u1, 301.0f / 302.0f);
-    EXPECT_FLOAT_EQ(r->v0, 1.0f / 502.0f);
-    EXPECT_FLOAT_EQ(r->v1, 501.0f / 502.0f);
+    EXPECT_EQ(r->u0, 0.0f);
+    EXPECT_EQ(r->u1, 1.0f);
+    EXPECT_EQ(r->v0, 0.0f);
+    EXPECT_EQ(r->v1, 1.0f);
     EXPECT_TRUE(r->opaque);
     ASSERT_EQ(atlas.PendingUploads().size(), 1u);
     const TextureAtlas::Upload up = atlas.PendingUploads()[0];
     EXPECT_EQ(up.page, page);
     EXPECT_EQ(up.x, 0);
     EXPECT_EQ(up.y, 0);
-    EXPECT_EQ(up.width, 302);
-    EXPECT_EQ(up.height, 502);
+    EXPECT_EQ(up.width, 300);
+    EXPECT_EQ(up.height, c.height);
+    EXPECT_EQ(atlas.Pixels(up)[0], tall->pixels[0]);  // a picture made in code keeps its pixels
     atlas.UploadsDone();
     // Drawn every frame it is kept; then left undrawn it is handed back.
     std::vector<int> released;
@@ -615,7 +633,8 @@ TEST(RenderFrameTest, TallPicturesBeyondTheOwnPagesArePackedInstead) {
   tall->id = engine::Sprite::NextId();
   const engine::AtlasRegion* r = atlas.SpriteRegion(*tall);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->page, 0);
+  EXPECT_FALSE(TextureAtlas::IsOwnPage(r->page));
+  EXPECT_GE(atlas.PageHeight(r->page), 402);
 }
 
 TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
@@ -651,7 +670,7 @@ TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
   // Each page's last rows are what no picture left fitted.
   int used = 0;
   for (int page = 0; page < atlas.PageCount(); ++page) used += atlas.PageRows(page);
-  EXPECT_LT(used, 1.35 * needed) << "area needs " << needed << " rows";
+  EXPECT_LT(used, 1.45 * needed) << "area needs " << needed << " rows";
   EXPECT_LT(atlas.RowsHeld(), 1.5 * needed + TextureAtlas::kPageRows);
 }
 

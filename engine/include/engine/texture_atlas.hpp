@@ -29,7 +29,10 @@
 // instead (`SetOwnTextureRows`, which the renderer calls), made once at the
 // picture's size and let go (`ReleasedPages` too) when the picture has not
 // been drawn for kIdleFrames. Such a picture's page is kFirstOwnPage or more,
-// and its region is in units of its own texture.
+// and its region is its whole texture (edges clamped, so no padding). Its
+// pixels wait in a block of their own, the picture's own decoded pixels
+// where it has a file, which the renderer lets go as soon as it has made the
+// texture (`Uploaded`): a level's end panels never have two copies each.
 //
 //   TextureAtlas atlas;
 //   const AtlasRegion* r = atlas.SpriteRegion(*sprite);  // r->page, r->u0 ... r->v1
@@ -70,7 +73,7 @@ class TextureAtlas {
   // A page's height: 4 MB of texture, the step the atlas grows by. A picture
   // too tall for one (and without a texture of its own) opens a page as tall
   // as it needs, up to kTallPageRows.
-  static constexpr int kPageRows = 512;
+  static constexpr int kPageRows = 384;
   static constexpr int kTallPageRows = 2048;
   // Rows held (the pages' heights added up) at which the next frame starts
   // again from empty, and the most a frame that gets there may hold.
@@ -130,10 +133,12 @@ class TextureAtlas {
   // at (x, y), from `Pixels(upload)`, rows top first.
   struct Upload {
     int page = 0, x = 0, y = 0, width = 0, height = 0;
-    size_t offset = 0;
+    size_t offset = 0;  // in the staged pixels, or the own block's number
   };
   const std::vector<Upload>& PendingUploads() const { return uploads_; }
-  const uint32_t* Pixels(const Upload& upload) const { return staged_.data() + upload.offset; }
+  const uint32_t* Pixels(const Upload& upload) const;
+  // An own texture's pixels, once it is made, are let go at once.
+  void Uploaded(const Upload& upload);
   // The renderer has the pending blocks: their pixels are let go.
   void UploadsDone();
 
@@ -202,7 +207,7 @@ class TextureAtlas {
   // `newPages` new ones; false, changing nothing, when they do not fit.
   bool Evacuate(uint64_t victims, int newPages);
   void Clear();
-  const AtlasRegion* AddOwn(uint64_t key, int width, int height, const uint32_t* pixels);
+  const AtlasRegion* AddOwn(uint64_t key, const Sprite& sprite);
   void ReleaseIdleOwnPages();
 
   std::vector<Page> pages_;
@@ -219,6 +224,7 @@ class TextureAtlas {
   std::vector<Move> moves_;
   uint64_t frame_ = 0;
   std::vector<uint32_t> staged_;
+  std::vector<std::vector<uint32_t>> ownStaged_;  // by upload, for own pages
   int ownTextureRows_ = 0;
   int ownCount_ = 0;
   std::vector<uint64_t> ownKeys_;  // per own page, the picture's key; 0 for none
