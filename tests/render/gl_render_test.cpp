@@ -590,3 +590,48 @@ TEST(GlRenderTest, AnOpaquePictureLooksTheSameThroughTheOpaquePass) {
     EXPECT_LE(worst, 2);
   }
 }
+
+TEST(GlRenderTest, APictureSeeThroughInPlacesLooksTheSameWithWhatShowsNothingLeftOut) {
+  // A blade over a clear picture, turned, over a picture behind: the blocks
+  // that show nothing are left out. Against the same blade whose clear texels
+  // show a trace (so nothing is left out), the frames agree to a shade.
+  const auto blade = [](float trace) {
+    return engine::Sprite::FromFunction("blade", 64, 64, [trace](float x, float y) {
+      const float across = std::abs(x - y);
+      return Color(0.9f * x, 0.2f + 0.7f * y, 0.3f, across < 0.1f ? 1.0f : y > 0.8f && x < 0.3f ? 0.6f : trace);
+    });
+  };
+  for (const bool flipX : {false, true}) {
+    SCOPED_TRACE(flipX ? "turned over" : "as it is");
+    const auto draw = [&](float trace) {
+      OffscreenEngine o(320, 320);
+      EXPECT_TRUE(o.started);
+      AddCamera(o.engine, true);
+      AddSprite(o.engine, {-0.4f, 0, 1}, Color(0.2f, 0.8f, 0.3f, 1.0f), 0);
+      auto& middle = o.engine.CreateObject("Blade");
+      middle.transform().SetRotation(engine::math::Euler(0, 0, 25));
+      middle.transform().SetLocalScale({3, 3, 1});
+      auto& r = *middle.AddComponent<engine::SpriteRenderer>(blade(trace));
+      r.sortingOrder = 1;
+      r.flipX = flipX;
+      return o.Shot("seen-blocks");
+    };
+    auto trimmed = draw(0.0f), whole = draw(1.0f / 255.0f);
+    ASSERT_TRUE(trimmed && whole);
+    // A pixel whose middle lies on the picture's side, within the driver's
+    // rounding of corners to 1/256 of a pixel, may be taken or left by a side
+    // split where blocks end: a few such pixels, by at most what a half-covered
+    // edge pixel shows.
+    int worst = 0, onTheSide = 0;
+    for (size_t i = 0; i < trimmed->pixels.size(); ++i) {
+      int most = 0;
+      for (int k = 0; k < 3; ++k)
+        most = std::max(most, std::abs(static_cast<int>((trimmed->pixels[i] >> (8 * k)) & 0xffu) -
+                                       static_cast<int>((whole->pixels[i] >> (8 * k)) & 0xffu)));
+      if (most > 2) ++onTheSide;
+      else worst = std::max(worst, most);
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_LE(onTheSide, 3);
+  }
+}
