@@ -31,18 +31,17 @@ class PairCache {
 
   // The index of the pair (a < b), or kMissing.
   uint32_t Find(uint32_t a, uint32_t b) const {
-    for (uint32_t i = first_[a]; i != kMissing; i = links_[i].next[SideOf(i, a)])
-      if (pairs_[i].b == b) return i;
+    for (uint32_t end = first_[a]; end != kMissing; end = links_[end].next)
+      if (pairs_[end >> 1].b == b) return end >> 1;
     return kMissing;
   }
 
   // Calls visit(other) for every proxy paired with `proxy`.
   template <typename Visit>
   void ForEachPartner(uint32_t proxy, Visit&& visit) const {
-    for (uint32_t i = first_[proxy]; i != kMissing;) {
-      const int side = SideOf(i, proxy);
-      visit(side == 0 ? pairs_[i].b : pairs_[i].a);
-      i = links_[i].next[side];
+    for (uint32_t end = first_[proxy]; end != kMissing; end = links_[end].next) {
+      const ProxyPair& q = pairs_[end >> 1];
+      visit((end & 1) ? q.a : q.b);
     }
   }
 
@@ -50,32 +49,25 @@ class PairCache {
   void Add(uint32_t a, uint32_t b) {
     const uint32_t index = static_cast<uint32_t>(pairs_.size());
     pairs_.push_back({a, b, false, false});
-    links_.push_back({});
-    Link(index, 0, a);
-    Link(index, 1, b);
+    links_.emplace_back();
+    links_.emplace_back();
+    Link(2 * index, a);
+    Link(2 * index + 1, b);
   }
 
   // Removes the pair at `index`; the last pair takes its index.
   void RemoveAt(uint32_t index) {
-    Unlink(index, 0);
-    Unlink(index, 1);
+    Unlink(2 * index, pairs_[index].a);
+    Unlink(2 * index + 1, pairs_[index].b);
     const uint32_t last = static_cast<uint32_t>(pairs_.size() - 1);
     if (index != last) {
-      // Whatever pointed at the last pair now points at `index`.
-      for (int side = 0; side < 2; ++side) {
-        const uint32_t proxy = side == 0 ? pairs_[last].a : pairs_[last].b;
-        const Links& l = links_[last];
-        if (l.previous[side] == kMissing) {
-          first_[proxy] = index;
-        } else {
-          links_[l.previous[side]].next[SideOf(l.previous[side], proxy)] = index;
-        }
-        if (l.next[side] != kMissing) links_[l.next[side]].previous[SideOf(l.next[side], proxy)] = index;
-      }
+      // Whatever pointed at the last pair's ends now points at `index`'s.
+      Move(2 * last, 2 * index, pairs_[last].a);
+      Move(2 * last + 1, 2 * index + 1, pairs_[last].b);
       pairs_[index] = pairs_[last];
-      links_[index] = links_[last];
     }
     pairs_.pop_back();
+    links_.pop_back();
     links_.pop_back();
   }
 
@@ -83,34 +75,41 @@ class PairCache {
   const std::vector<ProxyPair>& Pairs() const { return pairs_; }
 
  private:
-  // The pair's place in the lists of its two proxies: side 0 is a's, side 1 b's.
-  struct Links {
-    uint32_t next[2] = {kMissing, kMissing};
-    uint32_t previous[2] = {kMissing, kMissing};
+  // A pair has two ends, 2 * index for its a and 2 * index + 1 for its b,
+  // each on the list of its own proxy.
+  struct Neighbours {
+    uint32_t next = kMissing;
+    uint32_t previous = kMissing;
   };
 
-  // Which side of pair i `proxy` is (a pair never has one proxy on both).
-  int SideOf(uint32_t i, uint32_t proxy) const { return pairs_[i].a == proxy ? 0 : 1; }
-
-  void Link(uint32_t index, int side, uint32_t proxy) {
+  void Link(uint32_t end, uint32_t proxy) {
     const uint32_t head = first_[proxy];
-    links_[index].next[side] = head;
-    if (head != kMissing) links_[head].previous[SideOf(head, proxy)] = index;
-    first_[proxy] = index;
+    links_[end] = {head, kMissing};
+    if (head != kMissing) links_[head].previous = end;
+    first_[proxy] = end;
   }
-  void Unlink(uint32_t index, int side) {
-    const uint32_t proxy = side == 0 ? pairs_[index].a : pairs_[index].b;
-    const Links& l = links_[index];
-    if (l.previous[side] == kMissing) {
-      first_[proxy] = l.next[side];
+  void Unlink(uint32_t end, uint32_t proxy) {
+    const Neighbours l = links_[end];
+    if (l.previous == kMissing) {
+      first_[proxy] = l.next;
     } else {
-      links_[l.previous[side]].next[SideOf(l.previous[side], proxy)] = l.next[side];
+      links_[l.previous].next = l.next;
     }
-    if (l.next[side] != kMissing) links_[l.next[side]].previous[SideOf(l.next[side], proxy)] = l.previous[side];
+    if (l.next != kMissing) links_[l.next].previous = l.previous;
+  }
+  void Move(uint32_t from, uint32_t to, uint32_t proxy) {
+    const Neighbours l = links_[from];
+    if (l.previous == kMissing) {
+      first_[proxy] = to;
+    } else {
+      links_[l.previous].next = to;
+    }
+    if (l.next != kMissing) links_[l.next].previous = to;
+    links_[to] = l;
   }
 
   std::vector<ProxyPair> pairs_;
-  std::vector<Links> links_;     // by pair, beside pairs_
+  std::vector<Neighbours> links_;     // by pair end, beside pairs_
   std::vector<uint32_t> first_;  // by proxy: the first pair of its list
 };
 

@@ -48,11 +48,33 @@ inline constexpr uint32_t kNoProxy = 0xffffffffu;
 // Moves whenever a rigid body (3D or 2D) comes or goes.
 inline thread_local uint64_t g_bodyClock = 0;
 
+// The box a shape is filed and paired under: flat for the 2D world's shapes.
+template <typename ShapeT>
+struct FiledBoxOf {
+  using Box = collision::Bounds;
+  static Box From(const collision::Bounds& b) { return b; }
+};
+template <>
+struct FiledBoxOf<collision::Shape2D> {
+  using Box = FlatBounds;
+  static Box From(const collision::Bounds& b) { return {Vector2(b.min), Vector2(b.max)}; }
+};
+
+// Summed in one order, as a quick test for an infinity or NaN anywhere.
+inline bool AllFinite(const collision::Bounds& b) {
+  return std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z);
+}
+inline bool AllFinite(const FlatBounds& b) { return std::isfinite(b.min.x + b.min.y + b.max.x + b.max.y); }
+inline float LongestSide(const Vector3& size) { return std::max({size.x, size.y, size.z}); }
+inline float LongestSide(const Vector2& size) { return std::max(size.x, size.y); }
+
 // ReceiverT: the interface of the components that hear this scene's contacts.
 template <typename ColliderT, typename ShapeT, typename BodyT, typename ReceiverT>
 class Scene {
  public:
   using ContactCall = void (ReceiverT::*)(ColliderT&);
+  using Box = typename FiledBoxOf<ShapeT>::Box;
+  using Tree = BoundsTree<Box>;
 
   Scene(ContactCall enter, ContactCall exit, const char* enterName, const char* exitName)
       : enter_(enter), exit_(exit), enterName_(enterName), exitName_(exitName) {}
@@ -145,23 +167,23 @@ class Scene {
       // destroyed since reads as none both before and after the look.
       const bool filterMoved = filterChanged || h.host != hostBefore || layer != h.layer ||
                                ((flags ^ h.flags) & kTrigger);
-      const bool dirty = refreshed || filterMoved || ((flags ^ h.flags) & kSweeping) || h.leaf == BoundsTree::kNone;
+      const bool dirty = refreshed || filterMoved || ((flags ^ h.flags) & kSweeping) || h.leaf == Tree::kNone;
       h.layer = layer;
       h.meets = layers_.MaskOf(layer);
       h.flags = flags;
       h.dirty = dirty ? kDirty : 0;
       if (!dirty) continue;
-      const collision::Bounds b = (flags & kSweeping) ? collision::SweptBounds(previous_[id], shapes_[id])
-                                                      : collision::BoundsOf(shapes_[id]);
+      const Box b = FiledBoxOf<ShapeT>::From((flags & kSweeping) ? collision::SweptBounds(previous_[id], shapes_[id])
+                                                                 : collision::BoundsOf(shapes_[id]));
       h.bounds = b;
-      if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) {
+      if (!AllFinite(b)) {
         // Meets nothing: out of the tree, and its pairs end below.
         Unfile(id);
         h.dirty |= kRefiled;
         continue;
       }
-      if (h.leaf == BoundsTree::kNone || h.filedLayer != layer || !Inside(h.filed, b)) {
-        h.filed = Fatten(b, h.leaf == BoundsTree::kNone ? nullptr : &h.filed);
+      if (h.leaf == Tree::kNone || h.filedLayer != layer || !Contains(h.filed, b)) {
+        h.filed = Fatten(b, h.leaf == Tree::kNone ? nullptr : &h.filed);
         Unfile(id);
         h.filedLayer = layer;
         h.leaf = trees_[layer].Insert(h.filed, id);
@@ -217,8 +239,8 @@ class Scene {
         continue;
       }
       const bool parted = (changed & kRefiled) &&
-                          (ha.leaf == BoundsTree::kNone || hb.leaf == BoundsTree::kNone ||
-                           !collision::BoundsOverlap(ha.filed, hb.filed));
+                          (ha.leaf == Tree::kNone || hb.leaf == Tree::kNone ||
+                           !Overlap(ha.filed, hb.filed));
       if (parted || !MayMeet(ha, hb)) {
         if (q.touching) End(a, b);
         pairs_.RemoveAt(i);
@@ -227,7 +249,7 @@ class Scene {
       float time = 1.0f;
       // The boxes of the shapes themselves (swept ones included) first: most
       // pairs of fattened boxes are nowhere near touching.
-      const bool meet = collision::BoundsOverlap(ha.bounds, hb.bounds) && Meet(a, b, ha.flags, hb.flags, time);
+      const bool meet = Overlap(ha.bounds, hb.bounds) && Meet(a, b, ha.flags, hb.flags, time);
       q.tested = true;
       ++counts_.pairTests;
       if (meet && !q.touching) {
@@ -275,8 +297,9 @@ class Scene {
   template <typename Visit>
   void Query(const collision::Bounds& box, Visit&& visit) const {
     const bool changed = Transform::ChangeClock() != builtClock_;
-    for (const BoundsTree& tree : trees_) {
-      tree.Query(box, [&](uint32_t id) {
+    const Box filed = FiledBoxOf<ShapeT>::From(box);
+    for (const Tree& tree : trees_) {
+      tree.Query(filed, [&](uint32_t id) {
         if (!hot_[id].live || (changed && StampOf(id) != proxies_[id].stamp)) return;
         visit(id, shapes_[id]);
       });
@@ -293,7 +316,7 @@ class Scene {
     const bool changed = Transform::ChangeClock() != builtClock_;
     float reach = maxDistance;
     // Tree after tree, each within the reach the ones before left.
-    for (const BoundsTree& tree : trees_) {
+    for (const Tree& tree : trees_) {
       tree.QueryRay(ray, reach, [&](uint32_t id) {
         if (!hot_[id].live || (changed && StampOf(id) != proxies_[id].stamp)) return reach;
         reach = visit(id, shapes_[id]);
@@ -345,14 +368,14 @@ class Scene {
   // that a pair costs two of them rather than a walk through the collider,
   // its proxy, the tree's leaf and half a dozen arrays.
   struct Hot {
-    collision::Bounds filed;   // the box of its leaf, while it has one
-    collision::Bounds bounds;  // of its shape (swept ones included), as of the step that last changed it
+    Box filed;   // the box of its leaf, while it has one
+    Box bounds;  // of its shape (swept ones included), as of the step that last changed it
     // The body, or the collider's own object when it has none, as of the last
     // look (FindBody; a body that goes moves g_bodyClock, so a step looks
     // again before any pair is made): compared, never followed.
     const void* host = nullptr;
     uint32_t meets = 0;  // the layers its layer meets, as of the last step
-    int32_t leaf = BoundsTree::kNone;  // in trees_[filedLayer], or kNone
+    int32_t leaf = Tree::kNone;  // in trees_[filedLayer], or kNone
     uint8_t layer = 0;   // as of the last step
     uint8_t filedLayer = 0;
     uint8_t flags = 0;
@@ -385,26 +408,22 @@ class Scene {
     return std::max(c.ChangeStamp(), c.transform().WorldChangeStamp());
   }
 
-  static bool Inside(const collision::Bounds& outer, const collision::Bounds& inner) {
-    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
-           inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
-  }
   // `before` is the box it leaves, if it had one.
-  static collision::Bounds Fatten(const collision::Bounds& b, const collision::Bounds* before) {
-    const Vector3 size = b.max - b.min;
-    const float extent = std::max({size.x, size.y, size.z});
+  static Box Fatten(const Box& b, const Box* before) {
+    using Point = decltype(b.min);
+    const float extent = LongestSide(b.max - b.min);
     float margin = extent * kFirstFattening;
     if (before) {
       const float moved = glm::length((b.min + b.max) - (before->min + before->max)) * 0.5f;
       margin = std::clamp(moved * kMoveFattening, margin, extent * kMostFattening);
     }
-    return {b.min - Vector3(margin), b.max + Vector3(margin)};
+    return {b.min - Point(margin), b.max + Point(margin)};
   }
   void Unfile(uint32_t id) {
     Hot& h = hot_[id];
-    if (h.leaf == BoundsTree::kNone) return;
+    if (h.leaf == Tree::kNone) return;
     trees_[h.filedLayer].Remove(h.leaf);
-    h.leaf = BoundsTree::kNone;
+    h.leaf = Tree::kNone;
   }
   // The filter on a pair before any shape test: one of the two a trigger, on
   // layers that meet.
@@ -443,7 +462,7 @@ class Scene {
     if (!changed && addedSinceBuild_ == 0) return;
     for (uint32_t id : live_) {
       const bool stale = changed && StampOf(id) != proxies_[id].stamp;
-      if (!stale && hot_[id].leaf != BoundsTree::kNone) continue;
+      if (!stale && hot_[id].leaf != Tree::kNone) continue;
       if (!stale) {
         visit(id, shapes_[id]);  // added since, where it was added
         continue;
@@ -614,7 +633,7 @@ class Scene {
   uint64_t layersSeen_ = 0;
 
   CollisionLayerFilter layers_;
-  std::array<BoundsTree, kCollisionLayerCount> trees_;  // by layer
+  std::array<Tree, kCollisionLayerCount> trees_;  // by layer
   PairCache pairs_;
   size_t touching_ = 0;
   PhysicsStepCounts counts_;
