@@ -16,6 +16,10 @@
 
 #include "engine/collision_shapes.hpp"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace engine::physics_detail {
 
 // The boxes a tree files: collision::Bounds in 3D, and in the 2D world a box
@@ -26,8 +30,18 @@ struct FlatBounds {
 };
 
 inline bool Overlap(const collision::Bounds& a, const collision::Bounds& b) { return collision::BoundsOverlap(a, b); }
+static_assert(sizeof(FlatBounds) == 4 * sizeof(float), "four floats in a row: min x, min y, max x, max y");
 inline bool Overlap(const FlatBounds& a, const FlatBounds& b) {
+#if defined(__SSE__)
+  // The four comparisons at once and without a branch: the outcome of each
+  // is hard to guess in a walk down the tree.
+  const __m128 pa = _mm_loadu_ps(&a.min.x);
+  const __m128 pb = _mm_loadu_ps(&b.min.x);
+  // (a.min, b.min) <= (b.max, a.max), lane by lane; NaN fails as it does below.
+  return _mm_movemask_ps(_mm_cmple_ps(_mm_movelh_ps(pa, pb), _mm_movehl_ps(pa, pb))) == 0xf;
+#else
   return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+#endif
 }
 inline FlatBounds Union(const FlatBounds& a, const FlatBounds& b) {
   return {glm::min(a.min, b.min), glm::max(a.max, b.max)};
@@ -70,6 +84,7 @@ class BoundsTree {
   template <typename Visit>
   void QueryRay(const Ray& ray, float maxDistance, Visit&& visit) const;
 
+  bool Empty() const { return root_ == kNone; }
   int Height() const { return root_ == kNone ? 0 : nodes_[static_cast<size_t>(root_)].height; }
 
  private:
@@ -112,6 +127,7 @@ class BoundsTree {
   int32_t Balance(int32_t a);
   void Replace(int32_t parent, int32_t from, int32_t to);
 
+  // i: an inner node whose box overlaps `box`.
   template <typename Visit>
   void QueryFrom(int32_t i, const Box& box, Visit& visit) const;
   template <typename Visit>
@@ -273,20 +289,30 @@ inline int32_t BoundsTree<Box>::Balance(int32_t a) {
 template <typename Box>
 template <typename Visit>
 void BoundsTree<Box>::Query(const Box& box, Visit&& visit) const {
-  if (root_ != kNone) QueryFrom(root_, box, visit);
+  if (root_ == kNone) return;
+  const Node& root = At(root_);
+  if (!Overlap(root.box, box)) return;
+  if (root.Leaf()) {
+    visit(root.proxy);
+    return;
+  }
+  QueryFrom(root_, box, visit);
 }
 
 template <typename Box>
 template <typename Visit>
 void BoundsTree<Box>::QueryFrom(int32_t i, const Box& box, Visit& visit) const {
+  // Each child is tested here, so that only those that overlap cost a call.
   const Node& n = At(i);
-  if (!Overlap(n.box, box)) return;
-  if (n.Leaf()) {
-    visit(n.proxy);
-    return;
+  for (const int32_t child : n.child) {
+    const Node& c = At(child);
+    if (!Overlap(c.box, box)) continue;
+    if (c.Leaf()) {
+      visit(c.proxy);
+    } else {
+      QueryFrom(child, box, visit);
+    }
   }
-  QueryFrom(n.child[0], box, visit);
-  QueryFrom(n.child[1], box, visit);
 }
 
 template <typename Box>

@@ -187,6 +187,7 @@ class Scene {
         Unfile(id);
         h.filedLayer = layer;
         h.leaf = trees_[layer].Insert(h.filed, id);
+        filledTrees_ |= 1u << layer;
         h.dirty |= kRefiled;
         ++counts_.refiled;
         requery_.push_back(id);
@@ -208,7 +209,7 @@ class Scene {
       const uint32_t mark = markClock_;
       marks_[id] = mark;
       pairs_.ForEachPartner(id, [&](uint32_t other) { marks_[other] = mark; });
-      for (uint32_t layers = h.meets; layers; layers &= layers - 1) {
+      for (uint32_t layers = h.meets & filledTrees_; layers; layers &= layers - 1) {
         trees_[static_cast<size_t>(std::countr_zero(layers))].Query(h.filed, [&](uint32_t other) {
           if (marks_[other] == mark) return;
           const Hot& o = hot_[other];
@@ -422,8 +423,10 @@ class Scene {
   void Unfile(uint32_t id) {
     Hot& h = hot_[id];
     if (h.leaf == Tree::kNone) return;
-    trees_[h.filedLayer].Remove(h.leaf);
+    Tree& tree = trees_[h.filedLayer];
+    tree.Remove(h.leaf);
     h.leaf = Tree::kNone;
+    if (tree.Empty()) filledTrees_ &= ~(1u << h.filedLayer);
   }
   // The filter on a pair before any shape test: one of the two a trigger, on
   // layers that meet.
@@ -634,6 +637,7 @@ class Scene {
 
   CollisionLayerFilter layers_;
   std::array<Tree, kCollisionLayerCount> trees_;  // by layer
+  uint32_t filledTrees_ = 0;  // the layers whose trees hold anything, bit by bit
   PairCache pairs_;
   size_t touching_ = 0;
   PhysicsStepCounts counts_;
