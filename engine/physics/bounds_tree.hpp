@@ -122,8 +122,10 @@ class BoundsTree {
   const Node& At(int32_t i) const { return nodes_[static_cast<size_t>(i)]; }
   int32_t Allocate();
   void Free(int32_t i);
-  // Refits the boxes and heights from `i` up to the root, balancing as it goes.
-  void Refit(int32_t i);
+  // Refits the boxes and heights from `i` up to the root, balancing as it
+  // goes, and stops below the first node that neither changes nor turns.
+  // `fresh`: i has just been made, so the nodes above were fitted without it.
+  void Refit(int32_t i, bool fresh = false);
   int32_t Balance(int32_t a);
   void Replace(int32_t parent, int32_t from, int32_t to);
 
@@ -199,7 +201,7 @@ inline int32_t BoundsTree<Box>::Insert(const Box& box, uint32_t proxy) {
   } else {
     Replace(oldParent, sibling, parent);
   }
-  Refit(At(leaf).parent);
+  Refit(At(leaf).parent, true);
   return leaf;
 }
 
@@ -235,14 +237,19 @@ inline void BoundsTree<Box>::Replace(int32_t parent, int32_t from, int32_t to) {
 }
 
 template <typename Box>
-inline void BoundsTree<Box>::Refit(int32_t i) {
+inline void BoundsTree<Box>::Refit(int32_t i, bool fresh) {
   while (i != kNone) {
-    i = Balance(i);
-    Node& n = At(i);
+    const int32_t at = Balance(i);
+    Node& n = At(at);
     const Node& a = At(n.child[0]);
     const Node& b = At(n.child[1]);
-    n.box = Union(a.box, b.box);
-    n.height = 1 + std::max(a.height, b.height);
+    const Box box = Union(a.box, b.box);
+    const int32_t height = 1 + std::max(a.height, b.height);
+    // As it was, in its place: what is above was fitted to this already.
+    if (!fresh && at == i && height == n.height && box.min == n.box.min && box.max == n.box.max) return;
+    fresh = false;
+    n.box = box;
+    n.height = height;
     i = n.parent;
   }
 }
