@@ -261,6 +261,7 @@ struct GlRenderer::State {
   uint64_t atlasGeneration = 0;
   int atlasLayers = 0, atlasRows = 0;
   int maxTextureSize = TextureAtlas::kMinPageRows;
+  int maxViewport[2] = {0, 0};
   int trimFrames = 0;  // frames until the heap is trimmed after a texture was made again
   GLuint copyFbos[2] = {0, 0};  // for copying pages when the atlas array grows
   // Multisampled: drawn into ms*, resolved into resolve*. Otherwise drawn into
@@ -342,6 +343,10 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
   GLint maxTexture = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
   s.maxTextureSize = std::max(static_cast<int>(maxTexture), TextureAtlas::kMinPageRows);
+  GLint maxViewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+  s.maxViewport[0] = maxViewport[0];
+  s.maxViewport[1] = maxViewport[1];
 
   glGenVertexArrays(1, &s.meshVao);
   glGenBuffers(1, &s.meshVbo);
@@ -394,6 +399,11 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
 void GlRenderer::LimitTextureSize(int pixels) {
   if (pixels > 0)
     state_->maxTextureSize = std::max(std::min(state_->maxTextureSize, pixels), TextureAtlas::kMinPageRows);
+}
+
+void GlRenderer::LimitViewportSize(int pixels) {
+  if (pixels <= 0) return;
+  for (int& most : state_->maxViewport) most = std::min(most, pixels);
 }
 
 bool GlRenderer::QuadProgramReady(unsigned variant, std::string* why) {
@@ -497,6 +507,37 @@ void Upload(GLuint vbo, const void* data, size_t bytes, size_t& capacity) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
   }
   if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+}  // namespace
+
+namespace {
+// How many times wider and taller than the frame its viewport is drawn, the
+// frame in the middle: 1, or the largest power of two up to 8 the driver's
+// viewports allow. A CPU rasteriser's geometry stage clips every triangle
+// that leaves the viewport and, for a draw call holding even one such
+// triangle, sends the whole call down a path many times slower than the
+// usual one; the scenery reaches well past the screen's sides in every
+// frame. Inside a viewport this size nothing is clipped, and the rasteriser
+// keeps to the frame's own pixels anyway. The projections are divided by the
+// same power of two across and up, so every window position comes out
+// bit for bit as with the frame's own viewport. A GPU has a guard band of its
+// own, and a frame of odd width or height cannot be centred: 1 there.
+int ViewportWidening(bool cpuRasteriser, int width, int height, const int maxViewport[2]) {
+  if (!cpuRasteriser || width % 2 != 0 || height % 2 != 0) return 1;
+  int widening = 8;
+  while (widening > 1 && (widening * width > maxViewport[0] || widening * height > maxViewport[1])) widening /= 2;
+  return widening;
+}
+
+// The projection for a viewport `widening` times the frame's size.
+Matrix4 Widened(Matrix4 projection, int widening) {
+  if (widening == 1) return projection;
+  const float shrink = 1.0f / static_cast<float>(widening);
+  for (int column = 0; column < 4; ++column) {
+    projection[column][0] *= shrink;
+    projection[column][1] *= shrink;
+  }
+  return projection;
 }
 }  // namespace
 
@@ -735,7 +776,11 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   Upload(s.quadVbo, frame.quadVertices.data(), frame.quadVertices.size() * sizeof(QuadVertex), s.quadCapacity);
 
   glBindFramebuffer(GL_FRAMEBUFFER, multisampled ? s.msFbo : s.sceneFbo);
-  glViewport(0, 0, s.width, s.height);
+  const int widening = ViewportWidening(cpuRasteriser_, s.width, s.height, s.maxViewport);
+  glViewport(-(widening - 1) * s.width / 2, -(widening - 1) * s.height / 2, widening * s.width,
+             widening * s.height);
+  const Matrix4 viewProjection = Widened(frame.camera.viewProjection, widening);
+  const Matrix4 screenProjection = Widened(frame.screenProjection, widening);
   const Color bg = frame.camera.background;
   // Single-sampled, alpha is 0 where a mesh shows and 1 elsewhere, so that the
   // edge filter finds meshes and the rest of the frame is opaque as drawn.
@@ -763,7 +808,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
     if (mesh) {
       if (!MeshProgramReady()) continue;
       glUseProgram(s.meshProgram);
-      glUniformMatrix4fv(s.meshViewProjection, 1, GL_FALSE, &camera.viewProjection[0][0]);
+      glUniformMatrix4fv(s.meshViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
       glUniform3f(s.meshEye, camera.eye.x, camera.eye.y, camera.eye.z);
       glUniform3f(s.meshForward, camera.forward.x, camera.forward.y, camera.forward.z);
       glUniform1f(s.meshOrthographic, camera.orthographic ? 1.0f : 0.0f);
@@ -807,10 +852,10 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
     if (mesh) DrawArrays(command.first, command.count);
     else
       DrawQuads(frame, atlas, quadVariant(command.kind),
-                command.kind == Kind::ScreenQuads ? frame.screenProjection : camera.viewProjection, command.first,
-                command.count);
+                command.kind == Kind::ScreenQuads ? screenProjection : viewProjection, command.first, command.count);
   }
   glBindVertexArray(0);
+  glViewport(0, 0, s.width, s.height);
 
   if (multisampled) {
     // Resolve the samples into the single-sampled frame. A multisampled blit

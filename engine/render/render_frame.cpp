@@ -129,31 +129,155 @@ void RenderFrameBuilder::Quad(const Vector3 corners[4], const AtlasRegion& r, ui
   PartOfQuad(corners, r, color, flash, flipX, QuadPart{});
 }
 
-void RenderFrameBuilder::PartOfQuad(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
-                                    bool flipX, const QuadPart& part) {
-  // Corners: bottom-left, top-left, top-right, bottom-right.
+// The point s/255 across and t/255 up a quad (corners: bottom-left, top-left,
+// top-right, bottom-right) with its texel of the picture.
+QuadVertex RenderFrameBuilder::QuadCorner(const Vector3 corners[4], const AtlasRegion& r, uint32_t color,
+                                          uint8_t flash, bool flipX, uint8_t s, uint8_t t) {
   const auto mix = [](float a, float b, float f) { return a * (1.0f - f) + b * f; };
   const float u0 = flipX ? r.u1 : r.u0, u1 = flipX ? r.u0 : r.u1;
-  const auto page = static_cast<uint8_t>(r.page);
-  const auto corner = [&](uint8_t s, uint8_t t) {
-    const float fs = static_cast<float>(s) / 255.0f, ft = static_cast<float>(t) / 255.0f;
-    return QuadVertex{QuadPoint(corners, s, t), {mix(u0, u1, fs), mix(r.v1, r.v0, ft)}, color, page, flash, {s, t}};
-  };
+  const float fs = static_cast<float>(s) / 255.0f, ft = static_cast<float>(t) / 255.0f;
+  return QuadVertex{QuadPoint(corners, s, t), {mix(u0, u1, fs), mix(r.v1, r.v0, ft)}, color,
+                    static_cast<uint8_t>(r.page), flash, {s, t}};
+}
+
+void RenderFrameBuilder::PartOfQuad(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
+                                    bool flipX, const QuadPart& part) {
+  const auto corner = [&](uint8_t s, uint8_t t) { return QuadCorner(corners, r, color, flash, flipX, s, t); };
   const QuadVertex v[4] = {corner(part.s0, part.t0), corner(part.s0, part.t1), corner(part.s1, part.t1),
                            corner(part.s1, part.t0)};
   Triangle(v[0], v[1], v[2]);
   Triangle(v[0], v[2], v[3]);
 }
 
+// The blocks of a part of a picture that show anything (AtlasRegion::seenCells),
+// blended: a part with nothing to show draws nothing, and one see-through in
+// places draws as its rows of seen blocks (rows alike taken together), or as
+// the one block around them, whichever shades fewer pixels for the triangles
+// it adds. What is left out would only have blended fully see-through texels.
+// Where rows of blocks meet, each block's side is split at every corner of
+// the blocks across from it, so that the triangles on both sides share their
+// corners exactly and no pixel on the seam is missed or drawn twice.
+void RenderFrameBuilder::SeenPartOfQuad(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
+                                        bool flipX, const QuadPart& part, float quadPixels) {
+  constexpr int n = AtlasRegion::kCells;
+  if (r.seenCells == ~0ull || part.s0 >= part.s1 || part.t0 >= part.t1) {
+    PartOfQuad(corners, r, color, flash, flipX, part);
+    return;
+  }
+  const auto edge = [](int k) { return AtlasRegion::CellEdge(k); };
+  const auto row = [&](int j) {
+    auto bits = static_cast<uint32_t>((r.seenCells >> (j * n)) & 0xffu);
+    if (flipX) {  // columns counted from the quad's left, which shows the picture's right
+      uint32_t turned = 0;
+      for (int c = 0; c < n; ++c) turned |= ((bits >> c) & 1u) << (n - 1 - c);
+      bits = turned;
+    }
+    return bits;
+  };
+  uint32_t columns = 0;
+  for (int c = 0; c < n; ++c)
+    if (edge(c) < part.s1 && edge(c + 1) > part.s0) columns |= 1u << c;
+  // Rows of blocks with the same seen columns, bottom up, each as its runs across.
+  struct Run {
+    int s0, s1;
+  };
+  struct Rows {
+    int t0, t1, runs;
+    Run run[n / 2];
+  };
+  Rows rows[n];
+  int rowCount = 0, runCount = 0, area = 0;  // area in 255ths squared
+  QuadPart around{255, 0, 255, 0};
+  for (int j = 0; j < n;) {
+    if (edge(j + 1) <= part.t0 || edge(j) >= part.t1) {
+      ++j;
+      continue;
+    }
+    const uint32_t bits = row(j) & columns;
+    int last = j;
+    while (last + 1 < n && edge(last + 1) < part.t1 && (row(last + 1) & columns) == bits) ++last;
+    Rows& rs = rows[rowCount++];
+    rs.t0 = std::max<int>(edge(j), part.t0);
+    rs.t1 = std::min<int>(edge(last + 1), part.t1);
+    rs.runs = 0;
+    for (int c = 0; c < n;) {
+      if (!(bits >> c & 1u)) {
+        ++c;
+        continue;
+      }
+      int end = c;
+      while (end + 1 < n && (bits >> (end + 1) & 1u)) ++end;
+      const Run run{std::max<int>(edge(c), part.s0), std::min<int>(edge(end + 1), part.s1)};
+      rs.run[rs.runs++] = run;
+      area += (run.s1 - run.s0) * (rs.t1 - rs.t0);
+      around.s0 = std::min<int>(around.s0, run.s0);
+      around.s1 = std::max<int>(around.s1, run.s1);
+      around.t0 = std::min<int>(around.t0, rs.t0);
+      around.t1 = std::max<int>(around.t1, rs.t1);
+      c = end + 1;
+    }
+    runCount += rs.runs;
+    j = last + 1;
+  }
+  if (runCount == 0) return;
+  // The corners along each run's bottom and top: its ends and the ends of the
+  // runs of the rows beside that fall between them.
+  const auto along = [&](const Run& run, int beside, int* out) {
+    int count = 0;
+    out[count++] = run.s0;
+    if (beside >= 0 && beside < rowCount)
+      for (int k = 0; k < rows[beside].runs; ++k)
+        for (const int s : {rows[beside].run[k].s0, rows[beside].run[k].s1})
+          if (s > run.s0 && s < run.s1) {
+            int at = count++;
+            for (; out[at - 1] > s; --at) out[at] = out[at - 1];
+            out[at] = s;
+          }
+    out[count++] = run.s1;
+    return count;
+  };
+  int triangles = 0, bottom[n + 2], top[n + 2];
+  for (int i = 0; i < rowCount; ++i)
+    for (int k = 0; k < rows[i].runs; ++k)
+      triangles += along(rows[i].run[k], i - 1, bottom) + along(rows[i].run[k], i + 1, top) - 2;
+  // A triangle more costs the driver about as much as shading this many pixels.
+  constexpr float kPixelsPerTriangle = 48.0f;
+  const float pixelsPerStep = quadPixels / (255.0f * 255.0f);
+  const float aroundArea = static_cast<float>((around.s1 - around.s0) * (around.t1 - around.t0));
+  if (runCount > 1 && static_cast<float>(area) * pixelsPerStep + kPixelsPerTriangle * static_cast<float>(triangles - 2) >=
+                          aroundArea * pixelsPerStep) {
+    PartOfQuad(corners, r, color, flash, flipX, around);
+    return;
+  }
+  const auto b = [](int v) { return static_cast<uint8_t>(v); };
+  for (int i = 0; i < rowCount; ++i) {
+    const Rows& rs = rows[i];
+    for (int k = 0; k < rs.runs; ++k) {
+      const int nb = along(rs.run[k], i - 1, bottom), nt = along(rs.run[k], i + 1, top);
+      // Zipped from left to right, the bottom's next corner first where they meet.
+      int ib = 0, it = 0;
+      while (ib + 1 < nb || it + 1 < nt) {
+        const QuadVertex pb = QuadCorner(corners, r, color, flash, flipX, b(bottom[ib]), b(rs.t0));
+        const QuadVertex pt = QuadCorner(corners, r, color, flash, flipX, b(top[it]), b(rs.t1));
+        if (it + 1 >= nt || (ib + 1 < nb && bottom[ib + 1] <= top[it + 1])) {
+          Triangle(pb, pt, QuadCorner(corners, r, color, flash, flipX, b(bottom[++ib]), b(rs.t0)));
+        } else {
+          Triangle(pb, pt, QuadCorner(corners, r, color, flash, flipX, b(top[++it]), b(rs.t1)));
+        }
+      }
+    }
+  }
+}
+
 // What the opaque pass left of a picture, blended in its place in the order:
 // the rows below and above the inside, then the columns left and right of it,
 // blocks that do not overlap, so that each pixel is blended once.
 void RenderFrameBuilder::AroundPart(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
-                                    bool flipX, const QuadPart& in) {
-  if (in.t0 > 0) PartOfQuad(corners, r, color, flash, flipX, {0, 255, 0, in.t0});
-  if (in.t1 < 255) PartOfQuad(corners, r, color, flash, flipX, {0, 255, in.t1, 255});
-  if (in.s0 > 0) PartOfQuad(corners, r, color, flash, flipX, {0, in.s0, in.t0, in.t1});
-  if (in.s1 < 255) PartOfQuad(corners, r, color, flash, flipX, {in.s1, 255, in.t0, in.t1});
+                                    bool flipX, const QuadPart& in, float quadPixels) {
+  if (in.t0 > 0) SeenPartOfQuad(corners, r, color, flash, flipX, {0, 255, 0, in.t0}, quadPixels);
+  if (in.t1 < 255) SeenPartOfQuad(corners, r, color, flash, flipX, {0, 255, in.t1, 255}, quadPixels);
+  if (in.s0 > 0) SeenPartOfQuad(corners, r, color, flash, flipX, {0, in.s0, in.t0, in.t1}, quadPixels);
+  if (in.s1 < 255) SeenPartOfQuad(corners, r, color, flash, flipX, {in.s1, 255, in.t0, in.t1}, quadPixels);
 }
 
 // The part of a picture the opaque pass may draw unblended: a band a little
@@ -365,10 +489,22 @@ void RenderFrameBuilder::AppendSprite(SpriteRenderer& r, SpritePart part, const 
   const float blend = std::clamp(r.SharedMaterial().GetFloat(HitEffectBlend()), 0.0f, 1.0f);
   const uint32_t color = Pack(r.Shade(Color::White(), false));
   const auto flash = static_cast<uint8_t>(std::lround(blend * 255.0f));
+  // The quad's size on the screen, for weighing how finely to leave out what shows nothing.
+  float quadPixels = 0.0f;
+  if (part != SpritePart::Inside && region->seenCells != ~0ull) {
+    Vector2 px[3];
+    for (int i = 0; i < 3; ++i) {
+      const Vector4 clip = frame_->camera.viewProjection * Vector4(corners[i], 1.0f);
+      px[i] = Vector2(clip) / std::max(clip.w, 1e-6f) * 0.5f *
+              Vector2(static_cast<float>(frame_->width), static_cast<float>(frame_->height));
+    }
+    const Vector2 up = px[1] - px[0], across = px[2] - px[1];
+    quadPixels = std::abs(up.x * across.y - up.y * across.x);
+  }
   switch (part) {
-    case SpritePart::Whole: Quad(corners, *region, color, flash, r.flipX); break;
+    case SpritePart::Whole: SeenPartOfQuad(corners, *region, color, flash, r.flipX, QuadPart{}, quadPixels); break;
     case SpritePart::Inside: PartOfQuad(corners, *region, color, flash, r.flipX, inside); break;
-    case SpritePart::AroundInside: AroundPart(corners, *region, color, flash, r.flipX, inside); break;
+    case SpritePart::AroundInside: AroundPart(corners, *region, color, flash, r.flipX, inside, quadPixels); break;
   }
 }
 

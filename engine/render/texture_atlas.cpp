@@ -60,6 +60,47 @@ AtlasRegion::PixelBox LargestOpaqueBox(int width, int height, const uint32_t* pi
   return best;
 }
 
+// Each block is looked at over the texels its part of a quad may sample: a
+// texel beyond its sides for filtering, and as far again as 1/255 of the
+// picture reaches, since a picture turned over maps the 255ths of its quad to
+// texels from the other side, where the rounded block edges fall a step off.
+uint64_t SeenCells(int width, int height, const uint32_t* pixels, std::vector<int>& scratch) {
+  constexpr int kCells = AtlasRegion::kCells;
+  if (width <= 0 || height <= 0 || !pixels) return 0;
+  const int marginX = 1 + (width + 254) / 255, marginY = 1 + (height + 254) / 255;
+  // Texels [from, to) of block k along a side of `size` texels, margin included.
+  const auto span = [](int k, int size, int margin, int& from, int& to) {
+    from = std::max(0, AtlasRegion::CellEdge(k) * size / 255 - margin);
+    to = std::min(size, (AtlasRegion::CellEdge(k + 1) * size + 254) / 255 + margin);
+  };
+  // Per row of texels, which columns of blocks see a texel that is not wholly see-through.
+  std::vector<int>& rowBits = scratch;
+  rowBits.assign(static_cast<size_t>(height), 0);
+  int columnFrom[kCells], columnTo[kCells];
+  for (int c = 0; c < kCells; ++c) span(c, width, marginX, columnFrom[c], columnTo[c]);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+    int bits = 0;
+    for (int c = 0; c < kCells; ++c)
+      for (int x = columnFrom[c]; x < columnTo[c]; ++x)
+        if (row[x] >> 24) {
+          bits |= 1 << c;
+          break;
+        }
+    rowBits[static_cast<size_t>(y)] = bits;
+  }
+  uint64_t seen = 0;
+  for (int r = 0; r < kCells; ++r) {
+    // Block row r counts up from the bottom; texel rows run down from the top.
+    int from = 0, to = 0;
+    span(r, height, marginY, from, to);
+    int bits = 0;
+    for (int y = height - to; y < height - from; ++y) bits |= rowBits[static_cast<size_t>(y)];
+    seen |= static_cast<uint64_t>(bits) << (r * kCells);
+  }
+  return seen;
+}
+
 TextureAtlas::TextureAtlas() { Clear(); }
 
 void TextureAtlas::Clear() {
@@ -123,6 +164,7 @@ const AtlasRegion* TextureAtlas::AddOwn(uint64_t key, int width, int height, con
   r.width = width;
   r.height = height;
   r.opaqueBox = LargestOpaqueBox(width, height, pixels, opaqueRuns_, opaqueStack_);
+  r.seenCells = SeenCells(width, height, pixels, opaqueRuns_);
   r.opaque = r.opaqueBox.x0 == 0 && r.opaqueBox.y0 == 0 && r.opaqueBox.x1 == width && r.opaqueBox.y1 == height;
   entry.lastUsed = frame_;
   entry.x = kPad;
@@ -340,6 +382,7 @@ const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const 
   entry.region.width = width;
   entry.region.height = height;
   entry.region.opaqueBox = LargestOpaqueBox(width, height, pixels, opaqueRuns_, opaqueStack_);
+  entry.region.seenCells = SeenCells(width, height, pixels, opaqueRuns_);
   const AtlasRegion::PixelBox& box = entry.region.opaqueBox;
   entry.region.opaque = box.x0 == 0 && box.y0 == 0 && box.x1 == width && box.y1 == height;
   entry.lastUsed = frame_;

@@ -69,6 +69,7 @@ class SdlBackend : public Backend {
       return false;
     }
     gl_->LimitTextureSize(options.largestTexture);
+    gl_->LimitViewportSize(options.largestViewport);
     if (options.audio && !offscreen_) StartAudio();
     Screen::Of(engine).SetSize(width_, height_);
     hook_ = engine.AddStageHook(FrameStage::Render, [this] { DrawAndPresent(); });

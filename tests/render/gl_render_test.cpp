@@ -544,6 +544,51 @@ TEST(GlRenderTest, WithoutMultisamplingATurnedPictureStillHasSoftEdges) {
   }
 }
 
+TEST(GlRenderTest, WhatReachesPastTheFrameDrawsAsThroughAViewportOfTheFramesSize) {
+  // The renderer may draw through a viewport larger than the frame. Under
+  // either projection, a mesh and pictures crossing the frame's sides, one far
+  // past them and a backdrop many frames wide (past any viewport) must come out
+  // as through a viewport of the frame's own size: pictures and meshes in the
+  // same place, mesh outlines smoothed there.
+  for (const bool orthographic : {false, true}) {
+    SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
+    const auto draw = [&](int largestViewport) {
+      OffscreenEngine o(240, 320, 0, largestViewport);
+      EXPECT_TRUE(o.started);
+      AddCamera(o.engine, orthographic);
+      auto& backdrop = AddSprite(o.engine, {0, 0, 4}, Color(0.3f, 0.5f, 0.7f, 1.0f), 0);
+      backdrop.transform().SetLocalScale({400, 300, 1});
+      auto& across = AddSprite(o.engine, {1.6f, -0.3f, 1}, Color(0.9f, 0.6f, 0.1f, 0.8f), 1);
+      across.transform().SetRotation(engine::math::Euler(0, 0, 25));
+      across.transform().SetLocalScale({3, 1, 1});
+      AddSprite(o.engine, {0.2f, 2.1f, 1}, Color(0.8f, 0.2f, 0.6f, 1.0f), 2);
+      AddSprite(o.engine, {30, 0, 1}, Color::White(), 3);
+      auto& gear = o.engine.CreateObject("Box");
+      gear.transform().SetPosition({-1.5f, -1.4f, 0});
+      gear.transform().SetRotation(engine::math::Euler(20, 35, 10));
+      gear.AddComponent<engine::MeshRenderer>(engine::Mesh::Box({1.4f, 1.4f, 1.4f}),
+                                              std::make_shared<engine::Material>(Color::Green()));
+      return o.Shot("past-the-frame");
+    };
+    auto wide = draw(0), own = draw(320);
+    ASSERT_TRUE(wide && own);
+    ASSERT_EQ(wide->pixels.size(), own->pixels.size());
+    // Triangles clipped at the frame's sides interpolate from new corners: a
+    // shade at most, on few pixels.
+    int worst = 0, differing = 0;
+    for (size_t i = 0; i < wide->pixels.size(); ++i) {
+      int most = 0;
+      for (int k = 0; k < 4; ++k)
+        most = std::max(most, std::abs(static_cast<int>((wide->pixels[i] >> (8 * k)) & 0xffu) -
+                                       static_cast<int>((own->pixels[i] >> (8 * k)) & 0xffu)));
+      worst = std::max(worst, most);
+      differing += most > 0;
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_LE(differing, static_cast<int>(wide->pixels.size() / 100));
+  }
+}
+
 TEST(GlRenderTest, AnOpaquePictureLooksTheSameThroughTheOpaquePass) {
   // A turned picture between a see-through one behind and one in front goes
   // into the opaque pass (its opaque block, for a picture opaque in parts);
@@ -588,5 +633,50 @@ TEST(GlRenderTest, AnOpaquePictureLooksTheSameThroughTheOpaquePass) {
         worst = std::max(worst, std::abs(static_cast<int>((opaque->pixels[i] >> (8 * k)) & 0xffu) -
                                          static_cast<int>((blended->pixels[i] >> (8 * k)) & 0xffu)));
     EXPECT_LE(worst, 2);
+  }
+}
+
+TEST(GlRenderTest, APictureSeeThroughInPlacesLooksTheSameWithWhatShowsNothingLeftOut) {
+  // A blade over a clear picture, turned, over a picture behind: the blocks
+  // that show nothing are left out. Against the same blade whose clear texels
+  // show a trace (so nothing is left out), the frames agree to a shade.
+  const auto blade = [](float trace) {
+    return engine::Sprite::FromFunction("blade", 64, 64, [trace](float x, float y) {
+      const float across = std::abs(x - y);
+      return Color(0.9f * x, 0.2f + 0.7f * y, 0.3f, across < 0.1f ? 1.0f : y > 0.8f && x < 0.3f ? 0.6f : trace);
+    });
+  };
+  for (const bool flipX : {false, true}) {
+    SCOPED_TRACE(flipX ? "turned over" : "as it is");
+    const auto draw = [&](float trace) {
+      OffscreenEngine o(320, 320);
+      EXPECT_TRUE(o.started);
+      AddCamera(o.engine, true);
+      AddSprite(o.engine, {-0.4f, 0, 1}, Color(0.2f, 0.8f, 0.3f, 1.0f), 0);
+      auto& middle = o.engine.CreateObject("Blade");
+      middle.transform().SetRotation(engine::math::Euler(0, 0, 25));
+      middle.transform().SetLocalScale({3, 3, 1});
+      auto& r = *middle.AddComponent<engine::SpriteRenderer>(blade(trace));
+      r.sortingOrder = 1;
+      r.flipX = flipX;
+      return o.Shot("seen-blocks");
+    };
+    auto trimmed = draw(0.0f), whole = draw(1.0f / 255.0f);
+    ASSERT_TRUE(trimmed && whole);
+    // A pixel whose middle lies on the picture's side, within the driver's
+    // rounding of corners to 1/256 of a pixel, may be taken or left by a side
+    // split where blocks end: a few such pixels, by at most what a half-covered
+    // edge pixel shows.
+    int worst = 0, onTheSide = 0;
+    for (size_t i = 0; i < trimmed->pixels.size(); ++i) {
+      int most = 0;
+      for (int k = 0; k < 3; ++k)
+        most = std::max(most, std::abs(static_cast<int>((trimmed->pixels[i] >> (8 * k)) & 0xffu) -
+                                       static_cast<int>((whole->pixels[i] >> (8 * k)) & 0xffu)));
+      if (most > 2) ++onTheSide;
+      else worst = std::max(worst, most);
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_LE(onTheSide, 3);
   }
 }

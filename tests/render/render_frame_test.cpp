@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -573,8 +574,9 @@ TEST(RenderFrameTest, TheLargestBlockOfOpaquePixelsIsFound) {
 }
 
 TEST(RenderFrameTest, APictureOpaqueInPartsDrawsOnlyItsOpaqueBlockInTheOpaquePass) {
-  // 100 x 100 pixels: a see-through top over rows 40 or 60, the ten columns
-  // on the left and the last row not opaque either. The opaque pass takes a
+  // 100 x 100 pixels: a faint top over rows 40 or 60, the ten columns on the
+  // left and the last row not opaque either (faint rather than clear, so that
+  // no block is left out for showing nothing). The opaque pass takes a
   // block inside the opaque pixels, a texel clear of those that are not, on
   // the right side of the picture however it is turned; the world quads draw
   // the rest, and the blocks together are the whole picture once over.
@@ -586,7 +588,7 @@ TEST(RenderFrameTest, APictureOpaqueInPartsDrawsOnlyItsOpaqueBlockInTheOpaquePas
     auto& r = *o.AddComponent<engine::SpriteRenderer>(engine::Sprite::FromFunction(
         "hill", 100, 100, [](float x, float y) {
           const float top = x < 0.5f ? 0.4f : 0.6f;
-          return engine::Color(0.3f, 0.6f, 0.2f, y < top || x < 0.1f ? 0.0f : y > 0.99f ? 0.5f : 1.0f);
+          return engine::Color(0.3f, 0.6f, 0.2f, y < top || x < 0.1f ? 0.05f : y > 0.99f ? 0.5f : 1.0f);
         }));
     r.flipX = flipX;
     e.RunFrames(1);
@@ -628,3 +630,115 @@ TEST(RenderFrameTest, APictureOpaqueInPartsDrawsOnlyItsOpaqueBlockInTheOpaquePas
     EXPECT_EQ(area, 255 * 255);
   }
 }
+
+TEST(RenderFrameTest, TheBlocksOfAPictureThatShowNothingAreFound) {
+  // 64 x 64 texels: blocks of 8, looked at a texel beyond (filtering) and one
+  // more (a turned-over picture's rounding) on each side. Bits count rows up
+  // from the bottom, columns from the left.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> shown;  // texels not wholly see-through, from the top-left
+    std::vector<int> seen;                   // row * 8 + column
+  };
+  const Case cases[] = {
+      {"nothing shows", {}, {}},
+      {"one texel in a block's middle", {{20, 4}}, {7 * 8 + 2}},
+      {"one texel a texel from a block's side shows in both", {{17, 60}}, {0 * 8 + 1, 0 * 8 + 2}},
+      {"two apart", {{0, 0}, {63, 36}}, {7 * 8 + 0, 3 * 8 + 7}},
+  };
+  std::vector<int> scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> pixels(64 * 64, 0x00ffffffu);  // white, wholly see-through
+    for (const auto& [x, y] : c.shown) pixels[static_cast<size_t>(y * 64 + x)] = 0x01336699u;
+    uint64_t expected = 0;
+    for (const int bit : c.seen) expected |= 1ull << bit;
+    EXPECT_EQ(engine::SeenCells(64, 64, pixels.data(), scratch), expected);
+  }
+  std::vector<uint32_t> opaque(10 * 30, 0xff336699u);
+  EXPECT_EQ(engine::SeenCells(10, 30, opaque.data(), scratch), ~0ull);
+}
+
+TEST(RenderFrameTest, APictureSeeThroughInPlacesDrawsOnlyWhatShowsWithoutSeams) {
+  // A blade across a clear picture: the world quads cover every texel that
+  // shows exactly once, leave out most of the clear ones, and where the rows
+  // of blocks meet no triangle's corner lies inside another's side (a seam
+  // there may miss a pixel). Turned over, the same from the other side.
+  using Kind = engine::DrawCommand::Kind;
+  const auto blade = [](float x, float y) {
+    const float across = std::abs(x - y);
+    return engine::Color(0.8f, 0.8f, 0.9f, across < 0.08f || (y > 0.8f && x < 0.35f) ? 0.9f : 0.0f);
+  };
+  for (const bool flipX : {false, true}) {
+    SCOPED_TRACE(flipX ? "turned over" : "as it is");
+    engine::Engine e(1);
+    auto& o = e.CreateObject("Blade");
+    auto& r = *o.AddComponent<engine::SpriteRenderer>(engine::Sprite::FromFunction("blade", 64, 64, blade));
+    r.flipX = flipX;
+    o.transform().SetLocalScale({3, 3, 1});
+    e.RunFrames(1);
+    Builder b;
+    b.builder.Build(e, 1600, 1600, b.frame);
+    const std::vector<uint32_t>& pixels = r.sprite->Pixels();
+    struct Corner {
+      int s, t;
+    };
+    std::vector<std::array<Corner, 3>> triangles;
+    for (const auto& c : b.frame.commands) {
+      if (c.kind == Kind::OpaqueQuads) ADD_FAILURE() << "nothing here is opaque enough to hide what is behind";
+      if (c.kind != Kind::WorldQuads) continue;
+      for (uint32_t i = c.first; i < c.first + c.count; i += 3) {
+        std::array<Corner, 3> t;
+        for (int k = 0; k < 3; ++k) t[k] = {b.frame.quadVertices[i + k].edge[0], b.frame.quadVertices[i + k].edge[1]};
+        triangles.push_back(t);
+      }
+    }
+    ASSERT_GT(triangles.size(), 2u);
+    const auto cross = [](Corner o, Corner a, Corner p) {
+      return static_cast<int64_t>(a.s - o.s) * (p.t - o.t) - static_cast<int64_t>(a.t - o.t) * (p.s - o.s);
+    };
+    // Points of the quad in 255ths, halves included; how many triangles hold each.
+    const auto holding = [&](double s, double t) {
+      int count = 0;
+      for (const auto& tri : triangles) {
+        double side[3];
+        for (int k = 0; k < 3; ++k) {
+          const Corner a = tri[k], c = tri[(k + 1) % 3];
+          side[k] = (c.s - a.s) * (t - a.t) - (c.t - a.t) * (s - a.s);
+        }
+        if ((side[0] >= 0 && side[1] >= 0 && side[2] >= 0) || (side[0] <= 0 && side[1] <= 0 && side[2] <= 0)) ++count;
+      }
+      return count;
+    };
+    int shown = 0, clearLeftOut = 0, clear = 0;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        // The texel's middle on the quad, across from the quad's left and up from its bottom.
+        const double s = ((flipX ? 63 - x : x) + 0.5) / 64.0 * 255.0, t = (63 - y + 0.5) / 64.0 * 255.0;
+        const int count = holding(s + 0.2371, t + 0.1173);  // off the seams, which two triangles share
+        EXPECT_LE(count, 1) << x << "," << y;
+        if (pixels[static_cast<size_t>(y * 64 + x)] >> 24) {
+          ++shown;
+          EXPECT_EQ(count, 1) << x << "," << y;
+        } else {
+          ++clear;
+          clearLeftOut += count == 0;
+        }
+      }
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(clearLeftOut, clear / 3);
+    for (const auto& tri : triangles)
+      for (const auto& other : triangles)
+        for (int k = 0; k < 3; ++k) {
+          const Corner a = other[k], c = other[(k + 1) % 3];
+          for (const Corner p : tri) {
+            const bool onLine = cross(a, c, p) == 0;
+            const bool between = (p.s - a.s) * (p.s - c.s) + (p.t - a.t) * (p.t - c.t) < 0;
+            EXPECT_FALSE(onLine && between) << "corner " << p.s << "," << p.t << " inside a side from " << a.s << ","
+                                            << a.t << " to " << c.s << "," << c.t;
+          }
+        }
+  }
+}
+

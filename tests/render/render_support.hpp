@@ -20,9 +20,10 @@ struct OffscreenEngine {
   engine::Engine engine{1};
   std::unique_ptr<engine::Backend> backend = engine::MakeSdlBackend();
   bool started = false;
-  explicit OffscreenEngine(int width = 540, int height = 960, int largestTexture = 0) {
+  explicit OffscreenEngine(int width = 540, int height = 960, int largestTexture = 0, int largestViewport = 0) {
     engine::BackendOptions options;
     options.largestTexture = largestTexture;
+    options.largestViewport = largestViewport;
     options.offscreen = true;
     options.audio = false;
     options.width = width;

@@ -24,6 +24,8 @@ struct BackendOptions {
   Multisampling multisampling = Multisampling::Automatic;
   // Textures at most this many pixels a side, as on a smaller device (0: what the driver allows).
   int largestTexture = 0;
+  // Viewports at most this many pixels a side (0: what the driver allows).
+  int largestViewport = 0;
 };
 
 class Backend {

@@ -231,10 +231,15 @@ class RenderFrameBuilder final : private CanvasPainter {
   void AppendSprite(SpriteRenderer& renderer, SpritePart part, const QuadPart& inside);
   void Begin(RenderFrame& frame, DrawCommand::Kind kind);
   void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX);
+  static QuadVertex QuadCorner(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash,
+                               bool flipX, uint8_t s, uint8_t t);
   void PartOfQuad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX,
                   const QuadPart& part);
+  // `quadPixels`: the whole quad's area on the screen.
+  void SeenPartOfQuad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX,
+                      const QuadPart& part, float quadPixels);
   void AroundPart(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX,
-                  const QuadPart& inside);
+                  const QuadPart& inside, float quadPixels);
   void AppendMesh(MeshRenderer& mesh);
   void DrawWorldItem(const WorldItem& item);
 

@@ -55,12 +55,24 @@ struct AtlasRegion {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
   } opaqueBox;
+  // Which blocks of a kCells x kCells grid over the picture show anything:
+  // bit (row * kCells + column), rows from the bottom and columns from the
+  // left of the quad as drawn unturned, block k spanning CellEdge(k) to
+  // CellEdge(k + 1) of 255 across or up. A clear bit means every pixel the
+  // block's part of a quad covers samples only fully see-through texels
+  // (filtering, a turned-over picture's rounding included), so drawing that
+  // part blended changes nothing.
+  static constexpr int kCells = 8;
+  static constexpr int CellEdge(int k) { return (255 * k + kCells / 2) / kCells; }
+  uint64_t seenCells = ~0ull;
 };
 
 // The largest rectangle of pixels (0xAABBGGRR, rows top first) whose alpha is
 // 255; `runs` and `stack` are scratch storage, reused between calls.
 AtlasRegion::PixelBox LargestOpaqueBox(int width, int height, const uint32_t* pixels, std::vector<int>& runs,
                                        std::vector<int>& stack);
+// AtlasRegion::seenCells for pixels (0xAABBGGRR, rows top first); `scratch` is reused between calls.
+uint64_t SeenCells(int width, int height, const uint32_t* pixels, std::vector<int>& scratch);
 
 class TextureAtlas {
  public:

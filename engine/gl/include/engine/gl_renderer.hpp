@@ -41,6 +41,9 @@ class GlRenderer {
   // Textures at most this many pixels a side (at least the atlas's least page
   // height), as a device with smaller textures than this driver's would have.
   void LimitTextureSize(int pixels);
+  // Viewports at most this many pixels a side (at least the frame's own size):
+  // at the frame's size, it is drawn through a viewport of its own size only.
+  void LimitViewportSize(int pixels);
   // Whether a GL_RENDERER string names a driver that rasterises on the CPU.
   static bool IsCpuRasteriser(std::string_view renderer);
   // Draws the frame (at its size) into the multisampled target and resolves it
