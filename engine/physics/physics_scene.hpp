@@ -153,9 +153,10 @@ class Scene {
       bool refreshed = false;
       const bool continuous = c.IsContinuous();
       if (continuous) flags |= kContinuous;
-      if (StampOf(id) != p.stamp) {
+      const uint64_t stamp = StampOf(id);
+      if (stamp != p.stamp) {
         if (parentsChanged && !bodiesChanged) FindBody(id);
-        Refresh(id);
+        Refresh(id, stamp);
         refreshed = true;
         // Only a continuous collider that was here last step and has moved sweeps.
         if (continuous && (flags & kHasPrevious)) flags |= kSweeping;
@@ -453,10 +454,11 @@ class Scene {
     if (body && &body->sceneObject() != &own) body->sceneObject().template ForEachComponent<ReceiverT>([](ReceiverT&) {});
   }
 
-  void Refresh(uint32_t id) {
+  // `stamp`: StampOf(id), when the caller has it already.
+  void Refresh(uint32_t id, uint64_t stamp = 0) {
     const ColliderT& c = *proxies_[id].collider;
     shapes_[id] = c.ShapeFrom(c.transform().LocalToWorldMatrix());
-    proxies_[id].stamp = StampOf(id);
+    proxies_[id].stamp = stamp ? stamp : StampOf(id);
   }
 
   // Moved, reshaped or added since the grid was built: visit(id, current shape).
