@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/engine.hpp"
 
@@ -13,7 +14,9 @@ NavigationMesh& NavigationMesh::Of(Engine& engine) { return engine.Service<Navig
 // --- mesh -------------------------------------------------------------------------
 
 void NavigationMesh::AddWalkableArea(std::vector<Vector2> corners) {
-  if (corners.size() >= 3) areas_.push_back(std::move(corners));
+  if (corners.size() < 3) return;
+  areas_.push_back(std::move(corners));
+  ++areaChanges_;
 }
 
 void NavigationMesh::AddWalkableRect(const Vector2& min, const Vector2& max) {
@@ -169,7 +172,18 @@ Vector2 NavigationAgent::Place() const {
   return {p.x, p.y};
 }
 
-bool NavigationAgent::IsOnMesh() const { return NavigationMesh::Of(engine()).Contains(Place()); }
+bool NavigationAgent::IsOnMesh() const { return OnMesh(Place()); }
+
+bool NavigationAgent::OnMesh(const Vector2& place) const {
+  const NavigationMesh& mesh = NavigationMesh::Of(engine());
+  // The same bits on the same mesh: the same answer.
+  if (checkedAreas_ == mesh.areaChanges_ && std::memcmp(&place, &checkedPlace_, sizeof place) == 0)
+    return checkedOnMesh_;
+  checkedOnMesh_ = mesh.Contains(place);
+  checkedPlace_ = place;
+  checkedAreas_ = mesh.areaChanges_;
+  return checkedOnMesh_;
+}
 
 float NavigationAgent::RemainingDistance() const {
   if (!hasDestination_) return 0.0f;
@@ -184,20 +198,23 @@ void NavigationAgent::MoveTo(const Vector2& target) {
   const NavigationMesh& mesh = NavigationMesh::Of(engine());
   const Vector2 from = Place();
   Vector2 to = target;
-  if (!mesh.Contains(to)) {
+  if (!OnMesh(to)) {
     // Slide along the edge: keep whichever single-axis part of the step stays walkable.
     if (mesh.Contains({to.x, from.y})) to = {to.x, from.y};
     else if (mesh.Contains({from.x, to.y})) to = {from.x, to.y};
     else return;
+    checkedPlace_ = to;
+    checkedOnMesh_ = true;
   }
   const Vector3 p = transform().Position();
   transform().SetPosition({to.x, to.y, p.z});
 }
 
 void NavigationAgent::OnFrame() {
-  if (stopped_ || !hasDestination_ || !IsOnMesh()) return;
-  const float dt = engine().time().DeltaTime();
+  if (stopped_ || !hasDestination_) return;
   const Vector2 here = Place();
+  if (!OnMesh(here)) return;
+  const float dt = engine().time().DeltaTime();
   const Vector2 goal(destination_.x, destination_.y);
   const Vector2 toGoal = goal - here;
   const float remaining = glm::length(toGoal);

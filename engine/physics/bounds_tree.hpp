@@ -16,31 +16,80 @@
 
 #include "engine/collision_shapes.hpp"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace engine::physics_detail {
 
+// The boxes a tree files: collision::Bounds in 3D, and in the 2D world a box
+// in its plane, which leaves out the z that is 0 there, in half the room.
+struct FlatBounds {
+  Vector2 min{0, 0};
+  Vector2 max{0, 0};
+};
+
+inline bool Overlap(const collision::Bounds& a, const collision::Bounds& b) { return collision::BoundsOverlap(a, b); }
+static_assert(sizeof(FlatBounds) == 4 * sizeof(float), "four floats in a row: min x, min y, max x, max y");
+inline bool Overlap(const FlatBounds& a, const FlatBounds& b) {
+#if defined(__SSE__)
+  // The four comparisons at once and without a branch: the outcome of each
+  // is hard to guess in a walk down the tree.
+  const __m128 pa = _mm_loadu_ps(&a.min.x);
+  const __m128 pb = _mm_loadu_ps(&b.min.x);
+  // (a.min, b.min) <= (b.max, a.max), lane by lane; NaN fails as it does below.
+  return _mm_movemask_ps(_mm_cmple_ps(_mm_movelh_ps(pa, pb), _mm_movehl_ps(pa, pb))) == 0xf;
+#else
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+#endif
+}
+inline FlatBounds Union(const FlatBounds& a, const FlatBounds& b) {
+  return {glm::min(a.min, b.min), glm::max(a.max, b.max)};
+}
+inline bool Contains(const collision::Bounds& outer, const collision::Bounds& inner) {
+  return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
+         inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
+}
+inline bool Contains(const FlatBounds& outer, const FlatBounds& inner) {
+  return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && inner.max.x <= outer.max.x &&
+         inner.max.y <= outer.max.y;
+}
+// The cost of a box as a branch: the sum of its sides, which, unlike an
+// area, stays meaningful for flat boxes.
+inline float Cost(const collision::Bounds& b) {
+  const Vector3 d = b.max - b.min;
+  return d.x + d.y + d.z;
+}
+inline float Cost(const FlatBounds& b) {
+  const Vector2 d = b.max - b.min;
+  return d.x + d.y;
+}
+
+template <typename Box>
 class BoundsTree {
  public:
   static constexpr int32_t kNone = -1;
 
   // Files `box` for `proxy`; returns the leaf.
-  int32_t Insert(const collision::Bounds& box, uint32_t proxy);
+  int32_t Insert(const Box& box, uint32_t proxy);
   void Remove(int32_t leaf);
-  const collision::Bounds& BoxOf(int32_t leaf) const { return nodes_[static_cast<size_t>(leaf)].box; }
+  const Box& BoxOf(int32_t leaf) const { return nodes_[static_cast<size_t>(leaf)].box; }
 
   // Calls visit(proxy) for every leaf whose box overlaps `box`.
   template <typename Visit>
-  void Query(const collision::Bounds& box, Visit&& visit) const;
+  void Query(const Box& box, Visit&& visit) const;
 
   // Calls visit(proxy) for the leaves whose boxes the ray crosses within the
   // reach visit returns (it starts at maxDistance); nearer branches first.
   template <typename Visit>
   void QueryRay(const Ray& ray, float maxDistance, Visit&& visit) const;
 
+  bool Empty() const { return root_ == kNone; }
   int Height() const { return root_ == kNone ? 0 : nodes_[static_cast<size_t>(root_)].height; }
 
  private:
   struct Node {
-    collision::Bounds box;
+    Box box;
     int32_t parent = kNone;  // the next free node while on the free list
     int32_t child[2] = {kNone, kNone};
     int32_t height = 0;      // 0 for a leaf, -1 while free
@@ -48,16 +97,6 @@ class BoundsTree {
     bool Leaf() const { return child[0] == kNone; }
   };
 
-  // The cost of a box as a branch: the sum of its sides, which, unlike an
-  // area, stays meaningful for the flat boxes of the 2D world.
-  static float Cost(const collision::Bounds& b) {
-    const Vector3 d = b.max - b.min;
-    return d.x + d.y + d.z;
-  }
-  static bool Contains(const collision::Bounds& outer, const collision::Bounds& inner) {
-    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
-           inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
-  }
   // Where the ray enters the box, within reach; false when it misses.
   static bool RayEnters(const Ray& ray, const Vector3& inverse, const collision::Bounds& b, float reach,
                         float& enter) {
@@ -83,13 +122,16 @@ class BoundsTree {
   const Node& At(int32_t i) const { return nodes_[static_cast<size_t>(i)]; }
   int32_t Allocate();
   void Free(int32_t i);
-  // Refits the boxes and heights from `i` up to the root, balancing as it goes.
-  void Refit(int32_t i);
+  // Refits the boxes and heights from `i` up to the root, balancing as it
+  // goes, and stops below the first node that neither changes nor turns.
+  // `fresh`: i has just been made, so the nodes above were fitted without it.
+  void Refit(int32_t i, bool fresh = false);
   int32_t Balance(int32_t a);
   void Replace(int32_t parent, int32_t from, int32_t to);
 
+  // i: an inner node whose box overlaps `box`.
   template <typename Visit>
-  void QueryFrom(int32_t i, const collision::Bounds& box, Visit& visit) const;
+  void QueryFrom(int32_t i, const Box& box, Visit& visit) const;
   template <typename Visit>
   void RayFrom(int32_t i, const Ray& ray, const Vector3& inverse, float& reach, Visit& visit) const;
 
@@ -98,7 +140,8 @@ class BoundsTree {
   int32_t free_ = kNone;
 };
 
-inline int32_t BoundsTree::Allocate() {
+template <typename Box>
+inline int32_t BoundsTree<Box>::Allocate() {
   if (free_ == kNone) {
     nodes_.emplace_back();
     return static_cast<int32_t>(nodes_.size() - 1);
@@ -109,13 +152,15 @@ inline int32_t BoundsTree::Allocate() {
   return i;
 }
 
-inline void BoundsTree::Free(int32_t i) {
+template <typename Box>
+inline void BoundsTree<Box>::Free(int32_t i) {
   At(i).parent = free_;
   At(i).height = -1;
   free_ = i;
 }
 
-inline int32_t BoundsTree::Insert(const collision::Bounds& box, uint32_t proxy) {
+template <typename Box>
+inline int32_t BoundsTree<Box>::Insert(const Box& box, uint32_t proxy) {
   const int32_t leaf = Allocate();
   At(leaf).box = box;
   At(leaf).proxy = proxy;
@@ -129,13 +174,13 @@ inline int32_t BoundsTree::Insert(const collision::Bounds& box, uint32_t proxy) 
   int32_t sibling = root_;
   while (!At(sibling).Leaf()) {
     const Node& n = At(sibling);
-    const float combined = Cost(collision::Union(n.box, box));
+    const float combined = Cost(Union(n.box, box));
     const float here = 2.0f * combined;
     const float inherited = 2.0f * (combined - Cost(n.box));
     float best[2];
     for (int k = 0; k < 2; ++k) {
       const Node& c = At(n.child[k]);
-      const float grown = Cost(collision::Union(c.box, box));
+      const float grown = Cost(Union(c.box, box));
       best[k] = (c.Leaf() ? grown : grown - Cost(c.box)) + inherited;
     }
     if (here < best[0] && here < best[1]) break;
@@ -145,7 +190,7 @@ inline int32_t BoundsTree::Insert(const collision::Bounds& box, uint32_t proxy) 
   const int32_t parent = Allocate();
   Node& p = At(parent);
   p.parent = oldParent;
-  p.box = collision::Union(box, At(sibling).box);
+  p.box = Union(box, At(sibling).box);
   p.height = At(sibling).height + 1;
   p.child[0] = sibling;
   p.child[1] = leaf;
@@ -156,11 +201,12 @@ inline int32_t BoundsTree::Insert(const collision::Bounds& box, uint32_t proxy) 
   } else {
     Replace(oldParent, sibling, parent);
   }
-  Refit(At(leaf).parent);
+  Refit(At(leaf).parent, true);
   return leaf;
 }
 
-inline void BoundsTree::Remove(int32_t leaf) {
+template <typename Box>
+inline void BoundsTree<Box>::Remove(int32_t leaf) {
   if (leaf == root_) {
     root_ = kNone;
     Free(leaf);
@@ -180,7 +226,8 @@ inline void BoundsTree::Remove(int32_t leaf) {
   Free(leaf);
 }
 
-inline void BoundsTree::Replace(int32_t parent, int32_t from, int32_t to) {
+template <typename Box>
+inline void BoundsTree<Box>::Replace(int32_t parent, int32_t from, int32_t to) {
   Node& p = At(parent);
   if (p.child[0] == from) {
     p.child[0] = to;
@@ -189,14 +236,20 @@ inline void BoundsTree::Replace(int32_t parent, int32_t from, int32_t to) {
   }
 }
 
-inline void BoundsTree::Refit(int32_t i) {
+template <typename Box>
+inline void BoundsTree<Box>::Refit(int32_t i, bool fresh) {
   while (i != kNone) {
-    i = Balance(i);
-    Node& n = At(i);
+    const int32_t at = Balance(i);
+    Node& n = At(at);
     const Node& a = At(n.child[0]);
     const Node& b = At(n.child[1]);
-    n.box = collision::Union(a.box, b.box);
-    n.height = 1 + std::max(a.height, b.height);
+    const Box box = Union(a.box, b.box);
+    const int32_t height = 1 + std::max(a.height, b.height);
+    // As it was, in its place: what is above was fitted to this already.
+    if (!fresh && at == i && height == n.height && box.min == n.box.min && box.max == n.box.max) return;
+    fresh = false;
+    n.box = box;
+    n.height = height;
     i = n.parent;
   }
 }
@@ -204,7 +257,8 @@ inline void BoundsTree::Refit(int32_t i) {
 // When one child of `a` is more than one level taller than the other, the
 // taller one takes a's place and a takes the shorter grandchild under it.
 // Returns the node now at a's place.
-inline int32_t BoundsTree::Balance(int32_t a) {
+template <typename Box>
+inline int32_t BoundsTree<Box>::Balance(int32_t a) {
   Node& na = At(a);
   if (na.Leaf() || na.height < 2) return a;
   const int32_t left = na.child[0], right = na.child[1];
@@ -232,32 +286,45 @@ inline int32_t BoundsTree::Balance(int32_t a) {
   na.child[tallSide] = move;
   na.child[1 - tallSide] = other;
   At(move).parent = a;
-  na.box = collision::Union(At(na.child[0]).box, At(na.child[1]).box);
+  na.box = Union(At(na.child[0]).box, At(na.child[1]).box);
   na.height = 1 + std::max(At(na.child[0]).height, At(na.child[1]).height);
-  nt.box = collision::Union(na.box, At(keep).box);
+  nt.box = Union(na.box, At(keep).box);
   nt.height = 1 + std::max(na.height, At(keep).height);
   return tall;
 }
 
+template <typename Box>
 template <typename Visit>
-void BoundsTree::Query(const collision::Bounds& box, Visit&& visit) const {
-  if (root_ != kNone) QueryFrom(root_, box, visit);
-}
-
-template <typename Visit>
-void BoundsTree::QueryFrom(int32_t i, const collision::Bounds& box, Visit& visit) const {
-  const Node& n = At(i);
-  if (!collision::BoundsOverlap(n.box, box)) return;
-  if (n.Leaf()) {
-    visit(n.proxy);
+void BoundsTree<Box>::Query(const Box& box, Visit&& visit) const {
+  if (root_ == kNone) return;
+  const Node& root = At(root_);
+  if (!Overlap(root.box, box)) return;
+  if (root.Leaf()) {
+    visit(root.proxy);
     return;
   }
-  QueryFrom(n.child[0], box, visit);
-  QueryFrom(n.child[1], box, visit);
+  QueryFrom(root_, box, visit);
 }
 
+template <typename Box>
 template <typename Visit>
-void BoundsTree::QueryRay(const Ray& ray, float maxDistance, Visit&& visit) const {
+void BoundsTree<Box>::QueryFrom(int32_t i, const Box& box, Visit& visit) const {
+  // Each child is tested here, so that only those that overlap cost a call.
+  const Node& n = At(i);
+  for (const int32_t child : n.child) {
+    const Node& c = At(child);
+    if (!Overlap(c.box, box)) continue;
+    if (c.Leaf()) {
+      visit(c.proxy);
+    } else {
+      QueryFrom(child, box, visit);
+    }
+  }
+}
+
+template <typename Box>
+template <typename Visit>
+void BoundsTree<Box>::QueryRay(const Ray& ray, float maxDistance, Visit&& visit) const {
   if (root_ == kNone) return;
   const Vector3 inverse(1.0f / ray.direction.x, 1.0f / ray.direction.y, 1.0f / ray.direction.z);
   float reach = maxDistance;
@@ -265,8 +332,9 @@ void BoundsTree::QueryRay(const Ray& ray, float maxDistance, Visit&& visit) cons
   if (RayEnters(ray, inverse, At(root_).box, reach, enter)) RayFrom(root_, ray, inverse, reach, visit);
 }
 
+template <typename Box>
 template <typename Visit>
-void BoundsTree::RayFrom(int32_t i, const Ray& ray, const Vector3& inverse, float& reach, Visit& visit) const {
+void BoundsTree<Box>::RayFrom(int32_t i, const Ray& ray, const Vector3& inverse, float& reach, Visit& visit) const {
   const Node& n = At(i);
   if (n.Leaf()) {
     reach = std::min(reach, visit(n.proxy));

@@ -3,9 +3,13 @@
 // contact state: a pair is made when the fattened boxes of two proxies that
 // may meet first overlap, and lives until those boxes part (or a proxy
 // leaves). A step tests again only the pairs whose shapes have changed; the
-// others keep touching or not touching as they were. Pairs are kept in one
-// array, looked up through an open-addressed table of their keys; both reuse
-// their storage, so steady motion allocates nothing.
+// others keep touching or not touching as they were.
+//
+// Pairs are kept in one dense array, walked by the step, and every proxy
+// threads a list through the pairs it is in, so that making, finding and
+// removing a pair costs a few index writes and no hashing: whoever makes
+// pairs for a proxy first marks its partners (ForEachPartner) and skips them.
+// All of it reuses its storage, so steady motion allocates nothing.
 
 #include <cstdint>
 #include <vector>
@@ -22,85 +26,91 @@ class PairCache {
  public:
   static constexpr uint32_t kMissing = 0xffffffffu;
 
+  // Room for the lists of proxies 0..count-1 (a new proxy's list is empty).
+  void SetProxyCount(size_t count) { first_.resize(count, kMissing); }
+
   // The index of the pair (a < b), or kMissing.
   uint32_t Find(uint32_t a, uint32_t b) const {
-    if (table_.empty()) return kMissing;
-    const uint64_t key = Key(a, b);
-    for (uint32_t slot = SlotOf(key);; slot = (slot + 1) & mask_) {
-      const uint32_t index = table_[slot];
-      if (index == kMissing) return kMissing;
-      if (Key(pairs_[index].a, pairs_[index].b) == key) return index;
+    for (uint32_t end = first_[a]; end != kMissing; end = links_[end].next)
+      if (pairs_[end >> 1].b == b) return end >> 1;
+    return kMissing;
+  }
+
+  // Calls visit(other) for every proxy paired with `proxy`.
+  template <typename Visit>
+  void ForEachPartner(uint32_t proxy, Visit&& visit) const {
+    for (uint32_t end = first_[proxy]; end != kMissing; end = links_[end].next) {
+      const ProxyPair& q = pairs_[end >> 1];
+      visit((end & 1) ? q.a : q.b);
     }
   }
 
-  // Adds the pair (a < b) if it is not there yet.
+  // Adds the pair (a < b), which must not be there yet.
   void Add(uint32_t a, uint32_t b) {
-    if ((pairs_.size() + 1) * 2 > table_.size()) Grow();
-    // One walk along the probe chain: the pair, or the empty slot it goes in.
-    const uint64_t key = Key(a, b);
-    uint32_t slot = SlotOf(key);
-    for (uint32_t index; (index = table_[slot]) != kMissing; slot = (slot + 1) & mask_)
-      if (Key(pairs_[index].a, pairs_[index].b) == key) return;
+    const uint32_t index = static_cast<uint32_t>(pairs_.size());
     pairs_.push_back({a, b, false, false});
-    table_[slot] = static_cast<uint32_t>(pairs_.size() - 1);
+    links_.emplace_back();
+    links_.emplace_back();
+    Link(2 * index, a);
+    Link(2 * index + 1, b);
   }
 
   // Removes the pair at `index`; the last pair takes its index.
   void RemoveAt(uint32_t index) {
-    Unplace(index);
+    Unlink(2 * index, pairs_[index].a);
+    Unlink(2 * index + 1, pairs_[index].b);
     const uint32_t last = static_cast<uint32_t>(pairs_.size() - 1);
     if (index != last) {
-      // The last pair keeps its slot; the slot now names the index it moves to.
-      uint32_t slot = SlotOf(Key(pairs_[last].a, pairs_[last].b));
-      while (table_[slot] != last) slot = (slot + 1) & mask_;
-      table_[slot] = index;
+      // Whatever pointed at the last pair's ends now points at `index`'s.
+      Move(2 * last, 2 * index, pairs_[last].a);
+      Move(2 * last + 1, 2 * index + 1, pairs_[last].b);
       pairs_[index] = pairs_[last];
     }
     pairs_.pop_back();
+    links_.pop_back();
+    links_.pop_back();
   }
 
   std::vector<ProxyPair>& Pairs() { return pairs_; }
   const std::vector<ProxyPair>& Pairs() const { return pairs_; }
 
  private:
-  static uint64_t Key(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
-  uint32_t SlotOf(uint64_t key) const {
-    key ^= key >> 29;
-    key *= 0xbf58476d1ce4e5b9ull;
-    key ^= key >> 32;
-    return static_cast<uint32_t>(key) & mask_;
+  // A pair has two ends, 2 * index for its a and 2 * index + 1 for its b,
+  // each on the list of its own proxy.
+  struct Neighbours {
+    uint32_t next = kMissing;
+    uint32_t previous = kMissing;
+  };
+
+  void Link(uint32_t end, uint32_t proxy) {
+    const uint32_t head = first_[proxy];
+    links_[end] = {head, kMissing};
+    if (head != kMissing) links_[head].previous = end;
+    first_[proxy] = end;
   }
-  void Place(uint32_t index) {
-    uint32_t slot = SlotOf(Key(pairs_[index].a, pairs_[index].b));
-    while (table_[slot] != kMissing) slot = (slot + 1) & mask_;
-    table_[slot] = index;
-  }
-  // Empties the pair's slot and moves up the entries after it that would no
-  // longer be reached across the gap.
-  void Unplace(uint32_t index) {
-    uint32_t slot = SlotOf(Key(pairs_[index].a, pairs_[index].b));
-    while (table_[slot] != index) slot = (slot + 1) & mask_;
-    uint32_t gap = slot;
-    for (uint32_t next = (gap + 1) & mask_; table_[next] != kMissing; next = (next + 1) & mask_) {
-      const uint32_t home = SlotOf(Key(pairs_[table_[next]].a, pairs_[table_[next]].b));
-      // The entry may move to the gap when its home is not in (gap, next].
-      const bool reachable = gap <= next ? (home > gap && home <= next) : (home > gap || home <= next);
-      if (reachable) continue;
-      table_[gap] = table_[next];
-      gap = next;
+  void Unlink(uint32_t end, uint32_t proxy) {
+    const Neighbours l = links_[end];
+    if (l.previous == kMissing) {
+      first_[proxy] = l.next;
+    } else {
+      links_[l.previous].next = l.next;
     }
-    table_[gap] = kMissing;
+    if (l.next != kMissing) links_[l.next].previous = l.previous;
   }
-  void Grow() {
-    const size_t size = table_.empty() ? 64 : table_.size() * 2;
-    table_.assign(size, kMissing);
-    mask_ = static_cast<uint32_t>(size - 1);
-    for (uint32_t i = 0; i < pairs_.size(); ++i) Place(i);
+  void Move(uint32_t from, uint32_t to, uint32_t proxy) {
+    const Neighbours l = links_[from];
+    if (l.previous == kMissing) {
+      first_[proxy] = to;
+    } else {
+      links_[l.previous].next = to;
+    }
+    if (l.next != kMissing) links_[l.next].previous = to;
+    links_[to] = l;
   }
 
   std::vector<ProxyPair> pairs_;
-  std::vector<uint32_t> table_;
-  uint32_t mask_ = 0;
+  std::vector<Neighbours> links_;     // by pair end, beside pairs_
+  std::vector<uint32_t> first_;  // by proxy: the first pair of its list
 };
 
 }  // namespace engine::physics_detail

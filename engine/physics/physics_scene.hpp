@@ -48,11 +48,33 @@ inline constexpr uint32_t kNoProxy = 0xffffffffu;
 // Moves whenever a rigid body (3D or 2D) comes or goes.
 inline thread_local uint64_t g_bodyClock = 0;
 
+// The box a shape is filed and paired under: flat for the 2D world's shapes.
+template <typename ShapeT>
+struct FiledBoxOf {
+  using Box = collision::Bounds;
+  static Box From(const collision::Bounds& b) { return b; }
+};
+template <>
+struct FiledBoxOf<collision::Shape2D> {
+  using Box = FlatBounds;
+  static Box From(const collision::Bounds& b) { return {Vector2(b.min), Vector2(b.max)}; }
+};
+
+// Summed in one order, as a quick test for an infinity or NaN anywhere.
+inline bool AllFinite(const collision::Bounds& b) {
+  return std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z);
+}
+inline bool AllFinite(const FlatBounds& b) { return std::isfinite(b.min.x + b.min.y + b.max.x + b.max.y); }
+inline float LongestSide(const Vector3& size) { return std::max({size.x, size.y, size.z}); }
+inline float LongestSide(const Vector2& size) { return std::max(size.x, size.y); }
+
 // ReceiverT: the interface of the components that hear this scene's contacts.
 template <typename ColliderT, typename ShapeT, typename BodyT, typename ReceiverT>
 class Scene {
  public:
   using ContactCall = void (ReceiverT::*)(ColliderT&);
+  using Box = typename FiledBoxOf<ShapeT>::Box;
+  using Tree = BoundsTree<Box>;
 
   Scene(ContactCall enter, ContactCall exit, const char* enterName, const char* exitName)
       : enter_(enter), exit_(exit), enterName_(enterName), exitName_(exitName) {}
@@ -65,15 +87,13 @@ class Scene {
     } else {
       id = static_cast<uint32_t>(proxies_.size());
       proxies_.emplace_back();
+      hot_.emplace_back();
       shapes_.emplace_back();
       previous_.emplace_back();
-      bounds_.emplace_back();
-      flags_.push_back(0);
-      dirty_.push_back(0);
-      leaf_.push_back(BoundsTree::kNone);
-      filedLayer_.push_back(0);
       livePosition_.push_back(kNoProxy);
       groupOf_.push_back(kNoProxy);
+      marks_.push_back(0);
+      pairs_.SetProxyCount(proxies_.size());
       // A group per proxy at most: room for them grows with the proxies, not mid-delivery.
       groups_.reserve(proxies_.capacity());
       heads_.reserve(proxies_.capacity());
@@ -82,10 +102,12 @@ class Scene {
     p.collider = &collider;
     ++p.generation;
     p.sequence = nextSequence_++;
-    p.layer = collider.Layer();
+    Hot& h = hot_[id];
+    h.live = true;
+    h.layer = collider.Layer();
     FindBody(id, true);
     Refresh(id);
-    flags_[id] = 0;  // no earlier pose to sweep from
+    h.flags = 0;  // no earlier pose to sweep from
     livePosition_[id] = static_cast<uint32_t>(live_.size());
     live_.push_back(id);
     ++addedSinceBuild_;
@@ -96,7 +118,8 @@ class Scene {
     if (id >= proxies_.size() || !proxies_[id].collider) return;
     proxies_[id].collider = nullptr;
     proxies_[id].body = nullptr;
-    proxies_[id].host = nullptr;
+    hot_[id].live = false;
+    hot_[id].host = nullptr;
     ++proxies_[id].generation;
     Unfile(id);
     const uint32_t pos = livePosition_[id];
@@ -122,45 +145,51 @@ class Scene {
     counts_ = {};
     for (uint32_t id : live_) {
       Proxy& p = proxies_[id];
+      Hot& h = hot_[id];
       const ColliderT& c = *p.collider;
-      const void* hostBefore = p.host;
+      const void* hostBefore = h.host;
       if (bodiesChanged) FindBody(id);
-      uint8_t flags = flags_[id] & kHasPrevious;
+      uint8_t flags = h.flags & kHasPrevious;
       bool refreshed = false;
-      if (StampOf(id) != p.stamp) {
+      const bool continuous = c.IsContinuous();
+      if (continuous) flags |= kContinuous;
+      const uint64_t stamp = StampOf(id);
+      if (stamp != p.stamp) {
         if (parentsChanged && !bodiesChanged) FindBody(id);
-        Refresh(id);
+        Refresh(id, stamp);
         refreshed = true;
         // Only a continuous collider that was here last step and has moved sweeps.
-        if (c.IsContinuous() && (flags & kHasPrevious)) flags |= kSweeping;
+        if (continuous && (flags & kHasPrevious)) flags |= kSweeping;
       }
       if (c.IsTrigger()) flags |= kTrigger;
       const uint8_t layer = c.Layer();
       // What decides which pairs it may make: those it has not made yet are
       // looked for again when that changes. The host, not the body: a body
       // destroyed since reads as none both before and after the look.
-      const bool filterMoved = filterChanged || p.host != hostBefore || layer != p.layer ||
-                               ((flags ^ flags_[id]) & kTrigger);
-      const bool dirty = refreshed || filterMoved || ((flags ^ flags_[id]) & kSweeping) || leaf_[id] == BoundsTree::kNone;
-      p.layer = layer;
-      flags_[id] = flags;
-      dirty_[id] = dirty ? kDirty : 0;
+      const bool filterMoved = filterChanged || h.host != hostBefore || layer != h.layer ||
+                               ((flags ^ h.flags) & kTrigger);
+      const bool dirty = refreshed || filterMoved || ((flags ^ h.flags) & kSweeping) || h.leaf == Tree::kNone;
+      h.layer = layer;
+      h.meets = layers_.MaskOf(layer);
+      h.flags = flags;
+      h.dirty = dirty ? kDirty : 0;
       if (!dirty) continue;
-      const collision::Bounds b = (flags & kSweeping) ? collision::SweptBounds(previous_[id], shapes_[id])
-                                                      : collision::BoundsOf(shapes_[id]);
-      bounds_[id] = b;
-      if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) {
+      const Box b = FiledBoxOf<ShapeT>::From((flags & kSweeping) ? collision::SweptBounds(previous_[id], shapes_[id])
+                                                                 : collision::BoundsOf(shapes_[id]));
+      h.bounds = b;
+      if (!AllFinite(b)) {
         // Meets nothing: out of the tree, and its pairs end below.
         Unfile(id);
-        dirty_[id] |= kRefiled;
+        h.dirty |= kRefiled;
         continue;
       }
-      if (leaf_[id] == BoundsTree::kNone || filedLayer_[id] != layer || !Inside(FiledBox(id), b)) {
-        const collision::Bounds fat = Fatten(b, leaf_[id] == BoundsTree::kNone ? nullptr : &FiledBox(id));
+      if (h.leaf == Tree::kNone || h.filedLayer != layer || !Contains(h.filed, b)) {
+        h.filed = Fatten(b, h.leaf == Tree::kNone ? nullptr : &h.filed);
         Unfile(id);
-        filedLayer_[id] = layer;
-        leaf_[id] = trees_[layer].Insert(fat, id);
-        dirty_[id] |= kRefiled;
+        h.filedLayer = layer;
+        h.leaf = trees_[layer].Insert(h.filed, id);
+        filledTrees_ |= 1u << layer;
+        h.dirty |= kRefiled;
         ++counts_.refiled;
         requery_.push_back(id);
       } else if (filterMoved) {
@@ -170,14 +199,24 @@ class Scene {
     builtClock_ = Transform::ChangeClock();
     addedSinceBuild_ = 0;
 
-    // New pairs: each refiled proxy against the boxes its own box overlaps.
+    // New pairs: each refiled proxy against the boxes its own box overlaps,
+    // skipping itself and those it is paired with already (marked first).
     for (uint32_t id : requery_) {
-      const collision::Bounds& box = FiledBox(id);
-      for (uint32_t layers = layers_.MaskOf(filedLayer_[id]); layers; layers &= layers - 1) {
-        trees_[static_cast<size_t>(std::countr_zero(layers))].Query(box, [&](uint32_t other) {
-          if (other == id) return;
-          const uint32_t a = std::min(id, other), b = std::max(id, other);
-          if (MayMeet(a, b) && !SharesBody(a, b)) pairs_.Add(a, b);
+      const Hot& h = hot_[id];
+      if (++markClock_ == 0) {  // wrapped: no mark may look current
+        std::fill(marks_.begin(), marks_.end(), 0u);
+        markClock_ = 1;
+      }
+      const uint32_t mark = markClock_;
+      marks_[id] = mark;
+      pairs_.ForEachPartner(id, [&](uint32_t other) { marks_[other] = mark; });
+      for (uint32_t layers = h.meets & filledTrees_; layers; layers &= layers - 1) {
+        trees_[static_cast<size_t>(std::countr_zero(layers))].Query(h.filed, [&](uint32_t other) {
+          if (marks_[other] == mark) return;
+          const Hot& o = hot_[other];
+          if (!MayMeet(h, o) || h.host == o.host) return;
+          marks_[other] = mark;
+          pairs_.Add(std::min(id, other), std::max(id, other));
         });
       }
     }
@@ -188,21 +227,23 @@ class Scene {
     for (uint32_t i = 0; i < pairs.size();) {
       ProxyPair& q = pairs[i];
       const uint32_t a = q.a, b = q.b;
-      if (!proxies_[a].collider || !proxies_[b].collider) {
+      const Hot& ha = hot_[a];
+      const Hot& hb = hot_[b];
+      if (!ha.live || !hb.live) {
         // A side has left: its contacts end without a call.
         if (q.touching) --touching_;
         pairs_.RemoveAt(i);
         continue;
       }
-      const uint8_t changed = dirty_[a] | dirty_[b];
+      const uint8_t changed = ha.dirty | hb.dirty;
       if (q.tested && !changed) {
         ++i;  // neither side has changed: touching or not, as it was
         continue;
       }
       const bool parted = (changed & kRefiled) &&
-                          (leaf_[a] == BoundsTree::kNone || leaf_[b] == BoundsTree::kNone ||
-                           !collision::BoundsOverlap(FiledBox(a), FiledBox(b)));
-      if (parted || !MayMeet(a, b)) {
+                          (ha.leaf == Tree::kNone || hb.leaf == Tree::kNone ||
+                           !Overlap(ha.filed, hb.filed));
+      if (parted || !MayMeet(ha, hb)) {
         if (q.touching) End(a, b);
         pairs_.RemoveAt(i);
         continue;
@@ -210,13 +251,13 @@ class Scene {
       float time = 1.0f;
       // The boxes of the shapes themselves (swept ones included) first: most
       // pairs of fattened boxes are nowhere near touching.
-      const bool meet = collision::BoundsOverlap(bounds_[a], bounds_[b]) && Meet(a, b, time);
+      const bool meet = Overlap(ha.bounds, hb.bounds) && Meet(a, b, ha.flags, hb.flags, time);
       q.tested = true;
       ++counts_.pairTests;
       if (meet && !q.touching) {
         // A pair already touching goes on even if the two now share a body;
         // a new one under one body is no pair at all.
-        if (SharesBody(a, b)) {
+        if (ha.host == hb.host) {
           pairs_.RemoveAt(i);
           continue;
         }
@@ -236,12 +277,13 @@ class Scene {
     pendingFree_.clear();
     // This step's poses are where the next sweeps start.
     for (uint32_t id : live_) {
-      if (!proxies_[id].collider->IsContinuous()) {
-        flags_[id] &= static_cast<uint8_t>(~kHasPrevious);
+      Hot& h = hot_[id];
+      if (!(h.flags & kContinuous)) {
+        h.flags &= static_cast<uint8_t>(~kHasPrevious);
         continue;
       }
-      if (dirty_[id]) previous_[id] = shapes_[id];
-      flags_[id] |= kHasPrevious;
+      if (h.dirty) previous_[id] = shapes_[id];
+      h.flags |= kHasPrevious;
     }
     // Whatever the tree's order: the first touch along a sweep first, then by
     // the order the colliders were enabled in (see Event). Exits first, so that
@@ -257,9 +299,10 @@ class Scene {
   template <typename Visit>
   void Query(const collision::Bounds& box, Visit&& visit) const {
     const bool changed = Transform::ChangeClock() != builtClock_;
-    for (const BoundsTree& tree : trees_) {
-      tree.Query(box, [&](uint32_t id) {
-        if (!proxies_[id].collider || (changed && StampOf(id) != proxies_[id].stamp)) return;
+    const Box filed = FiledBoxOf<ShapeT>::From(box);
+    for (const Tree& tree : trees_) {
+      tree.Query(filed, [&](uint32_t id) {
+        if (!hot_[id].live || (changed && StampOf(id) != proxies_[id].stamp)) return;
         visit(id, shapes_[id]);
       });
     }
@@ -275,9 +318,9 @@ class Scene {
     const bool changed = Transform::ChangeClock() != builtClock_;
     float reach = maxDistance;
     // Tree after tree, each within the reach the ones before left.
-    for (const BoundsTree& tree : trees_) {
+    for (const Tree& tree : trees_) {
       tree.QueryRay(ray, reach, [&](uint32_t id) {
-        if (!proxies_[id].collider || (changed && StampOf(id) != proxies_[id].stamp)) return reach;
+        if (!hot_[id].live || (changed && StampOf(id) != proxies_[id].stamp)) return reach;
         reach = visit(id, shapes_[id]);
         return reach;
       });
@@ -303,7 +346,8 @@ class Scene {
   static constexpr uint8_t kTrigger = 1;
   static constexpr uint8_t kHasPrevious = 2;  // previous_ holds the last step's pose
   static constexpr uint8_t kSweeping = 4;     // this step tests the path since then
-  // dirty_: what a step found changed in a proxy.
+  static constexpr uint8_t kContinuous = 8;   // as the collider was set at this step
+  // Hot::dirty: what a step found changed in a proxy.
   static constexpr uint8_t kDirty = 1;    // its shape, flags or filter: its pairs are tested again
   static constexpr uint8_t kRefiled = 2;  // left its box: pairs whose boxes part end
   // A box is fattened on every side by a share of its longest side: a little
@@ -318,14 +362,27 @@ class Scene {
   struct Proxy {
     ColliderT* collider = nullptr;
     Ref<BodyT> body;
+    uint32_t generation = 0;
+    uint64_t sequence = 0;
+    uint64_t stamp = 0;  // of the transforms and settings shapes_ was made from
+  };
+  // What the pair loop and the tree queries read of a proxy, in one record, so
+  // that a pair costs two of them rather than a walk through the collider,
+  // its proxy, the tree's leaf and half a dozen arrays.
+  struct Hot {
+    Box filed;   // the box of its leaf, while it has one
+    Box bounds;  // of its shape (swept ones included), as of the step that last changed it
     // The body, or the collider's own object when it has none, as of the last
     // look (FindBody; a body that goes moves g_bodyClock, so a step looks
     // again before any pair is made): compared, never followed.
     const void* host = nullptr;
-    uint32_t generation = 0;
-    uint64_t sequence = 0;
-    uint64_t stamp = 0;  // of the transforms and settings shapes_ was made from
+    uint32_t meets = 0;  // the layers its layer meets, as of the last step
+    int32_t leaf = Tree::kNone;  // in trees_[filedLayer], or kNone
     uint8_t layer = 0;   // as of the last step
+    uint8_t filedLayer = 0;
+    uint8_t flags = 0;
+    uint8_t dirty = 0;  // what this step found changed
+    bool live = false;  // registered
   };
   struct Event {
     float time;
@@ -353,31 +410,29 @@ class Scene {
     return std::max(c.ChangeStamp(), c.transform().WorldChangeStamp());
   }
 
-  static bool Inside(const collision::Bounds& outer, const collision::Bounds& inner) {
-    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
-           inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
-  }
   // `before` is the box it leaves, if it had one.
-  static collision::Bounds Fatten(const collision::Bounds& b, const collision::Bounds* before) {
-    const Vector3 size = b.max - b.min;
-    const float extent = std::max({size.x, size.y, size.z});
+  static Box Fatten(const Box& b, const Box* before) {
+    using Point = decltype(b.min);
+    const float extent = LongestSide(b.max - b.min);
     float margin = extent * kFirstFattening;
     if (before) {
       const float moved = glm::length((b.min + b.max) - (before->min + before->max)) * 0.5f;
       margin = std::clamp(moved * kMoveFattening, margin, extent * kMostFattening);
     }
-    return {b.min - Vector3(margin), b.max + Vector3(margin)};
+    return {b.min - Point(margin), b.max + Point(margin)};
   }
-  const collision::Bounds& FiledBox(uint32_t id) const { return trees_[filedLayer_[id]].BoxOf(leaf_[id]); }
   void Unfile(uint32_t id) {
-    if (leaf_[id] == BoundsTree::kNone) return;
-    trees_[filedLayer_[id]].Remove(leaf_[id]);
-    leaf_[id] = BoundsTree::kNone;
+    Hot& h = hot_[id];
+    if (h.leaf == Tree::kNone) return;
+    Tree& tree = trees_[h.filedLayer];
+    tree.Remove(h.leaf);
+    h.leaf = Tree::kNone;
+    if (tree.Empty()) filledTrees_ &= ~(1u << h.filedLayer);
   }
   // The filter on a pair before any shape test: one of the two a trigger, on
   // layers that meet.
-  bool MayMeet(uint32_t a, uint32_t b) const {
-    return ((flags_[a] | flags_[b]) & kTrigger) && ((layers_.MaskOf(proxies_[a].layer) >> proxies_[b].layer) & 1u);
+  static bool MayMeet(const Hot& a, const Hot& b) {
+    return ((a.flags | b.flags) & kTrigger) && ((a.meets >> b.layer) & 1u);
   }
   void End(uint32_t a, uint32_t b) {
     --touching_;
@@ -393,16 +448,17 @@ class Scene {
     BodyT* body = own.template GetComponentInParent<BodyT>().Get();
     const bool changed = body != proxies_[id].body.Get();
     proxies_[id].body = body;
-    proxies_[id].host = body ? static_cast<const void*>(body) : &own;
+    hot_[id].host = body ? static_cast<const void*>(body) : &own;
     if (!filing && !changed) return;
     own.template ForEachComponent<ReceiverT>([](ReceiverT&) {});
     if (body && &body->sceneObject() != &own) body->sceneObject().template ForEachComponent<ReceiverT>([](ReceiverT&) {});
   }
 
-  void Refresh(uint32_t id) {
+  // `stamp`: StampOf(id), when the caller has it already.
+  void Refresh(uint32_t id, uint64_t stamp = 0) {
     const ColliderT& c = *proxies_[id].collider;
     shapes_[id] = c.ShapeFrom(c.transform().LocalToWorldMatrix());
-    proxies_[id].stamp = StampOf(id);
+    proxies_[id].stamp = stamp ? stamp : StampOf(id);
   }
 
   // Moved, reshaped or added since the grid was built: visit(id, current shape).
@@ -411,7 +467,7 @@ class Scene {
     if (!changed && addedSinceBuild_ == 0) return;
     for (uint32_t id : live_) {
       const bool stale = changed && StampOf(id) != proxies_[id].stamp;
-      if (!stale && leaf_[id] != BoundsTree::kNone) continue;
+      if (!stale && hot_[id].leaf != Tree::kNone) continue;
       if (!stale) {
         visit(id, shapes_[id]);  // added since, where it was added
         continue;
@@ -421,9 +477,9 @@ class Scene {
     }
   }
 
-  bool Meet(uint32_t a, uint32_t b, float& time) const {
-    const bool sweepA = flags_[a] & kSweeping;
-    const bool sweepB = flags_[b] & kSweeping;
+  bool Meet(uint32_t a, uint32_t b, uint8_t flagsA, uint8_t flagsB, float& time) const {
+    const bool sweepA = flagsA & kSweeping;
+    const bool sweepB = flagsB & kSweeping;
     if (sweepA && sweepB)
       return collision::SweptOverlap(previous_[a], shapes_[a], previous_[b], shapes_[b], time);
     if (sweepA) return collision::SweptOverlap(previous_[a], shapes_[a], shapes_[b], time);
@@ -435,9 +491,6 @@ class Scene {
     const uint64_t sa = proxies_[a].sequence, sb = proxies_[b].sequence;
     return {time, std::min(sa, sb), std::max(sa, sb), a, b, proxies_[a].generation, proxies_[b].generation};
   }
-
-  // Under one body, or on one object when neither has a body.
-  bool SharesBody(uint32_t a, uint32_t b) const { return proxies_[a].host == proxies_[b].host; }
 
   bool Valid(uint32_t id, uint32_t generation) const {
     return proxies_[id].collider && proxies_[id].generation == generation;
@@ -566,14 +619,12 @@ class Scene {
   const char* enterName_;
   const char* exitName_;
 
+  // By proxy slot:
   std::vector<Proxy> proxies_;
+  std::vector<Hot> hot_;
   std::vector<ShapeT> shapes_;    // as of the last refresh
   std::vector<ShapeT> previous_;  // as of the last step, for continuous colliders
-  std::vector<collision::Bounds> bounds_;  // as of the step that last changed it
-  std::vector<uint8_t> flags_;
-  std::vector<uint8_t> dirty_;
-  std::vector<int32_t> leaf_;  // in trees_[filedLayer_], or kNone
-  std::vector<uint8_t> filedLayer_;
+  std::vector<uint32_t> marks_;   // markClock_ as its partners were last marked
   std::vector<uint32_t> livePosition_;
   std::vector<uint32_t> live_;
   std::vector<uint32_t> free_;
@@ -587,11 +638,13 @@ class Scene {
   uint64_t layersSeen_ = 0;
 
   CollisionLayerFilter layers_;
-  std::array<BoundsTree, kCollisionLayerCount> trees_;  // by layer
+  std::array<Tree, kCollisionLayerCount> trees_;  // by layer
+  uint32_t filledTrees_ = 0;  // the layers whose trees hold anything, bit by bit
   PairCache pairs_;
   size_t touching_ = 0;
   PhysicsStepCounts counts_;
   std::vector<uint32_t> requery_;
+  uint32_t markClock_ = 0;
   std::vector<Event> enters_;
   std::vector<Event> exits_;
 

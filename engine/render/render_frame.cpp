@@ -15,6 +15,10 @@ namespace engine {
 
 namespace {
 
+// The least difference of normalised depth at which two pictures facing the
+// eye (one depth all over) are told apart: 8 steps of a 24-bit depth buffer.
+constexpr float kLevelDepthMargin = 1e-6f;
+
 uint32_t Pack(const Color& c) { return Sprite::Pack(c); }
 Vector3 Apply(const Matrix4& m, const Vector3& p) { return Vector3(m * Vector4(p, 1.0f)); }
 Vector3 Apply(const Matrix4& m, const Vector2& p) { return Vector3(m * Vector4(p, 0.0f, 1.0f)); }
@@ -149,135 +153,157 @@ void RenderFrameBuilder::PartOfQuad(const Vector3 corners[4], const AtlasRegion&
   Triangle(v[0], v[2], v[3]);
 }
 
-// The blocks of a part of a picture that show anything (AtlasRegion::seenCells),
-// blended: a part with nothing to show draws nothing, and one see-through in
-// places draws as its rows of seen blocks (rows alike taken together), or as
-// the one block around them, whichever shades fewer pixels for the triangles
-// it adds. What is left out would only have blended fully see-through texels.
-// Where rows of blocks meet, each block's side is split at every corner of
-// the blocks across from it, so that the triangles on both sides share their
-// corners exactly and no pixel on the seam is missed or drawn twice.
-void RenderFrameBuilder::SeenPartOfQuad(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
-                                        bool flipX, const QuadPart& part, float quadPixels) {
+// How a picture is cut into blocks, as strips from the bottom up, each strip
+// blocks side by side across it: with an inside for the opaque pass, the rows
+// below it, the strip of the inside with what lies left and right of it, and
+// the rows above; and where the picture is see-through in places
+// (AtlasRegion::seenCells) only its blocks that show anything, rows of the
+// grid with the same such blocks taken as one strip (the inside's strip as
+// one, so nothing splits the inside's sides). Blocks left out would only have
+// blended fully see-through texels. Both passes cut a picture the same way.
+void RenderFrameBuilder::CutPicture(const AtlasRegion& r, bool flipX, const QuadPart* inside, float quadPixels) {
   constexpr int n = AtlasRegion::kCells;
-  if (r.seenCells == ~0ull || part.s0 >= part.s1 || part.t0 >= part.t1) {
-    PartOfQuad(corners, r, color, flash, flipX, part);
+  const auto edge = [](int k) { return AtlasRegion::CellEdge(k); };
+  const auto cut = [&](uint64_t seenCells) {
+    const auto row = [&](int j) {
+      auto bits = static_cast<uint32_t>((seenCells >> (j * n)) & 0xffu);
+      if (flipX) {  // columns counted from the quad's left, which shows the picture's right
+        uint32_t turned = 0;
+        for (int c = 0; c < n; ++c) turned |= ((bits >> c) & 1u) << (n - 1 - c);
+        bits = turned;
+      }
+      return bits;
+    };
+    // The runs of seen columns within s0 .. s1 into `strip`.
+    const auto runs = [&](uint32_t bits, int s0, int s1, PictureStrip& strip) {
+      for (int c = 0; c < n;) {
+        if (!(bits >> c & 1u) || edge(c + 1) <= s0 || edge(c) >= s1) {
+          ++c;
+          continue;
+        }
+        int end = c;
+        while (end + 1 < n && (bits >> (end + 1) & 1u) && edge(end + 1) < s1) ++end;
+        strip.block[strip.blocks++] = {std::max(edge(c), s0), std::min(edge(end + 1), s1), false};
+        c = end + 1;
+      }
+    };
+    // The rows t0 .. t1 across the whole picture, rows of the grid alike as one strip.
+    const auto rows = [&](int t0, int t1) {
+      for (int j = 0; j < n;) {
+        if (edge(j + 1) <= t0 || edge(j) >= t1) {
+          ++j;
+          continue;
+        }
+        const uint32_t bits = row(j);
+        int last = j;
+        while (last + 1 < n && edge(last + 1) < t1 && row(last + 1) == bits) ++last;
+        PictureStrip& strip = strips_[stripCount_++];
+        strip.t0 = std::max(edge(j), t0);
+        strip.t1 = std::min(edge(last + 1), t1);
+        strip.blocks = 0;
+        runs(bits, 0, 255, strip);
+        j = last + 1;
+      }
+    };
+    stripCount_ = 0;
+    if (!inside) {
+      rows(0, 255);
+      return;
+    }
+    const QuadPart& in = *inside;
+    if (in.t0 > 0) rows(0, in.t0);
+    PictureStrip& middle = strips_[stripCount_++];
+    middle.t0 = in.t0;
+    middle.t1 = in.t1;
+    middle.blocks = 0;
+    uint32_t bits = 0;
+    for (int j = 0; j < n; ++j)
+      if (edge(j + 1) > in.t0 && edge(j) < in.t1) bits |= row(j);
+    runs(bits, 0, in.s0, middle);
+    middle.block[middle.blocks++] = {in.s0, in.s1, true};
+    runs(bits, in.s1, 255, middle);
+    if (in.t1 < 255) rows(in.t1, 255);
+  };
+  // Triangles and blended area (in 255ths squared) of the cut as it stands.
+  const auto weigh = [&](int& triangles, int& area) {
+    triangles = area = 0;
+    int bottom[kMaxStripBlocks * 2 + 2], top[kMaxStripBlocks * 2 + 2];
+    for (int i = 0; i < stripCount_; ++i)
+      for (int k = 0; k < strips_[i].blocks; ++k) {
+        const PictureBlock& b = strips_[i].block[k];
+        triangles += BlockSide(i, b, -1, bottom) + BlockSide(i, b, 1, top) - 2;
+        if (!b.inside) area += (b.s1 - b.s0) * (strips_[i].t1 - strips_[i].t0);
+      }
+  };
+  if (r.seenCells == ~0ull) {
+    cut(~0ull);
     return;
   }
-  const auto edge = [](int k) { return AtlasRegion::CellEdge(k); };
-  const auto row = [&](int j) {
-    auto bits = static_cast<uint32_t>((r.seenCells >> (j * n)) & 0xffu);
-    if (flipX) {  // columns counted from the quad's left, which shows the picture's right
-      uint32_t turned = 0;
-      for (int c = 0; c < n; ++c) turned |= ((bits >> c) & 1u) << (n - 1 - c);
-      bits = turned;
-    }
-    return bits;
-  };
-  uint32_t columns = 0;
-  for (int c = 0; c < n; ++c)
-    if (edge(c) < part.s1 && edge(c + 1) > part.s0) columns |= 1u << c;
-  // Rows of blocks with the same seen columns, bottom up, each as its runs across.
-  struct Run {
-    int s0, s1;
-  };
-  struct Rows {
-    int t0, t1, runs;
-    Run run[n / 2];
-  };
-  Rows rows[n];
-  int rowCount = 0, runCount = 0, area = 0;  // area in 255ths squared
-  QuadPart around{255, 0, 255, 0};
-  for (int j = 0; j < n;) {
-    if (edge(j + 1) <= part.t0 || edge(j) >= part.t1) {
-      ++j;
-      continue;
-    }
-    const uint32_t bits = row(j) & columns;
-    int last = j;
-    while (last + 1 < n && edge(last + 1) < part.t1 && (row(last + 1) & columns) == bits) ++last;
-    Rows& rs = rows[rowCount++];
-    rs.t0 = std::max<int>(edge(j), part.t0);
-    rs.t1 = std::min<int>(edge(last + 1), part.t1);
-    rs.runs = 0;
-    for (int c = 0; c < n;) {
-      if (!(bits >> c & 1u)) {
-        ++c;
-        continue;
-      }
-      int end = c;
-      while (end + 1 < n && (bits >> (end + 1) & 1u)) ++end;
-      const Run run{std::max<int>(edge(c), part.s0), std::min<int>(edge(end + 1), part.s1)};
-      rs.run[rs.runs++] = run;
-      area += (run.s1 - run.s0) * (rs.t1 - rs.t0);
-      around.s0 = std::min<int>(around.s0, run.s0);
-      around.s1 = std::max<int>(around.s1, run.s1);
-      around.t0 = std::min<int>(around.t0, rs.t0);
-      around.t1 = std::max<int>(around.t1, rs.t1);
-      c = end + 1;
-    }
-    runCount += rs.runs;
-    j = last + 1;
-  }
-  if (runCount == 0) return;
-  // The corners along each run's bottom and top: its ends and the ends of the
-  // runs of the rows beside that fall between them.
-  const auto along = [&](const Run& run, int beside, int* out) {
-    int count = 0;
-    out[count++] = run.s0;
-    if (beside >= 0 && beside < rowCount)
-      for (int k = 0; k < rows[beside].runs; ++k)
-        for (const int s : {rows[beside].run[k].s0, rows[beside].run[k].s1})
-          if (s > run.s0 && s < run.s1) {
-            int at = count++;
-            for (; out[at - 1] > s; --at) out[at] = out[at - 1];
-            out[at] = s;
-          }
-    out[count++] = run.s1;
-    return count;
-  };
-  int triangles = 0, bottom[n + 2], top[n + 2];
-  for (int i = 0; i < rowCount; ++i)
-    for (int k = 0; k < rows[i].runs; ++k)
-      triangles += along(rows[i].run[k], i - 1, bottom) + along(rows[i].run[k], i + 1, top) - 2;
+  cut(r.seenCells);
+  int triangles = 0, area = 0, wholeTriangles = 0, wholeArea = 0;
+  weigh(triangles, area);
+  const int kept = stripCount_;
+  stripsKept_.assign(strips_, strips_ + kept);
+  cut(~0ull);
+  weigh(wholeTriangles, wholeArea);
   // A triangle more costs the driver about as much as shading this many pixels.
   constexpr float kPixelsPerTriangle = 48.0f;
   const float pixelsPerStep = quadPixels / (255.0f * 255.0f);
-  const float aroundArea = static_cast<float>((around.s1 - around.s0) * (around.t1 - around.t0));
-  if (runCount > 1 && static_cast<float>(area) * pixelsPerStep + kPixelsPerTriangle * static_cast<float>(triangles - 2) >=
-                          aroundArea * pixelsPerStep) {
-    PartOfQuad(corners, r, color, flash, flipX, around);
-    return;
-  }
-  const auto b = [](int v) { return static_cast<uint8_t>(v); };
-  for (int i = 0; i < rowCount; ++i) {
-    const Rows& rs = rows[i];
-    for (int k = 0; k < rs.runs; ++k) {
-      const int nb = along(rs.run[k], i - 1, bottom), nt = along(rs.run[k], i + 1, top);
-      // Zipped from left to right, the bottom's next corner first where they meet.
-      int ib = 0, it = 0;
-      while (ib + 1 < nb || it + 1 < nt) {
-        const QuadVertex pb = QuadCorner(corners, r, color, flash, flipX, b(bottom[ib]), b(rs.t0));
-        const QuadVertex pt = QuadCorner(corners, r, color, flash, flipX, b(top[it]), b(rs.t1));
-        if (it + 1 >= nt || (ib + 1 < nb && bottom[ib + 1] <= top[it + 1])) {
-          Triangle(pb, pt, QuadCorner(corners, r, color, flash, flipX, b(bottom[++ib]), b(rs.t0)));
-        } else {
-          Triangle(pb, pt, QuadCorner(corners, r, color, flash, flipX, b(top[++it]), b(rs.t1)));
-        }
-      }
-    }
+  if (static_cast<float>(area) * pixelsPerStep + kPixelsPerTriangle * static_cast<float>(triangles - wholeTriangles) <
+      static_cast<float>(wholeArea) * pixelsPerStep) {
+    std::copy(stripsKept_.begin(), stripsKept_.end(), strips_);
+    stripCount_ = kept;
   }
 }
 
-// What the opaque pass left of a picture, blended in its place in the order:
-// the rows below and above the inside, then the columns left and right of it,
-// blocks that do not overlap, so that each pixel is blended once.
-void RenderFrameBuilder::AroundPart(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
-                                    bool flipX, const QuadPart& in, float quadPixels) {
-  if (in.t0 > 0) SeenPartOfQuad(corners, r, color, flash, flipX, {0, 255, 0, in.t0}, quadPixels);
-  if (in.t1 < 255) SeenPartOfQuad(corners, r, color, flash, flipX, {0, 255, in.t1, 255}, quadPixels);
-  if (in.s0 > 0) SeenPartOfQuad(corners, r, color, flash, flipX, {0, in.s0, in.t0, in.t1}, quadPixels);
-  if (in.s1 < 255) SeenPartOfQuad(corners, r, color, flash, flipX, {in.s1, 255, in.t0, in.t1}, quadPixels);
+// The corners along a block's bottom (side -1) or top (1): its ends and the
+// ends of the blocks of the strip beside that fall between them, so that the
+// triangles on both sides of a seam share their corners exactly and no pixel
+// on it is missed or drawn twice.
+int RenderFrameBuilder::BlockSide(int strip, const PictureBlock& block, int side, int* out) const {
+  int count = 0;
+  out[count++] = block.s0;
+  const int beside = strip + side;
+  if (beside >= 0 && beside < stripCount_)
+    for (int k = 0; k < strips_[beside].blocks; ++k)
+      for (const int s : {strips_[beside].block[k].s0, strips_[beside].block[k].s1})
+        if (s > block.s0 && s < block.s1 && std::find(out + 1, out + count, s) == out + count) {
+          int at = count++;
+          for (; out[at - 1] > s; --at) out[at] = out[at - 1];
+          out[at] = s;
+        }
+  out[count++] = block.s1;
+  return count;
+}
+
+// The blocks of the picture as last cut, those of the opaque pass or the
+// rest: a block split nowhere as its quad, one split on a side zipped from
+// left to right between its bottom and top corners.
+void RenderFrameBuilder::DrawCutPicture(const Vector3 corners[4], const AtlasRegion& r, uint32_t color, uint8_t flash,
+                                        bool flipX, bool insides) {
+  const auto b = [](int v) { return static_cast<uint8_t>(v); };
+  const auto corner = [&](int s, int t) { return QuadCorner(corners, r, color, flash, flipX, b(s), b(t)); };
+  int bottom[kMaxStripBlocks * 2 + 2], top[kMaxStripBlocks * 2 + 2];
+  for (int i = 0; i < stripCount_; ++i) {
+    const PictureStrip& strip = strips_[i];
+    for (int k = 0; k < strip.blocks; ++k) {
+      const PictureBlock& block = strip.block[k];
+      if (block.inside != insides) continue;
+      const int nb = BlockSide(i, block, -1, bottom), nt = BlockSide(i, block, 1, top);
+      if (nb == 2 && nt == 2) {
+        PartOfQuad(corners, r, color, flash, flipX, {b(block.s0), b(block.s1), b(strip.t0), b(strip.t1)});
+        continue;
+      }
+      int ib = 0, it = 0;
+      while (ib + 1 < nb || it + 1 < nt) {
+        const QuadVertex pb = corner(bottom[ib], strip.t0), pt = corner(top[it], strip.t1);
+        if (it + 1 >= nt || (ib + 1 < nb && bottom[ib + 1] <= top[it + 1]))
+          Triangle(pb, pt, corner(bottom[++ib], strip.t0));
+        else
+          Triangle(pb, pt, corner(top[++it], strip.t1));
+      }
+    }
+  }
 }
 
 // The part of a picture the opaque pass may draw unblended: a band a little
@@ -408,13 +434,15 @@ void RenderFrameBuilder::Build(Engine& engine, int width, int height, RenderFram
               [&](uint32_t a, uint32_t b) { return footprints_[a].nearest < footprints_[b].nearest; });
     Begin(frame, DrawCommand::Kind::OpaqueQuads);
     for (const uint32_t index : opaqueNearToFar_)
-      AppendSprite(*static_cast<SpriteRenderer*>(items_[index].drawn), SpritePart::Inside, footprints_[index].inside);
+      AppendSprite(*static_cast<SpriteRenderer*>(items_[index].drawn), items_[index].lift, SpritePart::Inside,
+                   footprints_[index].inside);
   }
   for (size_t i = 0, next = 0; i < items_.size(); ++i) {
     if (next < opaquePictures_.size() && opaquePictures_[next] == i) {
       ++next;
       Begin(frame, DrawCommand::Kind::WorldQuads);
-      AppendSprite(*static_cast<SpriteRenderer*>(items_[i].drawn), SpritePart::AroundInside, footprints_[i].inside);
+      AppendSprite(*static_cast<SpriteRenderer*>(items_[i].drawn), items_[i].lift, SpritePart::AroundInside,
+                   footprints_[i].inside);
       continue;
     }
     DrawWorldItem(items_[i]);
@@ -481,17 +509,24 @@ void RenderFrameBuilder::AppendMesh(MeshRenderer& renderer) {
   }
 }
 
-void RenderFrameBuilder::AppendSprite(SpriteRenderer& r, SpritePart part, const QuadPart& inside) {
+void RenderFrameBuilder::LiftedCorners(const SpriteRenderer& r, float lift, Vector3 corners[4]) const {
+  SpriteCorners(r, corners);
+  if (lift == 0.0f) return;
+  const Vector3 toEye = -frame_->camera.forward * lift;
+  for (int i = 0; i < 4; ++i) corners[i] += toEye;
+}
+
+void RenderFrameBuilder::AppendSprite(SpriteRenderer& r, float lift, SpritePart part, const QuadPart& inside) {
   const AtlasRegion* region = atlas_.SpriteRegion(*r.sprite);
   if (!region) return;
   Vector3 corners[4];
-  SpriteCorners(r, corners);
+  LiftedCorners(r, lift, corners);
   const float blend = std::clamp(r.SharedMaterial().GetFloat(HitEffectBlend()), 0.0f, 1.0f);
   const uint32_t color = Pack(r.Shade(Color::White(), false));
   const auto flash = static_cast<uint8_t>(std::lround(blend * 255.0f));
   // The quad's size on the screen, for weighing how finely to leave out what shows nothing.
   float quadPixels = 0.0f;
-  if (part != SpritePart::Inside && region->seenCells != ~0ull) {
+  if (region->seenCells != ~0ull) {
     Vector2 px[3];
     for (int i = 0; i < 3; ++i) {
       const Vector4 clip = frame_->camera.viewProjection * Vector4(corners[i], 1.0f);
@@ -501,11 +536,8 @@ void RenderFrameBuilder::AppendSprite(SpriteRenderer& r, SpritePart part, const 
     const Vector2 up = px[1] - px[0], across = px[2] - px[1];
     quadPixels = std::abs(up.x * across.y - up.y * across.x);
   }
-  switch (part) {
-    case SpritePart::Whole: SeenPartOfQuad(corners, *region, color, flash, r.flipX, QuadPart{}, quadPixels); break;
-    case SpritePart::Inside: PartOfQuad(corners, *region, color, flash, r.flipX, inside); break;
-    case SpritePart::AroundInside: AroundPart(corners, *region, color, flash, r.flipX, inside, quadPixels); break;
-  }
+  CutPicture(*region, r.flipX, part == SpritePart::Whole ? nullptr : &inside, quadPixels);
+  DrawCutPicture(corners, *region, color, flash, r.flipX, part == SpritePart::Inside);
 }
 
 bool RenderFrameBuilder::QuadFootprint(const Vector3 corners[4], Footprint& out, Vector2* cornersOnScreen) const {
@@ -540,7 +572,12 @@ bool RenderFrameBuilder::QuadFootprint(const Vector3 corners[4], Footprint& out,
 // planes is largest at a corner), anything else by its span of distances.
 bool RenderFrameBuilder::WhollyNearer(const Footprint& a, const Footprint& b) {
   if (a.flat && b.flat) {
-    constexpr float kDepthMargin = 1e-5f;  // normalised depth; coplanar pictures keep their order by blending
+    // In normalised depth; coplanar pictures keep their order by blending.
+    // Pictures facing the eye have one depth all over, which the depth buffer
+    // (24 bits: 2^-23 of this range a step) tells apart at a far smaller
+    // difference than a slanted plane's.
+    const bool level = a.depthAt.x == 0.0f && a.depthAt.y == 0.0f && b.depthAt.x == 0.0f && b.depthAt.y == 0.0f;
+    const float kDepthMargin = level ? kLevelDepthMargin : 1e-5f;
     const Vector2 lo = glm::max(a.min, b.min), hi = glm::min(a.max, b.max);
     for (const Vector2 p : {lo, hi, Vector2(lo.x, hi.y), Vector2(hi.x, lo.y)}) {
       const float da = a.depthAt.x * p.x + a.depthAt.y * p.y + a.depthAt.z;
@@ -640,19 +677,46 @@ bool RenderFrameBuilder::ScreenBox(const Vector3& at, Vector2 half, Footprint& f
 // and overlaps the inside lies wholly nearer (its depth hides nothing that
 // should draw over it). The rest of the picture stays in the order, so its
 // edges and see-through parts blend over what is under them.
+//
+// Pictures that share one distance would all be coplanar, and so could not
+// hide each other: seen through an orthographic camera, where moving along
+// the line of sight moves nothing on the screen, each is drawn a step nearer
+// than the one before it at that distance (the steps tell apart by
+// kLevelDepthMargin), unless it meets the meshes on the screen, whose depth
+// it must keep.
 void RenderFrameBuilder::ChooseOpaquePictures() {
   opaquePictures_.clear();
   footprints_.resize(items_.size());
+  picturesAtDistance_.clear();
+  const CameraView& camera = frame_->camera;
+  float liftStep = 0.0f;
+  if (camera.orthographic) {
+    const float depthPerUnit = std::abs((camera.viewProjection * Vector4(camera.forward, 0.0f)).z);
+    if (depthPerUnit > 0.0f) liftStep = 2.0f * kLevelDepthMargin / depthPerUnit;
+  }
   for (size_t i = 0; i < items_.size(); ++i) {
     Footprint& f = footprints_[i];
     auto* sprite = items_[i].canvas ? nullptr : dynamic_cast<SpriteRenderer*>(items_[i].drawn);
     // A picture's own place; anywhere when a corner is behind the eye.
     Vector3 corners[4], inside[4];
     Vector2 onScreen[4];
-    if (sprite) SpriteCorners(*sprite, corners);
+    items_[i].lift = 0.0f;
+    if (sprite && liftStep > 0.0f) {
+      const float distance = items_[i].distance;
+      auto at = std::find_if(picturesAtDistance_.begin(), picturesAtDistance_.end(),
+                             [&](const auto& counted) { return counted.first == distance; });
+      if (at == picturesAtDistance_.end()) at = picturesAtDistance_.insert(at, {distance, 0u});
+      items_[i].lift = static_cast<float>(at->second++) * liftStep;
+    }
+    if (sprite) LiftedCorners(*sprite, items_[i].lift, corners);
     if (!sprite || !QuadFootprint(corners, f, onScreen)) {
       ItemFootprint(items_[i], f);
       continue;
+    }
+    if (items_[i].lift != 0.0f && Overlap(f.min, f.max, meshClipMin_, meshClipMax_)) {
+      items_[i].lift = 0.0f;
+      SpriteCorners(*sprite, corners);
+      QuadFootprint(corners, f, onScreen);
     }
     f.opaquePass = false;
     const AtlasRegion* region = atlas_.SpriteRegion(*sprite->sprite);
@@ -702,7 +766,7 @@ void RenderFrameBuilder::DrawWorldItem(const WorldItem& item) {
   }
   Begin(frame, DrawCommand::Kind::WorldQuads);
   if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
-    AppendSprite(*r, SpritePart::Whole, QuadPart{});
+    AppendSprite(*r, item.lift, SpritePart::Whole, QuadPart{});
   } else if (auto* label = dynamic_cast<TextLabel3D*>(c)) {
     // Facing the camera, pulled toward it by half a line and grown to keep its size on screen.
     const Vector3 anchor = label->transform().Position();

@@ -105,4 +105,25 @@ TEST_F(NavigationTest, AgentsStayOnTheWalkableAreasAndOffThemDoNotMove) {
   EXPECT_FALSE(stranded.UpdatesUpAxis());
 }
 
+// An agent's answer for where it stands is kept between frames; the mesh
+// changing under it is seen at once, whichever way it changes.
+TEST_F(NavigationTest, TheWalkableAreasChangingUnderAnAgentAreSeenAtOnce) {
+  auto& mesh = engine::NavigationMesh::Of(engine_);
+  auto& walker = Agent({0, 0, 0}, 2.0f);
+  walker.SetDestination({8, 0, 0});
+  runner_.Run(30);
+  const Vector3 stoppedAt = walker.transform().Position();
+  EXPECT_GT(stoppedAt.x, 0.5f);
+
+  mesh.Clear();
+  EXPECT_FALSE(walker.IsOnMesh());
+  runner_.Run(30);
+  EXPECT_EQ(walker.transform().Position(), stoppedAt) << "off every area: stays put";
+
+  mesh.AddWalkableRect({-10, -5}, {10, 5});
+  EXPECT_TRUE(walker.IsOnMesh());
+  runner_.Run(30);
+  EXPECT_GT(walker.transform().Position().x, stoppedAt.x + 0.5f) << "walks on again";
+}
+
 }  // namespace

@@ -420,6 +420,79 @@ TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairs) {
   }
 }
 
+// The same in the 2D world: circles and turned boxes drifting through a crowd,
+// some under shared bodies, some dropping out and back in every frame, and
+// some far away or touching edge to edge, against every pair tested directly.
+TEST_F(TriggerTest, BroadPhaseFindsExactlyTheOverlappingPairsIn2D) {
+  engine::Engine engine(1);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> place(-6.0f, 6.0f);
+  std::uniform_real_distribution<float> size(0.05f, 0.8f);
+  std::vector<engine::Collider2D*> colliders;
+  std::vector<engine::SceneObject*> bodies;
+  for (int i = 0; i < 8; ++i) {
+    auto& body = engine.CreateObject("body" + std::to_string(i));
+    body.AddComponent<engine::RigidBody2D>();
+    body.transform().SetPosition({place(rng), place(rng), 0});
+    bodies.push_back(&body);
+  }
+  for (int i = 0; i < 300; ++i) {
+    // One in five under a body, two or more under each.
+    engine::SceneObject* parent = i % 5 == 0 ? bodies[static_cast<size_t>(i / 5) % bodies.size()] : nullptr;
+    auto& o = engine.CreateObject("shape" + std::to_string(i), parent ? &parent->transform() : nullptr);
+    o.transform().SetLocalPosition({place(rng) * (parent ? 0.1f : 1.0f), place(rng) * (parent ? 0.1f : 1.0f), place(rng)});
+    o.transform().SetLocalEulerAngles({0, 0, place(rng) * 30});
+    engine::Collider2D* c = nullptr;
+    if (i % 2 == 0) {
+      c = o.AddComponent<engine::CircleCollider2D>(size(rng)).Get();
+    } else {
+      c = o.AddComponent<engine::BoxCollider2D>(engine::Vector2(size(rng), size(rng)) * 2.0f).Get();
+    }
+    c->SetTrigger(i % 3 != 0);
+    c->SetLayer(i % 4);
+    colliders.push_back(c);
+  }
+  // Two squares edge to edge (touching counts) and one far off the field.
+  for (const float x : {20.0f, 21.0f, 500.0f}) {
+    auto& o = engine.CreateObject("edge" + std::to_string(static_cast<int>(x)));
+    o.transform().SetPosition({x, 0, 0});
+    auto c = o.AddComponent<engine::BoxCollider2D>(engine::Vector2(1.0f));
+    c->SetTrigger(true);
+    colliders.push_back(c.Get());
+  }
+  auto& layers = engine::PhysicsWorld2D::Of(engine).Layers();
+  layers.SetMeet(1, 2, false);
+  layers.SetMeet(3, 3, false);
+  const auto shareBody = [](const engine::Collider2D& a, const engine::Collider2D& b) {
+    const engine::RigidBody2D* ba = a.AttachedBody();
+    return ba ? ba == b.AttachedBody() : (!b.AttachedBody() && &a.sceneObject() == &b.sceneObject());
+  };
+
+  for (int frame = 0; frame < 10; ++frame) {
+    for (size_t i = 0; i < 300; ++i)
+      colliders[i]->transform().Translate({place(rng) * 0.04f, place(rng) * 0.04f, 0});
+    for (engine::SceneObject* body : bodies) body->transform().Translate({place(rng) * 0.05f, 0, 0});
+    for (size_t i = 0; i < 300; ++i) colliders[i]->SetEnabled(i % 7 != static_cast<size_t>(frame) % 7);
+    engine.Step(1.0 / 60);
+    size_t expected = 0;
+    for (size_t i = 0; i < colliders.size(); ++i) {
+      for (size_t j = i + 1; j < colliders.size(); ++j) {
+        const engine::Collider2D& a = *colliders[i];
+        const engine::Collider2D& b = *colliders[j];
+        const bool want = (a.IsTrigger() || b.IsTrigger()) && a.Enabled() && b.Enabled() &&
+                          layers.Meet(a.Layer(), b.Layer()) && !shareBody(a, b) &&
+                          engine::collision::Overlaps(a.WorldShape(), b.WorldShape());
+        expected += want ? 1 : 0;
+        ASSERT_EQ(engine::PhysicsWorld2D::Of(engine).AreTouching(a, b), want)
+            << a.Name() << " / " << b.Name() << " in frame " << frame;
+      }
+    }
+    EXPECT_EQ(engine::PhysicsWorld2D::Of(engine).ContactCount(), expected);
+    EXPECT_GT(expected, 100u);
+  }
+  EXPECT_TRUE(engine::PhysicsWorld2D::Of(engine).AreTouching(*colliders[300], *colliders[301]));
+}
+
 // --- a hit heard on both sides ---------------------------------------------------
 
 // Switches its own object off on its first contact, as a thrown weapon does on a hit.

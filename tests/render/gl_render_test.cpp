@@ -683,3 +683,36 @@ TEST(GlRenderTest, APictureSeeThroughInPlacesLooksTheSameWithWhatShowsNothingLef
     EXPECT_LE(onTheSide, 3);
   }
 }
+
+TEST(GlRenderTest, PicturesAtOneDistanceLookTheSameDrawnAStepApart) {
+  // Opaque pictures at one distance, each over the last, with a see-through
+  // one over them all, seen orthographically: their insides go to the opaque
+  // pass a step apart in their order. The same scene with the pictures a shade
+  // short of opaque is drawn blended in order; the two frames agree to a shade.
+  const auto draw = [&](float alpha) {
+    OffscreenEngine o(320, 320);
+    EXPECT_TRUE(o.started);
+    AddCamera(o.engine, true);
+    const Color colors[] = {{0.9f, 0.3f, 0.1f, alpha}, {0.2f, 0.7f, 0.3f, alpha}, {0.1f, 0.3f, 0.9f, alpha}};
+    for (int i = 0; i < 3; ++i) {
+      auto& p = AddSprite(o.engine, {0.35f * static_cast<float>(i) - 0.35f, 0.25f * static_cast<float>(i) - 0.25f, 0},
+                          colors[i], i);
+      p.transform().SetRotation(engine::math::Euler(0, 0, 20.0f * static_cast<float>(i)));
+    }
+    AddSprite(o.engine, {0.2f, -0.3f, 0}, Color(0.9f, 0.9f, 0.2f, 0.5f), 3);
+    return o.Shot("one-distance");
+  };
+  auto opaque = draw(1.0f), blended = draw(254.0f / 255.0f);
+  ASSERT_TRUE(opaque && blended);
+  int worst = 0, onTheSide = 0;
+  for (size_t i = 0; i < opaque->pixels.size(); ++i) {
+    int most = 0;
+    for (int k = 0; k < 3; ++k)
+      most = std::max(most, std::abs(static_cast<int>((opaque->pixels[i] >> (8 * k)) & 0xffu) -
+                                     static_cast<int>((blended->pixels[i] >> (8 * k)) & 0xffu)));
+    if (most > 2) ++onTheSide;
+    else worst = std::max(worst, most);
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_LE(onTheSide, 3) << "only pixels whose middle lies on a side, where the sides are split";
+}

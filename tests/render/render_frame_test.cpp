@@ -8,10 +8,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "demo/board_scene.hpp"
 #include "engine/backend.hpp"
+#include "engine/camera.hpp"
 #include "engine/core.hpp"
 #include "engine/random.hpp"
 #include "engine/render_frame.hpp"
@@ -177,6 +179,21 @@ engine::SceneObject& AddPicture(engine::Engine& e, engine::Vector3 at, float alp
   return o;
 }
 
+// Twice the area of the triangles of `kind`, in 255ths of their picture squared.
+int64_t DoubleAreaOf(const engine::RenderFrame& frame, engine::DrawCommand::Kind kind) {
+  int64_t area = 0;
+  for (const auto& c : frame.commands) {
+    if (c.kind != kind) continue;
+    for (uint32_t i = c.first; i + 2 < c.first + c.count; i += 3) {
+      const auto& a = frame.quadVertices[i].edge;
+      const auto& b = frame.quadVertices[i + 1].edge;
+      const auto& d = frame.quadVertices[i + 2].edge;
+      area += std::abs((b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]));
+    }
+  }
+  return area;
+}
+
 size_t CommandsOf(const engine::RenderFrame& frame, engine::DrawCommand::Kind kind) {
   size_t vertices = 0;
   for (const auto& c : frame.commands)
@@ -224,8 +241,9 @@ TEST(RenderFrameTest, OpaquePicturesMoveIntoTheOpaquePassOnlyWhereTheOrderCannot
     b.builder.Build(e, 1200, 1200, b.frame);
     EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), c.opaqueQuads * 6);
     // The rest are drawn whole among the world quads; an opaque-pass picture
-    // there again as four bands along its sides, for its edges.
-    EXPECT_EQ(CommandsOf(b.frame, Kind::WorldQuads), (2 - c.opaqueQuads) * 6 + c.opaqueQuads * 4 * 6);
+    // there again as four bands along its sides, for its edges (the rows below
+    // and above its inside split where the inside's sides meet them).
+    EXPECT_EQ(CommandsOf(b.frame, Kind::WorldQuads), (2 - c.opaqueQuads) * 6 + c.opaqueQuads * (4 + 4 + 2 + 2) * 3);
   }
   // A picture a few dozen pixels across is not worth the blocks around its inside.
   engine::Engine e(1);
@@ -247,40 +265,30 @@ TEST(RenderFrameTest, EdgeBandsRunAlongEachSideWithoutOverlapping) {
   Builder b;
   b.builder.Build(e, 400, 400, b.frame);
   ASSERT_EQ(CommandsOf(b.frame, engine::DrawCommand::Kind::OpaqueQuads), 6u);
-  std::vector<const engine::QuadVertex*> bands;
   float left = 1e9f, right = -1e9f;
+  int s0 = 255, s1 = 0, t0 = 255, t1 = 0;  // the inside, in 255ths of the picture
   for (const auto& c : b.frame.commands) {
-    if (c.kind == engine::DrawCommand::Kind::OpaqueQuads)
-      for (uint32_t i = c.first; i < c.first + c.count; ++i) {
-        left = std::min(left, b.frame.quadVertices[i].position.x);
-        right = std::max(right, b.frame.quadVertices[i].position.x);
-      }
-    if (c.kind == engine::DrawCommand::Kind::WorldQuads)
-      for (uint32_t i = c.first; i < c.first + c.count; i += 6) bands.push_back(&b.frame.quadVertices[i]);
+    if (c.kind != engine::DrawCommand::Kind::OpaqueQuads) continue;
+    for (uint32_t i = c.first; i < c.first + c.count; ++i) {
+      const engine::QuadVertex& v = b.frame.quadVertices[i];
+      left = std::min(left, v.position.x);
+      right = std::max(right, v.position.x);
+      s0 = std::min<int>(s0, v.edge[0]);
+      s1 = std::max<int>(s1, v.edge[0]);
+      t0 = std::min<int>(t0, v.edge[1]);
+      t1 = std::max<int>(t1, v.edge[1]);
+    }
   }
-  ASSERT_EQ(bands.size(), 4u);
   // The picture is this many pixels wide (and as tall): the default view is
   // 60 degrees high, from 10 units off.
-  const float pixels = (right - left) / (2.0f * std::tan(30.0f * engine::kDegToRad) * 10.0f) * 400.0f;
-  int area = 0, across = 0, up = 0;  // in 255ths of the picture
-  for (const engine::QuadVertex* v : bands) {
-    int s0 = 255, s1 = 0, t0 = 255, t1 = 0;
-    for (int k = 0; k < 6; ++k) {
-      s0 = std::min<int>(s0, v[k].edge[0]);
-      s1 = std::max<int>(s1, v[k].edge[0]);
-      t0 = std::min<int>(t0, v[k].edge[1]);
-      t1 = std::max<int>(t1, v[k].edge[1]);
-    }
-    area += (s1 - s0) * (t1 - t0);
-    const bool sideways = s1 - s0 < 255;  // a band along the left or right side
-    const int width = sideways ? s1 - s0 : t1 - t0;
-    (sideways ? across : up) += width;
-    EXPECT_TRUE(sideways ? s0 == 0 || s1 == 255 : t0 == 0 || t1 == 255);
+  const float pixels = (right - left) / (2.0f * std::tan(30.0f * engine::kDegToRad) * 10.0f) * 400.0f *
+                       255.0f / static_cast<float>(s1 - s0);
+  for (const int width : {s0, 255 - s1, t0, 255 - t1}) {
     EXPECT_LT(2 * width, 255);
     EXPECT_GE(static_cast<float>(width) / 255.0f * pixels, 1.5f);
   }
-  // Four bands that do not overlap cover the ring: the whole less the inside.
-  EXPECT_EQ(area, 255 * 255 - (255 - across) * (255 - up));
+  // Bands that do not overlap cover the ring: the whole less the inside.
+  EXPECT_EQ(DoubleAreaOf(b.frame, engine::DrawCommand::Kind::WorldQuads), 2 * (255 * 255 - (s1 - s0) * (t1 - t0)));
 }
 
 TEST(RenderFrameTest, TheAtlasKeepsNoPagesOnlyWhatWaitsForUpload) {
@@ -732,36 +740,26 @@ TEST(RenderFrameTest, APictureOpaqueInPartsDrawsOnlyItsOpaqueBlockInTheOpaquePas
     const engine::AtlasRegion& region = *b.atlas.SpriteRegion(*r.sprite);
     ASSERT_EQ(std::vector<int>({region.opaqueBox.x0, region.opaqueBox.y0, region.opaqueBox.x1, region.opaqueBox.y1}),
               std::vector<int>({10, 60, 100, 99}));
-    int area = 0;
+    float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
     for (const auto& c : b.frame.commands) {
-      if (c.kind != Kind::OpaqueQuads && c.kind != Kind::WorldQuads) continue;
-      for (uint32_t i = c.first; i < c.first + c.count; i += 6) {
-        int s0 = 255, s1 = 0, t0 = 255, t1 = 0;
-        float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
-        for (uint32_t k = i; k < i + 6; ++k) {
-          const engine::QuadVertex& v = b.frame.quadVertices[k];
-          s0 = std::min<int>(s0, v.edge[0]);
-          s1 = std::max<int>(s1, v.edge[0]);
-          t0 = std::min<int>(t0, v.edge[1]);
-          t1 = std::max<int>(t1, v.edge[1]);
-          u0 = std::min(u0, v.uv.x);
-          u1 = std::max(u1, v.uv.x);
-          v0 = std::min(v0, v.uv.y);
-          v1 = std::max(v1, v.uv.y);
-        }
-        area += (s1 - s0) * (t1 - t0);
-        if (c.kind != Kind::OpaqueQuads) continue;
-        // In the picture's texels: a texel inside columns 10 .. 100 and rows 60 .. 99.
-        const float across = std::abs(region.u1 - region.u0) / 100.0f, down = (region.v1 - region.v0) / 100.0f;
-        EXPECT_GE((u0 - region.u0) / across, 11.0f);
-        EXPECT_LE((u1 - region.u0) / across, 100.0f);
-        EXPECT_GE((v0 - region.v0) / down, 61.0f);
-        EXPECT_LE((v1 - region.v0) / down, 98.0f);
-        EXPECT_GT((u1 - u0) / across, 80.0f) << "most of the opaque columns";
-        EXPECT_GT((v1 - v0) / down, 30.0f) << "most of the opaque rows";
+      if (c.kind != Kind::OpaqueQuads) continue;
+      for (uint32_t k = c.first; k < c.first + c.count; ++k) {
+        const engine::QuadVertex& v = b.frame.quadVertices[k];
+        u0 = std::min(u0, v.uv.x);
+        u1 = std::max(u1, v.uv.x);
+        v0 = std::min(v0, v.uv.y);
+        v1 = std::max(v1, v.uv.y);
       }
     }
-    EXPECT_EQ(area, 255 * 255);
+    // In the picture's texels: a texel inside columns 10 .. 100 and rows 60 .. 99.
+    const float across = std::abs(region.u1 - region.u0) / 100.0f, down = (region.v1 - region.v0) / 100.0f;
+    EXPECT_GE((u0 - region.u0) / across, 11.0f);
+    EXPECT_LE((u1 - region.u0) / across, 100.0f);
+    EXPECT_GE((v0 - region.v0) / down, 61.0f);
+    EXPECT_LE((v1 - region.v0) / down, 98.0f);
+    EXPECT_GT((u1 - u0) / across, 80.0f) << "most of the opaque columns";
+    EXPECT_GT((v1 - v0) / down, 30.0f) << "most of the opaque rows";
+    EXPECT_EQ(DoubleAreaOf(b.frame, Kind::OpaqueQuads) + DoubleAreaOf(b.frame, Kind::WorldQuads), 2 * 255 * 255);
   }
 }
 
@@ -794,33 +792,52 @@ TEST(RenderFrameTest, TheBlocksOfAPictureThatShowNothingAreFound) {
 }
 
 TEST(RenderFrameTest, APictureSeeThroughInPlacesDrawsOnlyWhatShowsWithoutSeams) {
-  // A blade across a clear picture: the world quads cover every texel that
-  // shows exactly once, leave out most of the clear ones, and where the rows
-  // of blocks meet no triangle's corner lies inside another's side (a seam
-  // there may miss a pixel). Turned over, the same from the other side.
+  // A blade across a clear picture, and a hill whose opaque inside goes to
+  // the opaque pass: the triangles cover every texel that shows exactly once,
+  // leave out most of the clear ones, and where blocks meet (rows of blocks,
+  // an inside and the bands around it) no triangle's corner lies inside
+  // another's side (a seam there may miss a pixel). Turned over, the same from
+  // the other side.
   using Kind = engine::DrawCommand::Kind;
+  struct Case {
+    const char* name;
+    std::function<engine::Color(float, float)> shade;
+    bool flipX;
+    bool inside;  // drawn in part in the opaque pass
+  };
   const auto blade = [](float x, float y) {
     const float across = std::abs(x - y);
     return engine::Color(0.8f, 0.8f, 0.9f, across < 0.08f || (y > 0.8f && x < 0.35f) ? 0.9f : 0.0f);
   };
-  for (const bool flipX : {false, true}) {
-    SCOPED_TRACE(flipX ? "turned over" : "as it is");
+  const auto hill = [](float x, float y) {
+    const float top = 0.3f + 0.15f * std::sin(x * 9.0f);
+    return engine::Color(0.3f, 0.6f, 0.2f, y < top || x < 0.1f ? 0.0f : 1.0f);
+  };
+  const Case cases[] = {
+      {"a blade", blade, false, false},
+      {"a blade turned over", blade, true, false},
+      {"a hill", hill, false, true},
+      {"a hill turned over", hill, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool flipX = c.flipX;
     engine::Engine e(1);
     auto& o = e.CreateObject("Blade");
-    auto& r = *o.AddComponent<engine::SpriteRenderer>(engine::Sprite::FromFunction("blade", 64, 64, blade));
+    auto& r = *o.AddComponent<engine::SpriteRenderer>(engine::Sprite::FromFunction("blade", 64, 64, c.shade));
     r.flipX = flipX;
     o.transform().SetLocalScale({3, 3, 1});
     e.RunFrames(1);
     Builder b;
     b.builder.Build(e, 1600, 1600, b.frame);
+    EXPECT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads) > 0, c.inside);
     const std::vector<uint32_t>& pixels = r.sprite->Pixels();
     struct Corner {
       int s, t;
     };
     std::vector<std::array<Corner, 3>> triangles;
     for (const auto& c : b.frame.commands) {
-      if (c.kind == Kind::OpaqueQuads) ADD_FAILURE() << "nothing here is opaque enough to hide what is behind";
-      if (c.kind != Kind::WorldQuads) continue;
+      if (c.kind != Kind::WorldQuads && c.kind != Kind::OpaqueQuads) continue;
       for (uint32_t i = c.first; i < c.first + c.count; i += 3) {
         std::array<Corner, 3> t;
         for (int k = 0; k < 3; ++k) t[k] = {b.frame.quadVertices[i + k].edge[0], b.frame.quadVertices[i + k].edge[1]};
@@ -876,3 +893,59 @@ TEST(RenderFrameTest, APictureSeeThroughInPlacesDrawsOnlyWhatShowsWithoutSeams) 
   }
 }
 
+
+TEST(RenderFrameTest, PicturesAtOneDistanceAreDrawnAStepApartInTheirOrderSeenOrthographically) {
+  // Three opaque pictures at one distance, each over the last: seen
+  // orthographically, each is drawn a little nearer than the one before, so
+  // all three insides go to the opaque pass and nothing moves on the screen;
+  // through a perspective camera they stay where they are, and blended. A
+  // picture where the meshes are keeps its depth.
+  using Kind = engine::DrawCommand::Kind;
+  for (const bool orthographic : {true, false}) {
+    SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
+    engine::Engine e(1);
+    auto& camera = e.CreateObject("Main Camera");
+    camera.SetTag(engine::Camera::kMainCameraTag);
+    camera.transform().SetPosition({0, 0, -10});
+    auto& view = *camera.AddComponent<engine::Camera>();
+    if (orthographic) {
+      view.SetProjection(engine::Camera::Projection::Orthographic);
+      view.SetOrthographicSize(2.0f);
+    }
+    for (int i = 0; i < 3; ++i) AddPicture(e, {0.3f * static_cast<float>(i), 0.2f * static_cast<float>(i), 0}, 1.0f, i);
+    AddPicture(e, {-1.5f, -1.5f, 0}, 1.0f, 3, 50);
+    auto& mesh = e.CreateObject("Mesh");
+    mesh.transform().SetPosition({-1.5f, -1.5f, 1.0f});
+    mesh.AddComponent<engine::MeshRenderer>(engine::Mesh::Box({0.2f, 0.2f, 0.2f}),
+                                            std::make_shared<engine::Material>(engine::Color(0.5f, 0.5f, 0.5f, 1.0f)));
+    e.RunFrames(1);
+    Builder b;
+    b.builder.Build(e, 800, 800, b.frame);
+    // The three, where the order lets them, and (large enough only orthographically) the one over the mesh.
+    ASSERT_EQ(CommandsOf(b.frame, Kind::OpaqueQuads), orthographic ? 24u : 0u);
+    // Depth of each picture's first drawn corner, by where it is on the screen.
+    std::vector<float> depth(3, 0.0f);
+    float overMeshDepth = 1e9f;
+    for (const auto& c : b.frame.commands) {
+      if (c.kind != Kind::OpaqueQuads && c.kind != Kind::WorldQuads) continue;
+      for (uint32_t i = c.first; i < c.first + c.count; ++i) {
+        const engine::Vector3& p = b.frame.quadVertices[i].position;
+        if (p.x < -1.0f) {
+          overMeshDepth = p.z;
+          continue;
+        }
+        // The corners of picture k lie at 0.3 k +- 0.5 across: the leftmost is the k with -0.5.
+        for (int k = 0; k < 3; ++k)
+          if (std::abs(p.x - (0.3f * static_cast<float>(k) - 0.5f)) < 1e-4f) depth[static_cast<size_t>(k)] = p.z;
+      }
+    }
+    EXPECT_EQ(overMeshDepth, 0.0f);
+    if (orthographic) {
+      EXPECT_LT(depth[1], depth[0]);
+      EXPECT_LT(depth[2], depth[1]);
+      EXPECT_LT(depth[0] - depth[2], 0.01f) << "a hair, not a step of the scenery's";
+    } else {
+      EXPECT_EQ(depth, std::vector<float>(3, 0.0f));
+    }
+  }
+}

@@ -33,7 +33,10 @@ class NavigationMesh {
   // A walkable polygon, corners in order (either winding).
   void AddWalkableArea(std::vector<Vector2> corners);
   void AddWalkableRect(const Vector2& min, const Vector2& max);
-  void Clear() { areas_.clear(); }
+  void Clear() {
+    areas_.clear();
+    ++areaChanges_;
+  }
   size_t AreaCount() const { return areas_.size(); }
   bool Contains(const Vector2& point) const;
 
@@ -56,6 +59,7 @@ class NavigationMesh {
   void Near(const Vector2& place, float reach);
 
   std::vector<std::vector<Vector2>> areas_;
+  uint64_t areaChanges_ = 0;  // moves whenever areas_ does
   std::vector<NavigationAgent*> agents_;
   uint64_t filedFrame_ = ~0ull;
   bool crowdChanged_ = true;
@@ -114,6 +118,9 @@ class NavigationAgent : public Component {
   friend class NavigationMesh;
   Vector2 Place() const;
   void MoveTo(const Vector2& target);
+  // Whether `place` is on the mesh; the answer for the place it last asked
+  // about (most often where its last step put it) is remembered.
+  bool OnMesh(const Vector2& place) const;
 
   float speed_ = 3.5f;
   float stoppingDistance_ = 0.0f;
@@ -124,6 +131,9 @@ class NavigationAgent : public Component {
   bool updatesRotation_ = true;
   bool updatesUpAxis_ = true;
   uint32_t crowdIndex_ = 0;  // in the mesh's list of agents, as last filed
+  mutable Vector2 checkedPlace_{0, 0};
+  mutable bool checkedOnMesh_ = false;
+  mutable uint64_t checkedAreas_ = ~0ull;  // areaChanges_ as it was then
 };
 
 }  // namespace engine

@@ -203,6 +203,7 @@ class RenderFrameBuilder final : private CanvasPainter {
     uint32_t sequence;
     Component* drawn;        // a renderer, 3D text or particle effect
     DrawnCanvas* canvas;     // or a canvas in the world
+    float lift = 0.0f;       // a picture drawn this much nearer along the view than it is (see ChooseOpaquePictures)
   };
   // A block of a quad, from s0 to s1 across and t0 to t1 up, in 255ths.
   struct QuadPart {
@@ -228,18 +229,30 @@ class RenderFrameBuilder final : private CanvasPainter {
   bool OpaqueInside(const Vector2 cornersOnScreen[4], const AtlasRegion& region, bool flipX, QuadPart& out) const;
   void ItemFootprint(const WorldItem& item, Footprint& out) const;
   enum class SpritePart { Whole, Inside, AroundInside };
-  void AppendSprite(SpriteRenderer& renderer, SpritePart part, const QuadPart& inside);
+  void AppendSprite(SpriteRenderer& renderer, float lift, SpritePart part, const QuadPart& inside);
+  // A sprite renderer's corners in the world as drawn: posed, and moved `lift` toward the eye.
+  void LiftedCorners(const SpriteRenderer& renderer, float lift, Vector3 corners[4]) const;
   void Begin(RenderFrame& frame, DrawCommand::Kind kind);
   void Quad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX);
   static QuadVertex QuadCorner(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash,
                                bool flipX, uint8_t s, uint8_t t);
   void PartOfQuad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX,
                   const QuadPart& part);
+  // A picture cut into blocks (see CutPicture): strips from the bottom up, blocks across each, in 255ths.
+  struct PictureBlock {
+    int s0, s1;
+    bool inside;  // the opaque pass's
+  };
+  static constexpr int kMaxStripBlocks = AtlasRegion::kCells + 1;
+  struct PictureStrip {
+    int t0, t1, blocks;
+    PictureBlock block[kMaxStripBlocks];
+  };
   // `quadPixels`: the whole quad's area on the screen.
-  void SeenPartOfQuad(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX,
-                      const QuadPart& part, float quadPixels);
-  void AroundPart(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX,
-                  const QuadPart& inside, float quadPixels);
+  void CutPicture(const AtlasRegion& region, bool flipX, const QuadPart* inside, float quadPixels);
+  int BlockSide(int strip, const PictureBlock& block, int side, int* out) const;
+  void DrawCutPicture(const Vector3 corners[4], const AtlasRegion& region, uint32_t color, uint8_t flash, bool flipX,
+                      bool insides);
   void AppendMesh(MeshRenderer& mesh);
   void DrawWorldItem(const WorldItem& item);
 
@@ -262,7 +275,11 @@ class RenderFrameBuilder final : private CanvasPainter {
   std::vector<Footprint> footprints_;      // one for each of items_
   std::vector<uint32_t> opaquePictures_;   // indices into items_, moved into the opaque pass
   std::vector<uint32_t> opaqueNearToFar_;  // the same, in the order they are drawn
+  std::vector<std::pair<float, uint32_t>> picturesAtDistance_;  // pictures counted so far at each distance
   Vector2 meshClipMin_{0.0f}, meshClipMax_{0.0f};  // the meshes' extent in normalised device coordinates
+  PictureStrip strips_[2 * AtlasRegion::kCells + 1];
+  int stripCount_ = 0;
+  std::vector<PictureStrip> stripsKept_;
   std::vector<GlyphQuad> glyphQuads_;
   std::vector<DrawnCanvas*> canvases_;
 };
