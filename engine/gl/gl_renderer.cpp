@@ -87,8 +87,9 @@ void main() {
 }
 )";
 
-// Each atlas page, and each picture with a texture of its own, is a plain 2D
-// texture; a batch is drawn in runs of quads that share one.
+// The atlas's v counts page widths down the page; uAtlasRowScale turns that
+// into the texture's height, which grows as the pages fill. One page is a
+// plain 2D texture (ATLAS_PAGES undefined), several an array.
 // The hit flash is the material's blend toward white, alpha kept, so a
 // flashing sprite behind another stays behind it.
 // Without multisampling a quad's edge pixels take the share of the pixel the
@@ -106,10 +107,19 @@ flat in float vFlash;
 #ifdef SMOOTH_EDGES
 in vec2 vEdge;
 #endif
+#ifdef ATLAS_PAGES
+uniform sampler2DArray uAtlas;
+#else
 uniform sampler2D uAtlas;
+#endif
+uniform float uAtlasRowScale;
 out vec4 outColor;
 void main() {
-  vec4 c = texture(uAtlas, vUv) * vColor;
+#ifdef ATLAS_PAGES
+  vec4 c = texture(uAtlas, vec3(vUv.x, vUv.y * uAtlasRowScale, vPage)) * vColor;
+#else
+  vec4 c = texture(uAtlas, vec2(vUv.x, vUv.y * uAtlasRowScale)) * vColor;
+#endif
   c.rgb = mix(c.rgb, vec3(1.0), vFlash);
 #ifdef SMOOTH_EDGES
   // Both sides at once, chosen rather than branched on: a CPU rasteriser
@@ -173,8 +183,8 @@ void main() {
 )";
 
 // Picture program variants: smoothed edges (blended pictures without
-// multisampling), the opaque pass.
-constexpr unsigned kQuadSmoothEdges = 1, kQuadOpaque = 2;
+// multisampling), the opaque pass, an atlas of several pages.
+constexpr unsigned kQuadSmoothEdges = 1, kQuadOpaque = 2, kQuadAtlasPages = 4;
 
 GLuint Compile(GLenum type, const std::string& source, std::string* why) {
   GLuint shader = glCreateShader(type);
@@ -232,9 +242,9 @@ struct GlRenderer::State {
   struct QuadProgram {
     GLuint program = 0;
     bool tried = false;
-    GLint projection = -1, atlas = -1;
+    GLint projection = -1, atlas = -1, atlasRowScale = -1;
   };
-  QuadProgram quadPrograms[4];
+  QuadProgram quadPrograms[8];
   // The mesh and edge-filter programs are built when a frame first needs them
   // (the first frames, a loading screen, have no meshes): each program a CPU
   // driver compiles is start-up time. A failed build is reported once.
@@ -245,15 +255,15 @@ struct GlRenderer::State {
   GLint filterFrame = -1;
   GLuint meshVao = 0, meshVbo = 0, quadVao = 0, quadVbo = 0, filterVao = 0;
   size_t meshCapacity = 0, quadCapacity = 0;
-  // The atlas pages' textures by page, and pictures with textures of their
-  // own by page from TextureAtlas::kFirstOwnPage; all plain 2D.
-  std::vector<GLuint> pageTextures = std::vector<GLuint>(TextureAtlas::kMaxPages, 0);
+  GLuint atlasTexture = 0;
+  // Pictures with textures of their own (plain 2D), by page from TextureAtlas::kFirstOwnPage.
   std::vector<GLuint> ownTextures = std::vector<GLuint>(TextureAtlas::kOwnPages, 0);
   uint64_t atlasGeneration = 0;
-  int maxTextureSize = TextureAtlas::kTallPageRows;
+  int atlasLayers = 0, atlasRows = 0;
+  int maxTextureSize = TextureAtlas::kMinPageRows;
   int maxViewport[2] = {0, 0};
-  int trimFrames = 0;  // frames until the heap is trimmed after textures were let go
-  GLuint copyFbo = 0;  // reads a page being emptied, for moving its pictures
+  int trimFrames = 0;  // frames until the heap is trimmed after a texture was made again
+  GLuint copyFbos[2] = {0, 0};  // for copying pages when the atlas array grows
   // Multisampled: drawn into ms*, resolved into resolve*. Otherwise drawn into
   // scene* and filtered there, from a copy of the meshes' part in filterSource*.
   GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0;
@@ -279,7 +289,7 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &s.meshVao);
   glDeleteVertexArrays(1, &s.quadVao);
   glDeleteVertexArrays(1, &s.filterVao);
-  glDeleteFramebuffers(1, &s.copyFbo);
+  glDeleteFramebuffers(2, s.copyFbos);
   if (s.sceneFbo) glDeleteFramebuffers(1, &s.sceneFbo);
   if (s.sceneColor) glDeleteTextures(1, &s.sceneColor);
   if (s.sceneDepth) glDeleteRenderbuffers(1, &s.sceneDepth);
@@ -287,8 +297,7 @@ GlRenderer::~GlRenderer() {
   if (s.filterSourceColor) glDeleteTextures(1, &s.filterSourceColor);
   glDeleteBuffers(1, &s.meshVbo);
   glDeleteBuffers(1, &s.quadVbo);
-  for (GLuint t : s.pageTextures)
-    if (t) glDeleteTextures(1, &t);
+  if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
   for (GLuint t : s.ownTextures)
     if (t) glDeleteTextures(1, &t);
   if (s.msFbo) glDeleteFramebuffers(1, &s.msFbo);
@@ -330,10 +339,10 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
                                      : "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\nprecision mediump sampler2DArray;\n";
   s.shaderHeader = header;
   glGenVertexArrays(1, &s.filterVao);
-  glGenFramebuffers(1, &s.copyFbo);
+  glGenFramebuffers(2, s.copyFbos);
   GLint maxTexture = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-  s.maxTextureSize = std::clamp(static_cast<int>(maxTexture), TextureAtlas::kPageRows, TextureAtlas::kTallPageRows);
+  s.maxTextureSize = std::max(static_cast<int>(maxTexture), TextureAtlas::kMinPageRows);
   GLint maxViewport[2] = {0, 0};
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
   s.maxViewport[0] = maxViewport[0];
@@ -389,7 +398,7 @@ bool GlRenderer::Init(std::string* why, Multisampling multisampling) {
 
 void GlRenderer::LimitTextureSize(int pixels) {
   if (pixels > 0)
-    state_->maxTextureSize = std::max(std::min(state_->maxTextureSize, pixels), TextureAtlas::kPageRows);
+    state_->maxTextureSize = std::max(std::min(state_->maxTextureSize, pixels), TextureAtlas::kMinPageRows);
 }
 
 void GlRenderer::LimitViewportSize(int pixels) {
@@ -398,12 +407,13 @@ void GlRenderer::LimitViewportSize(int pixels) {
 }
 
 bool GlRenderer::QuadProgramReady(unsigned variant, std::string* why) {
-  State::QuadProgram& q = state_->quadPrograms[variant & 3u];
+  State::QuadProgram& q = state_->quadPrograms[variant & 7u];
   if (q.tried) return q.program != 0;
   q.tried = true;
   std::string defines;
   if (variant & kQuadSmoothEdges) defines += "#define SMOOTH_EDGES\n";
   if (variant & kQuadOpaque) defines += "#define OPAQUE\n";
+  if (variant & kQuadAtlasPages) defines += "#define ATLAS_PAGES\n";
   std::string failure;
   q.program = Link(state_->shaderHeader + defines, kQuadVertex, kQuadFragment,
                    {"aPosition", "aUv", "aColor", "aPage", "aFlash", "aEdge"}, &failure);
@@ -414,6 +424,7 @@ bool GlRenderer::QuadProgramReady(unsigned variant, std::string* why) {
   }
   q.projection = glGetUniformLocation(q.program, "uProjection");
   q.atlas = glGetUniformLocation(q.program, "uAtlas");
+  q.atlasRowScale = glGetUniformLocation(q.program, "uAtlasRowScale");
   return true;
 }
 
@@ -556,72 +567,115 @@ void TrimHeap() {
 
 void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
   State& s = *state_;
+  // Pages as tall as this driver takes textures, so that one page (one layer)
+  // usually holds everything.
   atlas.SetPageRowLimit(s.maxTextureSize);
   atlas.SetOwnTextureRows(kOwnTextureRows);
+  const int width = TextureAtlas::kPageWidth;
+  // The array is as tall as the rows in use, in steps, not a whole page: a
+  // driver keeping textures in main memory clears (and so keeps resident) all
+  // of a texture's storage when it is made.
+  constexpr int kRowStep = 256;
+  const int rows = std::min((std::max(atlas.TallestPageRows(), 1) + kRowStep - 1) / kRowStep * kRowStep,
+                            s.maxTextureSize);
   glActiveTexture(GL_TEXTURE0);
-  const auto makeTexture = [](int width, int height, const void* pixels) {
+  // One page is a plain 2D texture, which a CPU rasteriser samples faster
+  // than an array; several pages are the layers of an array.
+  const auto targetFor = [](int layers) -> GLenum { return layers == 1 ? GL_TEXTURE_2D : GL_TEXTURE_2D_ARRAY; };
+  const auto makeTexture = [&](int layers, int height) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    const GLenum target = targetFor(layers);
+    glBindTexture(target, texture);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (layers == 1) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    else glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, width, height, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     return texture;
   };
-  const auto drop = [](GLuint& t) {
-    if (t) glDeleteTextures(1, &t);
-    t = 0;
+  // Copies between the present texture (read through copyFbos[0]) and a new
+  // one of `layers` pages, bound.
+  const auto readPage = [&](int page) {
+    if (s.atlasLayers == 1)
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.atlasTexture, 0);
+    else
+      glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.atlasTexture, 0, page);
   };
-  bool dropped = false;
-  if (s.atlasGeneration != atlas.Generation()) {
-    // Cleared: everything in it is to be uploaded again, into fresh textures.
-    for (GLuint& t : s.pageTextures) drop(t);
-    for (GLuint& t : s.ownTextures) drop(t);
-    s.atlasGeneration = atlas.Generation();
-    atlas.PagesReleased();
-    dropped = true;
-  }
-  // A texture for each page opened since; only a page's own rows are made,
-  // never an old one copied into a larger one.
-  const int pages = std::min(atlas.PageCount(), TextureAtlas::kMaxPages);
-  for (int page = 0; page < pages; ++page) {
-    GLuint& t = s.pageTextures[static_cast<size_t>(page)];
-    if (!t && atlas.PageOpen(page)) t = makeTexture(TextureAtlas::kPageWidth, atlas.PageHeight(page), nullptr);
-  }
-  // Pictures still drawn on pages being emptied, copied on the GPU to their
-  // places on the pages that stay.
-  if (!atlas.PendingMoves().empty()) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbo);
-    int attached = -1;
-    for (const TextureAtlas::Move& m : atlas.PendingMoves()) {
-      if (m.fromPage >= pages || m.toPage >= pages) continue;
-      const GLuint from = s.pageTextures[static_cast<size_t>(m.fromPage)];
-      const GLuint to = s.pageTextures[static_cast<size_t>(m.toPage)];
-      if (!from || !to) continue;
-      if (m.fromPage != attached) {
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
-        attached = m.fromPage;
-      }
-      glBindTexture(GL_TEXTURE_2D, to);
-      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, m.toX, m.toY, m.fromX, m.fromY, m.width, m.height);
-    }
+  const auto copyInto = [&](int layers, int toX, int toY, int toPage, int fromX, int fromY, int w, int h) {
+    if (layers == 1) glCopyTexSubImage2D(GL_TEXTURE_2D, 0, toX, toY, fromX, fromY, w, h);
+    else glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, toX, toY, toPage, fromX, fromY, w, h);
+  };
+  const auto stopReading = [&] {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  };
+  const int pages = std::max(atlas.PageCount(), 1);
+  bool remade = true;
+  if (!s.atlasTexture || s.atlasGeneration != atlas.Generation()) {
+    // Cleared: everything in it is to be uploaded again, into a fresh texture.
+    if (s.atlasTexture) glDeleteTextures(1, &s.atlasTexture);
+    for (GLuint& t : s.ownTextures)
+      if (t) {
+        glDeleteTextures(1, &t);
+        t = 0;
+      }
+    s.atlasTexture = makeTexture(pages, rows);
+    s.atlasLayers = pages;
+    s.atlasRows = rows;
+    s.atlasGeneration = atlas.Generation();
+  } else if (!atlas.PendingMoves().empty()) {
+    // Packed again with what is still drawn: a texture of the new size, the
+    // pictures copied across to their new places on the GPU.
+    const GLuint packed = makeTexture(pages, rows);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbos[0]);
+    int attached = -1;
+    for (const TextureAtlas::Move& m : atlas.PendingMoves()) {
+      if (m.fromPage >= s.atlasLayers || m.toPage >= pages) continue;
+      if (m.fromPage != attached) {
+        readPage(m.fromPage);
+        attached = m.fromPage;
+      }
+      copyInto(pages, m.toX, m.toY, m.toPage, m.fromX, m.fromY, m.width, m.height);
+    }
+    stopReading();
+    glDeleteTextures(1, &s.atlasTexture);
+    s.atlasTexture = packed;
+    s.atlasLayers = pages;
+    s.atlasRows = rows;
+  } else if (pages > s.atlasLayers || rows > s.atlasRows) {
+    // A page was opened or one grew taller: a larger texture, the rows already
+    // uploaded copied across on the GPU.
+    const GLuint grown = makeTexture(pages, rows);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.copyFbos[0]);
+    for (int page = 0; page < s.atlasLayers; ++page) {
+      const int copied = std::min(atlas.PageRows(page), s.atlasRows);
+      if (copied <= 0) continue;
+      readPage(page);
+      copyInto(pages, 0, 0, page, 0, 0, width, copied);
+    }
+    stopReading();
+    glDeleteTextures(1, &s.atlasTexture);
+    s.atlasTexture = grown;
+    s.atlasLayers = pages;
+    s.atlasRows = rows;
+  } else {
+    remade = false;
   }
   atlas.MovesDone();
-  // Pages let go, after the moves out of them and before the uploads that may
-  // take their numbers again.
-  for (int page : atlas.ReleasedPages()) {
-    if (TextureAtlas::IsOwnPage(page)) drop(s.ownTextures[static_cast<size_t>(page - TextureAtlas::kFirstOwnPage)]);
-    else if (page < TextureAtlas::kMaxPages) drop(s.pageTextures[static_cast<size_t>(page)]);
-    dropped = true;
+  // Own textures of pictures let go, before the uploads that may take their pages again.
+  for (int page : atlas.ReleasedOwnPages()) {
+    GLuint& t = s.ownTextures[static_cast<size_t>(page - TextureAtlas::kFirstOwnPage)];
+    if (t) glDeleteTextures(1, &t);
+    t = 0;
+    remade = true;  // memory to give back once the driver has let it go
   }
-  atlas.PagesReleased();
-  // The driver lets a texture go once the frames using it are drawn: its
+  atlas.OwnPagesReleased();
+  glBindTexture(targetFor(s.atlasLayers), s.atlasTexture);
+  // The driver lets an old texture go once the frames using it are drawn: its
   // memory is given back a frame later.
-  if (dropped) s.trimFrames = 2;
+  if (remade) s.trimFrames = 2;
   else if (s.trimFrames > 0 && --s.trimFrames == 0) TrimHeap();
   if (atlas.PendingUploads().empty()) return;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -630,13 +684,20 @@ void GlRenderer::UploadAtlas(TextureAtlas& atlas) {
     if (TextureAtlas::IsOwnPage(u.page)) {
       // Made at the picture's size, with its pixels.
       GLuint& t = s.ownTextures[static_cast<size_t>(u.page - TextureAtlas::kFirstOwnPage)];
-      drop(t);
-      t = makeTexture(u.width, u.height, atlas.Pixels(u));
-      atlas.Uploaded(u);  // the driver has its copy
-    } else if (u.page < TextureAtlas::kMaxPages && s.pageTextures[static_cast<size_t>(u.page)]) {
-      glBindTexture(GL_TEXTURE_2D, s.pageTextures[static_cast<size_t>(u.page)]);
+      if (t) glDeleteTextures(1, &t);
+      glGenTextures(1, &t);
+      glBindTexture(GL_TEXTURE_2D, t);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, u.width, u.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.Pixels(u));
+      glBindTexture(targetFor(s.atlasLayers), s.atlasTexture);
+    } else if (s.atlasLayers == 1)
       glTexSubImage2D(GL_TEXTURE_2D, 0, u.x, u.y, u.width, u.height, GL_RGBA, GL_UNSIGNED_BYTE, atlas.Pixels(u));
-    }
+    else
+      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, u.x, u.y, u.page, u.width, u.height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      atlas.Pixels(u));
     uploaded += static_cast<size_t>(u.width) * static_cast<size_t>(u.height) * sizeof(uint32_t);
   }
   atlas.UploadsDone();
@@ -648,38 +709,48 @@ void GlRenderer::DrawArrays(unsigned first, unsigned count) {
   ++drawCalls_;
 }
 
-bool GlRenderer::UseQuadProgram(unsigned variant, const Matrix4& projection, int page) {
+bool GlRenderer::UseQuadProgram(unsigned variant, const Matrix4& projection, int ownPage) {
   State& s = *state_;
+  const bool own = ownPage >= 0;
+  // An own texture is a plain 2D one, whatever the atlas is.
+  if (own) variant &= ~kQuadAtlasPages;
   if (!QuadProgramReady(variant)) return false;
   const State::QuadProgram& q = s.quadPrograms[variant];
   glUseProgram(q.program);
   glUniformMatrix4fv(q.projection, 1, GL_FALSE, &projection[0][0]);
   glUniform1i(q.atlas, 0);
-  GLuint texture = 0;
-  if (TextureAtlas::IsOwnPage(page)) {
-    if (page - TextureAtlas::kFirstOwnPage < TextureAtlas::kOwnPages)
-      texture = s.ownTextures[static_cast<size_t>(page - TextureAtlas::kFirstOwnPage)];
-  } else if (page >= 0 && page < TextureAtlas::kMaxPages) {
-    texture = s.pageTextures[static_cast<size_t>(page)];
-  }
-  glBindTexture(GL_TEXTURE_2D, texture);
+  // An own texture's regions are in its own units already.
+  glUniform1f(q.atlasRowScale, own ? 1.0f
+                                   : static_cast<float>(TextureAtlas::kPageWidth) /
+                                         static_cast<float>(std::max(s.atlasRows, 1)));
+  if (own) glBindTexture(GL_TEXTURE_2D, s.ownTextures[static_cast<size_t>(ownPage - TextureAtlas::kFirstOwnPage)]);
+  else glBindTexture(s.atlasLayers > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, s.atlasTexture);
   return true;
 }
 
-void GlRenderer::DrawQuads(const RenderFrame& frame, unsigned variant, const Matrix4& projection, unsigned first,
-                           unsigned count) {
-  if (count == 0) return;
-  // Runs of quads that share a texture, in their order; a triangle's corners
-  // share their page.
-  unsigned start = first;
-  int page = frame.quadVertices[first].page;
-  for (unsigned v = first + 3; v <= first + count; v += 3) {
-    const int next = v < first + count ? frame.quadVertices[v].page : -1;
-    if (next == page) continue;
-    if (UseQuadProgram(variant, projection, page)) DrawArrays(start, v - start);
-    start = v;
-    page = next;
+void GlRenderer::DrawQuads(const RenderFrame& frame, const TextureAtlas& atlas, unsigned variant,
+                           const Matrix4& projection, unsigned first, unsigned count) {
+  if (atlas.OwnTextureCount() == 0 || count == 0) {
+    if (UseQuadProgram(variant, projection, -1)) DrawArrays(first, count);
+    return;
   }
+  // Split where the quads change between the atlas and a picture's own
+  // texture, in their order; a triangle's corners share their page.
+  const auto textureOf = [&](unsigned vertex) {
+    const int page = frame.quadVertices[vertex].page;
+    return TextureAtlas::IsOwnPage(page) ? page : -1;
+  };
+  unsigned start = first;
+  int texture = textureOf(first);
+  for (unsigned v = first + 3; v <= first + count; v += 3) {
+    const int next = v < first + count ? textureOf(v) : -2;
+    if (next == texture) continue;
+    if (UseQuadProgram(variant, projection, texture)) DrawArrays(start, v - start);
+    start = v;
+    texture = next;
+  }
+  // The atlas bound again, for what follows.
+  UseQuadProgram(variant, projection, -1);
 }
 
 void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, unsigned framebuffer,
@@ -728,7 +799,8 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
   const CameraView& camera = frame.camera;
   using Kind = DrawCommand::Kind;
   const auto quadVariant = [&](Kind kind) {
-    return kind == Kind::OpaqueQuads ? kQuadOpaque : multisampled ? 0u : kQuadSmoothEdges;
+    return (kind == Kind::OpaqueQuads ? kQuadOpaque : multisampled ? 0u : kQuadSmoothEdges) |
+           (s.atlasLayers > 1 ? kQuadAtlasPages : 0u);
   };
   for (const DrawCommand& command : frame.commands) {
     const bool mesh = command.kind == Kind::OpaqueClosedMeshes || command.kind == Kind::OpaqueMeshes ||
@@ -779,7 +851,7 @@ void GlRenderer::Draw(const RenderFrame& frame, TextureAtlas& atlas, bool own, u
     }
     if (mesh) DrawArrays(command.first, command.count);
     else
-      DrawQuads(frame, quadVariant(command.kind),
+      DrawQuads(frame, atlas, quadVariant(command.kind),
                 command.kind == Kind::ScreenQuads ? screenProjection : viewProjection, command.first, command.count);
   }
   glBindVertexArray(0);

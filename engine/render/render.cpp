@@ -265,15 +265,6 @@ void Sprite::LetPixelsGo() const {
   undecodedPath_ = sourcePath_;
 }
 
-std::vector<uint32_t> Sprite::TakePixels() const {
-  const std::vector<uint32_t>& decoded = Pixels();
-  if (sourcePath_.empty()) return decoded;
-  std::vector<uint32_t> taken;
-  taken.swap(pixels);
-  undecodedPath_ = sourcePath_;
-  return taken;
-}
-
 uint64_t Sprite::NextId() {
   static uint64_t next = 1;
   return next++;

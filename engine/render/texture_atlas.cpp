@@ -1,14 +1,13 @@
 #include "engine/texture_atlas.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace engine {
 
 namespace {
 constexpr int kPad = 1;  // edge pixels repeated around each picture, so filtering never reads a neighbour
-constexpr int kWhiteBlock = 4 + 2 * kPad;  // each page's white texels, padded
+constexpr uint64_t kWhiteKey = ~0ull;
 }
 
 // Row by row, each column's run of opaque pixels ending on the row is a bar;
@@ -110,57 +109,24 @@ void TextureAtlas::Clear() {
   uploads_.clear();
   moves_.clear();
   staged_.clear();
-  ownStaged_.clear();
-  // The renderer drops every texture with the generation.
+  // The renderer drops every own texture with the generation.
   ownKeys_.assign(kOwnPages, 0);
   ownCount_ = 0;
-  released_.clear();
+  releasedOwn_.clear();
   ++generation_;
-  lastPage_ = OpenPage(kPageRows);
-  StageWhite(lastPage_);
+  const uint32_t white[16] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
+                              0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
+                              0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};
+  Add(kWhiteKey, 4, 4, white);
+  PlaceWhite();
 }
 
-int TextureAtlas::OpenPage(int rows) {
-  // A page let go is taken again once the renderer has dropped its texture.
-  size_t slot = 0;
-  while (slot < pages_.size() && (pages_[slot].rows > 0 || pages_[slot].releasing)) ++slot;
-  if (slot == pages_.size()) {
-    if (pages_.size() >= static_cast<size_t>(kMaxPages)) return -1;
-    pages_.emplace_back();
-  }
-  Page& p = pages_[slot];
-  p.rows = rows;
-  p.skyline.assign(1, Segment{0, 0});
-  // The white block first, top left; its middle is sampled.
-  PlaceOnSkyline(p, 0, kWhiteBlock, kWhiteBlock);
-  AtlasRegion& white = whites_[slot];
-  white = {};
-  white.page = static_cast<int>(slot);
-  white.width = white.height = 4;
-  white.opaque = true;
-  white.opaqueBox = {0, 0, 4, 4};
-  white.u0 = white.u1 = static_cast<float>(kWhiteBlock) * 0.5f / static_cast<float>(kPageWidth);
-  white.v0 = white.v1 = static_cast<float>(kWhiteBlock) * 0.5f / static_cast<float>(rows);
-  return static_cast<int>(slot);
-}
-
-void TextureAtlas::StageWhite(int page) {
-  uint32_t white[16];
-  std::fill(std::begin(white), std::end(white), 0xffffffffu);
-  Stage(page, kPad, kPad, 4, 4, white);
-}
-
-const AtlasRegion& TextureAtlas::White() const {
-  const bool open = lastPage_ >= 0 && lastPage_ < PageCount() && PageOpen(lastPage_);
-  if (!open) {
-    lastPage_ = 0;
-    while (lastPage_ + 1 < PageCount() && !PageOpen(lastPage_)) ++lastPage_;
-  }
-  return whites_[static_cast<size_t>(lastPage_)];
-}
-
-void TextureAtlas::Asked(const AtlasRegion& region) {
-  if (!IsOwnPage(region.page)) lastPage_ = region.page;
+void TextureAtlas::PlaceWhite() {
+  white_ = entries_.at(kWhiteKey).region;
+  // Sample the middle of the block only.
+  const float mu = (white_.u0 + white_.u1) * 0.5f, mv = (white_.v0 + white_.v1) * 0.5f;
+  white_.u0 = white_.u1 = mu;
+  white_.v0 = white_.v1 = mv;
 }
 
 void TextureAtlas::BeginFrame() {
@@ -173,115 +139,66 @@ void TextureAtlas::BeginFrame() {
   if (RowsHeld() >= kRowBudget) Clear();
 }
 
-void TextureAtlas::PagesReleased() {
-  released_.clear();
-  for (Page& p : pages_) p.releasing = false;
-}
-
 void TextureAtlas::ReleaseIdleOwnPages() {
   if (ownCount_ == 0) return;
   for (size_t slot = 0; slot < ownKeys_.size(); ++slot) {
     if (ownKeys_[slot] == 0) continue;
     auto it = entries_.find(ownKeys_[slot]);
-    if (it != entries_.end() && DrawnLately(it->second)) continue;
+    if (it != entries_.end() && DrawnLately(it->first, it->second)) continue;
     if (it != entries_.end()) entries_.erase(it);
     ownKeys_[slot] = 0;
     --ownCount_;
-    released_.push_back(kFirstOwnPage + static_cast<int>(slot));
+    releasedOwn_.push_back(kFirstOwnPage + static_cast<int>(slot));
   }
 }
 
-const AtlasRegion* TextureAtlas::AddOwn(uint64_t key, const Sprite& sprite) {
+const AtlasRegion* TextureAtlas::AddOwn(uint64_t key, int width, int height, const uint32_t* pixels) {
   const auto free = std::find(ownKeys_.begin(), ownKeys_.end(), 0u);
   if (free == ownKeys_.end()) return nullptr;
   const int page = kFirstOwnPage + static_cast<int>(free - ownKeys_.begin());
   *free = key;
   ++ownCount_;
-  const int width = sprite.width, height = sprite.height;
+  Stage(page, kPad, kPad, width, height, pixels);
   Entry& entry = entries_[key];
   AtlasRegion& r = entry.region;
   r.width = width;
   r.height = height;
-  const uint32_t* pixels = sprite.Pixels().data();
   r.opaqueBox = LargestOpaqueBox(width, height, pixels, opaqueRuns_, opaqueStack_);
   r.seenCells = SeenCells(width, height, pixels, opaqueRuns_);
   r.opaque = r.opaqueBox.x0 == 0 && r.opaqueBox.y0 == 0 && r.opaqueBox.x1 == width && r.opaqueBox.y1 == height;
   entry.lastUsed = frame_;
-  entry.x = 0;
-  entry.y = 0;
-  // The whole texture: its edges are clamped, as padding would repeat them.
+  entry.x = kPad;
+  entry.y = kPad;
+  // In units of its own texture, edge pixels included.
+  const float w = static_cast<float>(width + 2 * kPad), h = static_cast<float>(height + 2 * kPad);
   r.page = page;
-  r.u0 = r.v0 = 0.0f;
-  r.u1 = r.v1 = 1.0f;
-  uploads_.push_back({page, 0, 0, width, height, ownStaged_.size()});
-  ownStaged_.push_back(sprite.TakePixels());
+  r.u0 = static_cast<float>(kPad) / w;
+  r.v0 = static_cast<float>(kPad) / h;
+  r.u1 = static_cast<float>(kPad + width) / w;
+  r.v1 = static_cast<float>(kPad + height) / h;
   return &r;
 }
 
-const uint32_t* TextureAtlas::Pixels(const Upload& upload) const {
-  if (IsOwnPage(upload.page)) return ownStaged_[upload.offset].data();
-  return staged_.data() + upload.offset;
+bool TextureAtlas::DrawnLately(uint64_t key, const Entry& entry) const {
+  return key == kWhiteKey || frame_ - entry.lastUsed <= kIdleFrames;
 }
-
-void TextureAtlas::Uploaded(const Upload& upload) {
-  if (IsOwnPage(upload.page) && upload.offset < ownStaged_.size()) std::vector<uint32_t>().swap(ownStaged_[upload.offset]);
-}
-
-bool TextureAtlas::DrawnLately(const Entry& entry) const { return frame_ - entry.lastUsed <= kIdleFrames; }
-
-namespace {
-size_t PaddedArea(const AtlasRegion& r) {
-  return static_cast<size_t>(r.width + 2 * kPad) * static_cast<size_t>(r.height + 2 * kPad);
-}
-}  // namespace
 
 int TextureAtlas::LiveRows() const {
   size_t area = 0;
   for (const auto& [key, entry] : entries_)
-    if (!IsOwnPage(entry.region.page) && DrawnLately(entry)) area += PaddedArea(entry.region);
+    if (!IsOwnPage(entry.region.page) && DrawnLately(key, entry))
+      area += static_cast<size_t>(entry.region.width + 2 * kPad) * static_cast<size_t>(entry.region.height + 2 * kPad);
   return static_cast<int>((area + kPageWidth - 1) / kPageWidth);
 }
 
 void TextureAtlas::Compact() {
   // Only once the renderer has everything where the atlas says it is.
   if (!uploads_.empty() || !moves_.empty()) return;
-  // What each page still has in use, and whether it holds anything else.
-  std::array<size_t, kMaxPages> live{};
-  uint64_t stale = 0;
-  for (const auto& [key, entry] : entries_) {
-    const int page = entry.region.page;
-    if (IsOwnPage(page)) continue;
-    if (DrawnLately(entry)) live[static_cast<size_t>(page)] += PaddedArea(entry.region);
-    else stale |= uint64_t{1} << page;
-  }
-  // Nothing to gain unless, packed without gaps, what is in use would take
-  // fewer pages than are open.
-  size_t liveArea = 0;
-  for (size_t area : live) liveArea += area;
-  const size_t pageArea = static_cast<size_t>(kPageWidth) * static_cast<size_t>(kPageRows);
-  const int needed = static_cast<int>((liveArea + pageArea - 1) / pageArea);
-  if (OpenPageCount() <= needed || stale == 0) return;
-  // The pages with anything unused on them, least in use first: the first
-  // emptied into room on the others; failing that the first two into one new
-  // page, the first three into two, so that memory only ever goes down but
-  // for the frame the copies are made in.
-  std::vector<int> order;
-  for (int page = 0; page < PageCount(); ++page)
-    if (PageOpen(page) && (stale >> page & 1u)) order.push_back(page);
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    return live[static_cast<size_t>(a)] != live[static_cast<size_t>(b)]
-               ? live[static_cast<size_t>(a)] < live[static_cast<size_t>(b)]
-               : a < b;
-  });
-  uint64_t victims = 0;
-  for (size_t k = 0; k < order.size() && k < 3; ++k) {
-    victims |= uint64_t{1} << order[k];
-    if (Evacuate(victims, static_cast<int>(k))) return;
-  }
-}
-
-bool TextureAtlas::Evacuate(uint64_t victims, int newPages) {
-  // What is still drawn on them, tallest first (packed closest that way).
+  const int held = RowsHeld();
+  // Even packed without gaps what is drawn would not take a third less.
+  if (held < kCompactAboveRows || held * 2 <= LiveRows() * 3 + kCompactAboveRows) return;
+  // What was drawn lately, tallest first (shelves waste least that way),
+  // packed again from empty; kept only if it saves a third of the rows.
   struct Kept {
     uint64_t key;
     Entry* entry;
@@ -289,36 +206,25 @@ bool TextureAtlas::Evacuate(uint64_t victims, int newPages) {
   };
   std::vector<Kept> kept;
   for (auto& [key, entry] : entries_)
-    if (!IsOwnPage(entry.region.page) && (victims >> entry.region.page & 1u) && DrawnLately(entry))
-      kept.push_back({key, &entry, 0, 0, 0});
+    if (!IsOwnPage(entry.region.page) && DrawnLately(key, entry)) kept.push_back({key, &entry, 0, 0, 0});
   std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
     if (a.entry->region.height != b.entry->region.height) return a.entry->region.height > b.entry->region.height;
     if (a.entry->region.width != b.entry->region.width) return a.entry->region.width > b.entry->region.width;
     return a.key < b.key;
   });
-  // A dry run on copies of the pages and whites, kept if everything fits.
-  const std::vector<Page> before = pages_;
-  const auto whitesBefore = whites_;
-  std::vector<int> opened;
-  bool fits = true;
-  for (Kept& k : kept) {
-    bool open = false;
-    if (!Reserve(k.entry->region.width, k.entry->region.height, victims, false, true, k.page, k.x, k.y, open) ||
-        (open && static_cast<int>(opened.size()) == newPages)) {
-      fits = false;
-      break;
-    }
-    if (open) opened.push_back(k.page);
+  std::vector<Page> before;
+  before.swap(pages_);
+  bool packed = true;
+  for (Kept& k : kept)
+    if (!Reserve(k.entry->region.width, k.entry->region.height, k.page, k.x, k.y)) packed = false;
+  if (!packed || RowsHeld() * 3 > held * 2) {
+    pages_.swap(before);
+    return;
   }
-  // One page at least stays open, for the white block (pages opened in the
-  // dry run are open).
-  const int left = OpenPageCount() - std::popcount(victims);
-  if (!fits || left < 1) {
-    pages_ = before;
-    whites_ = whitesBefore;
-    return false;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (IsOwnPage(it->second.region.page) || DrawnLately(it->first, it->second)) ++it;
+    else it = entries_.erase(it);
   }
-  for (int page : opened) StageWhite(page);
   for (const Kept& k : kept) {
     const AtlasRegion& r = k.entry->region;
     moves_.push_back({r.page, k.entry->x - kPad, k.entry->y - kPad, k.page, k.x - kPad, k.y - kPad, r.width + 2 * kPad,
@@ -326,68 +232,57 @@ bool TextureAtlas::Evacuate(uint64_t victims, int newPages) {
     Place(*k.entry, k.page, k.x, k.y);
   }
   std::sort(moves_.begin(), moves_.end(), [](const Move& a, const Move& b) { return a.fromPage < b.fromPage; });
-  // What else was on them is let go, and so are they.
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    const int page = it->second.region.page;
-    if (!IsOwnPage(page) && (victims >> page & 1u)) it = entries_.erase(it);
-    else ++it;
-  }
-  for (int page = 0; page < PageCount(); ++page) {
-    if (!(victims >> page & 1u)) continue;
-    Page& p = pages_[static_cast<size_t>(page)];
-    p.rows = 0;
-    p.skyline.clear();
-    p.releasing = true;
-    released_.push_back(page);
-  }
-  return true;
+  PlaceWhite();
 }
 
 void TextureAtlas::Place(Entry& entry, int page, int x, int y) {
-  const float rows = static_cast<float>(PageHeight(page));
+  const float size = static_cast<float>(kPageWidth);
   AtlasRegion& r = entry.region;
   entry.x = x;
   entry.y = y;
   r.page = page;
-  r.u0 = static_cast<float>(x) / static_cast<float>(kPageWidth);
-  r.v0 = static_cast<float>(y) / rows;
-  r.u1 = static_cast<float>(x + r.width) / static_cast<float>(kPageWidth);
-  r.v1 = static_cast<float>(y + r.height) / rows;
+  r.u0 = static_cast<float>(x) / size;
+  r.v0 = static_cast<float>(y) / size;
+  r.u1 = static_cast<float>(x + r.width) / size;
+  r.v1 = static_cast<float>(y + r.height) / size;
 }
 
 void TextureAtlas::MovesDone() { moves_.clear(); }
 
-int TextureAtlas::OpenPageCount() const {
-  int open = 0;
-  for (const Page& p : pages_) open += p.rows > 0 ? 1 : 0;
-  return open;
+void TextureAtlas::SetPageRowLimit(int rows) {
+  pageRowLimit_ = std::clamp(rows, kMinPageRows, kRowCap);
+  // The last page may still grow, the ones before it keep their height (a
+  // texture array is as tall as its tallest page).
+  if (!pages_.empty()) pages_.back().rowLimit = std::max(pages_.back().rowLimit, pageRowLimit_);
 }
 
-int TextureAtlas::PageHeight(int page) const {
-  return page >= 0 && page < PageCount() ? pages_[static_cast<size_t>(page)].rows : 0;
+int TextureAtlas::TallestPageRows() const {
+  int tallest = 0;
+  for (size_t i = 0; i < pages_.size(); ++i) tallest = std::max(tallest, PageRows(static_cast<int>(i)));
+  return tallest;
 }
 
-int TextureAtlas::RowsHeld() const {
-  int rows = 0;
-  for (const Page& p : pages_) rows += p.rows;
-  return rows;
-}
+int TextureAtlas::RowsHeld() const { return PageCount() * TallestPageRows(); }
 
-bool TextureAtlas::Reserve(int width, int height, uint64_t avoid, bool near, bool mayOpen, int& page, int& x,
-                           int& y, bool& opened) {
-  opened = false;
+bool TextureAtlas::Reserve(int width, int height, int& page, int& x, int& y) {
   const int w = width + 2 * kPad, h = height + 2 * kPad;
-  if (w > kPageWidth || h > pageRowLimit_) return false;
+  if (w > kPageWidth || h > kRowCap) return false;
+  // A texture array takes every page at the tallest one's height: what a
+  // place would make of that must stay within the cap.
+  const int tallest = TallestPageRows();
+  const auto withinCap = [&](size_t pages, int rows) {
+    return static_cast<int>(pages) * std::max(tallest, rows) <= kRowCap;
+  };
   // Bottom-left on the skyline (the lowest free row of each run of columns):
   // a picture goes as high up as it fits, into the space beside or over
-  // shorter ones. Of the places, the one that adds fewest rows to its page's
-  // rows in use, then the highest, then the leftmost.
+  // shorter ones, so that rows follow what is packed whatever order pictures
+  // come in. Of the places, the one that adds fewest rows to its page, then
+  // the highest, then the leftmost.
   bool found = false;
   size_t bestPage = 0, bestSegment = 0;
   int bestAdded = 0, bestTop = 0, bestX = 0;
-  const auto search = [&](size_t i) {
+  for (size_t i = 0; i < pages_.size(); ++i) {
     const Page& p = pages_[i];
-    if (p.rows == 0 || (avoid >> i & 1u)) return;
     const int rows = PageRows(static_cast<int>(i));
     for (size_t j = 0; j < p.skyline.size(); ++j) {
       const int left = p.skyline[j].x;
@@ -395,7 +290,7 @@ bool TextureAtlas::Reserve(int width, int height, uint64_t avoid, bool near, boo
       int top = 0;
       for (size_t k = j; k < p.skyline.size() && p.skyline[k].x < left + w; ++k) top = std::max(top, p.skyline[k].y);
       const int bottom = top + h;
-      if (bottom > p.rows) continue;
+      if (bottom > p.rowLimit || !withinCap(pages_.size(), std::max(rows, bottom))) continue;
       const int added = std::max(0, bottom - rows);
       if (found && (added > bestAdded || (added == bestAdded && (top > bestTop || (top == bestTop && left >= bestX)))))
         continue;
@@ -406,37 +301,22 @@ bool TextureAtlas::Reserve(int width, int height, uint64_t avoid, bool near, boo
       bestTop = top;
       bestX = left;
     }
-  };
-  // On the page of what was asked for just before it if it fits there, so
-  // that the quads of a frame change page seldom; otherwise wherever fits best.
-  if (near && lastPage_ >= 0 && lastPage_ < PageCount()) search(static_cast<size_t>(lastPage_));
-  for (size_t i = 0; i < pages_.size() && !found; ++i) search(i);
-  if (!found && !mayOpen) return false;
-  if (!found) {
-    // A new page, as tall as the picture needs if it is taller than a page
-    // (the white block beside it); the last rows up to the cap are for the
-    // frame that fills the atlas, the next frame starts again.
-    constexpr int kStep = 128;
-    const int rows = h + kWhiteBlock <= kPageRows
-                         ? kPageRows
-                         : std::min((h + kWhiteBlock + kStep - 1) / kStep * kStep, pageRowLimit_);
-    if (RowsHeld() + rows > kRowCap) return false;
-    const int fresh = OpenPage(rows);
-    if (fresh < 0) return false;
-    opened = true;
-    search(static_cast<size_t>(fresh));
-    if (!found) {
-      // Only under the white block: too tall beside it.
-      Page& p = pages_[static_cast<size_t>(fresh)];
-      p.rows = 0;
-      p.skyline.clear();
-      return false;
-    }
   }
-  PlaceOnSkyline(pages_[bestPage], bestSegment, w, bestTop + h);
-  page = static_cast<int>(bestPage);
-  x = bestX + kPad;
-  y = bestTop + kPad;
+  if (found) {
+    PlaceOnSkyline(pages_[bestPage], bestSegment, w, bestTop + h);
+    page = static_cast<int>(bestPage);
+    x = bestX + kPad;
+    y = bestTop + kPad;
+    return true;
+  }
+  // A new page; the last rows up to the cap are for the frame that fills the
+  // atlas, the next frame starts again.
+  if (h > pageRowLimit_ || !withinCap(pages_.size() + 1, h)) return false;
+  pages_.push_back(Page{{Segment{0, 0}}, pageRowLimit_});
+  PlaceOnSkyline(pages_.back(), 0, w, h);
+  page = static_cast<int>(pages_.size()) - 1;
+  x = kPad;
+  y = kPad;
   return true;
 }
 
@@ -474,67 +354,31 @@ void TextureAtlas::Stage(int page, int x, int y, int width, int height, const ui
 
 void TextureAtlas::UploadsDone() {
   uploads_.clear();
-  ownStaged_.clear();
-  ++handedOver_;
   // A burst of new pictures (the first frames) should not keep its staging memory.
   if (staged_.capacity() > (size_t{1} << 18)) std::vector<uint32_t>().swap(staged_);
   else staged_.clear();
 }
 
 int TextureAtlas::PageRows(int page) const {
-  if (!PageOpen(page)) return 0;
+  const Page& p = pages_[static_cast<size_t>(page)];
   int rows = 0;
-  for (const Segment& segment : pages_[static_cast<size_t>(page)].skyline) rows = std::max(rows, segment.y);
+  for (const Segment& segment : p.skyline) rows = std::max(rows, segment.y);
   return rows;
 }
 
-const AtlasRegion* TextureAtlas::Find(uint64_t key) {
-  const bool paged = lastPage_ >= 0 && lastPage_ < PageCount() && PageOpen(lastPage_);
-  if (paged) {
-    auto copy = entries_.find(CopyKey(key, lastPage_));
-    if (copy != entries_.end()) {
-      copy->second.lastUsed = frame_;
-      return &copy->second.region;
-    }
-  }
+const AtlasRegion* TextureAtlas::Find(uint64_t key) const {
   auto it = entries_.find(key);
   if (it == entries_.end()) return nullptr;
-  Entry& entry = it->second;
-  const AtlasRegion& r = entry.region;
-  // Copied among the pictures of the page in use once it is on the GPU; the
-  // original is then left to go unused, and let go with its page.
-  if (paged && r.page != lastPage_ && !IsOwnPage(r.page) && r.width * r.height <= kCopiedArea &&
-      entry.staged < handedOver_)
-    if (const AtlasRegion* copy = CopyTo(key, entry, lastPage_)) return copy;
-  entry.lastUsed = frame_;
-  Asked(r);
-  return &r;
-}
-
-const AtlasRegion* TextureAtlas::CopyTo(uint64_t key, Entry& entry, int page) {
-  const AtlasRegion& from = entry.region;
-  int toPage = 0, x = 0, y = 0;
-  bool opened = false;
-  if (!Reserve(from.width, from.height, ~(uint64_t{1} << page), false, false, toPage, x, y, opened)) return nullptr;
-  moves_.push_back({from.page, entry.x - kPad, entry.y - kPad, toPage, x - kPad, y - kPad, from.width + 2 * kPad,
-                    from.height + 2 * kPad});
-  Entry& copy = entries_[CopyKey(key, page)];
-  copy.region = from;
-  copy.lastUsed = frame_;
-  copy.staged = handedOver_;
-  Place(copy, toPage, x, y);
-  return &copy.region;
+  it->second.lastUsed = frame_;
+  return &it->second.region;
 }
 
 const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const uint32_t* pixels) {
   if (width <= 0 || height <= 0 || !pixels) return nullptr;
   int page = 0, x = 0, y = 0;
-  bool opened = false;
-  if (!Reserve(width, height, 0, true, true, page, x, y, opened)) return nullptr;
-  if (opened) StageWhite(page);
+  if (!Reserve(width, height, page, x, y)) return nullptr;
   Stage(page, x, y, width, height, pixels);
   Entry& entry = entries_[key];
-  entry.staged = handedOver_;
   entry.region.width = width;
   entry.region.height = height;
   entry.region.opaqueBox = LargestOpaqueBox(width, height, pixels, opaqueRuns_, opaqueStack_);
@@ -543,7 +387,6 @@ const AtlasRegion* TextureAtlas::Add(uint64_t key, int width, int height, const 
   entry.region.opaque = box.x0 == 0 && box.y0 == 0 && box.x1 == width && box.y1 == height;
   entry.lastUsed = frame_;
   Place(entry, page, x, y);
-  Asked(entry.region);
   return &entry.region;
 }
 
@@ -555,16 +398,14 @@ const AtlasRegion* TextureAtlas::SpriteRegion(const Sprite& sprite) {
   if (sprite.width <= 0 || sprite.height <= 0 ||
       pixels.size() < static_cast<size_t>(sprite.width) * static_cast<size_t>(sprite.height))
     return nullptr;
-  // The same limit whether or not it gets a texture of its own, so a picture
-  // looks the same on every renderer: what fits a tall page with its edge
-  // pixels and the page's white block.
-  const int limit = kTallPageRows - 2 * kPad - kWhiteBlock;
+  // The same limit however tall the renderer's pages are, so a picture looks
+  // the same on every device.
+  const int limit = kPageWidth - 2 * kPad;
   if (sprite.width <= limit && sprite.height <= limit) {
     const AtlasRegion* region = nullptr;
-    // An own texture takes the pixels (handed over, not copied).
-    if (ownTextureRows_ > 0 && sprite.height > ownTextureRows_) region = AddOwn(key, sprite);
-    if (region) return region;
-    region = Add(key, sprite.width, sprite.height, pixels.data());
+    if (ownTextureRows_ > 0 && sprite.height > ownTextureRows_)
+      region = AddOwn(key, sprite.width, sprite.height, pixels.data());
+    if (!region) region = Add(key, sprite.width, sprite.height, pixels.data());
     // Staged for the renderer: a picture from a file need not stay decoded.
     if (region) sprite.LetPixelsGo();
     return region;

@@ -176,12 +176,13 @@ TEST(GlRenderTest, SpritesDrawByTheirOrderAndHideBehindSolidMeshes) {
   EXPECT_EQ(Dominant(at({-1.8f, 0, -1})), 'g');        // the wall over the sprite behind it
 }
 
-TEST(GlRenderTest, PicturesStayTrueAsTheAtlasOpensPages) {
-  // Wide two-toned pictures arriving one a frame, each filling most of an
-  // atlas page (low enough to be packed, not given textures of their own):
-  // the atlas opens a page, a texture of its own, for each, the frame draws
-  // from six textures in turn, and every picture still shows its own two
-  // halves, with the driver's texture limit or a 2048-pixel one.
+TEST(GlRenderTest, PicturesStayTrueWhileTheAtlasTextureGrowsPastAPagesHeight) {
+  // Wide two-toned pictures arriving one a frame, one to an atlas shelf (low
+  // enough to be packed, not given textures of their own): the atlas texture
+  // grows (copying what it holds) as rows fill, the later ones land below the
+  // first 2048 rows, and every picture still shows its own two halves. Where
+  // textures are only 2048 pixels tall the sixth picture opens a second page:
+  // the one-page texture becomes an array of pages, drawn by other programs.
   for (const int largestTexture : {0, 2048}) {
     SCOPED_TRACE(largestTexture);
     OffscreenEngine o(400, 400, largestTexture);
@@ -224,13 +225,10 @@ TEST(GlRenderTest, PicturesStayTrueAsTheAtlasOpensPages) {
   }
 }
 
-TEST(GlRenderTest, PicturesStayTrueWhenTheAtlasCopiesAndLetsPagesGo) {
-  // A large picture and a small one on the first page, a wide strip on the
-  // second. The large one hidden, the small one is drawn first in the frame,
-  // after the strip of the frame before: it is copied to the strip's page,
-  // and the first page, with nothing drawn left on it, is let go. The small
-  // one shows its halves throughout, and the large one, drawn again, is
-  // packed on a new page and shown again.
+TEST(GlRenderTest, PicturesStayTrueWhenTheAtlasPacksWhatIsStillDrawnAgain) {
+  // A large picture shown, then hidden long enough for the atlas to let it go
+  // and move the small one still drawn: the small one shows its halves where
+  // it was, and the large one, drawn again, is packed and shown again.
   OffscreenEngine o(200, 200);
   ASSERT_TRUE(o.started);
   AddCamera(o.engine, true);
@@ -244,15 +242,15 @@ TEST(GlRenderTest, PicturesStayTrueWhenTheAtlasCopiesAndLetsPagesGo) {
   // Large but low, so packed rather than given a texture of its own.
   auto& large = o.engine.CreateObject("Large");
   large.transform().SetPosition({-1, 0, 0});
-  large.AddComponent<engine::SpriteRenderer>(halves(Color::Red(), Color::Green(), 380, 1.0f))->sortingOrder = 0;
-  auto& small = o.engine.CreateObject("Small");
-  small.transform().SetPosition({1, 0, 0});
-  small.AddComponent<engine::SpriteRenderer>(halves(Color::Blue(), Color::Red(), 64, 1.0f))->sortingOrder = 1;
+  large.AddComponent<engine::SpriteRenderer>(halves(Color::Red(), Color::Green(), 380, 1.0f));
   auto& wide = o.engine.CreateObject("Wide");
   wide.transform().SetPosition({-1, 1.5f, 0});
-  auto wideStrip = engine::Sprite::Solid("strip", 2000, 200, Color::Green());  // room below it for a copy
+  auto wideStrip = engine::Sprite::Solid("strip", 2000, 380, Color::Green());
   wideStrip->pixelsPerUnit = 2000.0f;
-  wide.AddComponent<engine::SpriteRenderer>(wideStrip)->sortingOrder = 2;
+  wide.AddComponent<engine::SpriteRenderer>(wideStrip);
+  auto& small = o.engine.CreateObject("Small");
+  small.transform().SetPosition({1, 0, 0});
+  small.AddComponent<engine::SpriteRenderer>(halves(Color::Blue(), Color::Red(), 64, 1.0f));
   auto* cam = engine::CameraRegistry::Of(o.engine).Main();
   auto expect = [&](const engine::Sprite& shot, Vector3 world, char dominant) {
     const Vector3 p = cam->WorldToScreenPoint(world);
@@ -261,15 +259,14 @@ TEST(GlRenderTest, PicturesStayTrueWhenTheAtlasCopiesAndLetsPagesGo) {
   auto shot = o.Shot("atlas_packing");
   ASSERT_TRUE(shot);
   expect(*shot, {-1, 0.25f, 0}, 'r');
-  expect(*shot, {1, 0.25f, 0}, 'b');
   large.SetActive(false);
+  wide.SetActive(false);
   o.engine.RunFrames(static_cast<int>(engine::TextureAtlas::kIdleFrames + 2 * engine::TextureAtlas::kCompactCheckFrames));
   shot = o.Shot("atlas_packing");
   ASSERT_TRUE(shot);
   expect(*shot, {-1, 0.25f, 0}, '-');
   expect(*shot, {1, 0.25f, 0}, 'b');
   expect(*shot, {1, -0.25f, 0}, 'r');
-  expect(*shot, {-1, 1.5f, 0}, 'g');
   large.SetActive(true);
   shot = o.Shot("atlas_packing");
   ASSERT_TRUE(shot);
@@ -284,8 +281,8 @@ TEST(GlRenderTest, TallPicturesDrawFromTheirOwnTexturesInTheirPlaceInTheOrder) {
   // that overlap it: each shows where the order puts it. Hidden long enough,
   // its texture goes; another tall picture, which takes its page, shows its
   // own colours, not the old ones. Where textures are only 2048 pixels tall,
-  // strips packed above fill six atlas pages, drawn in turn with the own
-  // textures.
+  // strips packed above fill two atlas pages, so that the atlas is an array
+  // and the own textures are drawn by other programs.
   for (const int largestTexture : {0, 2048}) {
     SCOPED_TRACE(largestTexture);
     OffscreenEngine o(200, 200, largestTexture);

@@ -77,92 +77,74 @@ TEST(RenderFrameTest, ScreenTextLandsOnWholePixels) {
 
 TEST(RenderFrameTest, TheAtlasStartsAgainRatherThanGrowWithoutEnd) {
   // Pictures that come and go (captions, tweened sizes): never more rows held
-  // than the cap, and what a frame asks for is always there in that frame.
-  // One taller than a page opens a page of its own height.
+  // than the cap, whatever height the renderer allows its pages, and what a
+  // frame asks for is always there in that frame.
   using engine::TextureAtlas;
-  TextureAtlas atlas;
-  const uint64_t generation = atlas.Generation();
-  auto big = engine::Sprite::Solid("big", 1500, 1500, engine::Color::Red());
-  for (int frame = 0; frame < 24; ++frame) {
-    atlas.BeginFrame();
-    big->id = engine::Sprite::NextId();  // a new picture each frame
-    const engine::AtlasRegion* r = atlas.SpriteRegion(*big);
-    ASSERT_NE(r, nullptr) << frame;
-    ASSERT_LE(atlas.RowsHeld(), TextureAtlas::kRowCap) << frame;
-    ASSERT_EQ(atlas.PageHeight(r->page), 1536) << frame;
-  }
-  EXPECT_GT(atlas.Generation(), generation);
-  // One too large for any page is shrunk to fit rather than dropped.
-  auto huge = engine::Sprite::Solid("huge", 4100, 100, engine::Color::Blue());
-  atlas.BeginFrame();
-  const engine::AtlasRegion* r = atlas.SpriteRegion(*huge);
-  ASSERT_NE(r, nullptr);
-  EXPECT_LE(r->width, TextureAtlas::kPageWidth - 2);
-  EXPECT_EQ(r->height, 100 * r->width / 4100);
-}
-
-TEST(RenderFrameTest, TheAtlasGrowsAPageAtATimeWithPlacesInThatPagesUnits) {
-  // Twenty pictures of 1000 x 300 go two to a page (beside its white block):
-  // ten pages of kPageRows, none overlapping another, each region within its
-  // page's rows in use, in units of the page's width and height.
-  using engine::TextureAtlas;
-  TextureAtlas atlas;
-  auto picture = engine::Sprite::Solid("strip", 1000, 300, engine::Color::Green());
-  std::vector<engine::AtlasRegion> placed;
-  for (int i = 0; i < 20; ++i) {
-    picture->id = engine::Sprite::NextId();
-    const engine::AtlasRegion* r = atlas.SpriteRegion(*picture);
-    ASSERT_NE(r, nullptr) << i;
-    placed.push_back(*r);
-  }
-  EXPECT_EQ(atlas.PageCount(), 10);
-  EXPECT_EQ(atlas.RowsHeld(), 10 * TextureAtlas::kPageRows);
-  for (size_t i = 0; i < placed.size(); ++i) {
-    const engine::AtlasRegion& a = placed[i];
-    const auto rows = static_cast<float>(atlas.PageHeight(a.page));
-    EXPECT_EQ(a.page, static_cast<int>(i / 2));
-    EXPECT_NEAR((a.v1 - a.v0) * rows, 300.0f, 1e-3f);
-    EXPECT_NEAR((a.u1 - a.u0) * TextureAtlas::kPageWidth, 1000.0f, 1e-3f);
-    EXPECT_LE(a.v1 * rows, static_cast<float>(atlas.PageRows(a.page)));
-    for (size_t j = 0; j < i; ++j) {
-      const engine::AtlasRegion& b = placed[j];
-      const bool apart = a.page != b.page || a.u1 <= b.u0 || b.u1 <= a.u0 || a.v1 <= b.v0 || b.v1 <= a.v0;
-      EXPECT_TRUE(apart) << i << " over " << j;
+  for (const int limit : {TextureAtlas::kMinPageRows, TextureAtlas::kRowCap}) {
+    SCOPED_TRACE(limit);
+    TextureAtlas atlas;
+    atlas.SetPageRowLimit(limit);
+    const uint64_t generation = atlas.Generation();
+    auto big = engine::Sprite::Solid("big", 1500, 1500, engine::Color::Red());
+    for (int frame = 0; frame < 24; ++frame) {
+      atlas.BeginFrame();
+      big->id = engine::Sprite::NextId();  // a new picture each frame
+      ASSERT_NE(atlas.SpriteRegion(*big), nullptr) << frame;
+      ASSERT_LE(atlas.RowsHeld(), TextureAtlas::kRowCap) << frame;
+      // Tall pages hold it all on one.
+      if (limit == TextureAtlas::kRowCap) {
+        ASSERT_EQ(atlas.PageCount(), 1) << frame;
+      }
     }
+    EXPECT_GT(atlas.Generation(), generation);
+    // One too large for a page is shrunk to fit rather than dropped, to the
+    // same size whatever the page height.
+    auto huge = engine::Sprite::Solid("huge", 4100, 100, engine::Color::Blue());
+    atlas.BeginFrame();
+    const engine::AtlasRegion* r = atlas.SpriteRegion(*huge);
+    ASSERT_NE(r, nullptr);
+    EXPECT_LE(r->width, TextureAtlas::kPageWidth - 2);
+    EXPECT_EQ(r->height, 100 * r->width / 4100);
   }
-  // Every page has its white block staged with it.
-  size_t whites = 0;
-  for (const auto& u : atlas.PendingUploads()) whites += u.width == 6 && u.height == 6 ? 1 : 0;
-  EXPECT_EQ(whites, 10u);
 }
 
-TEST(RenderFrameTest, WhiteIsOnThePageLastAskedForAndNewPicturesJoinIt) {
-  // Flat colours drawn among pictures of one page take that page's white, and
-  // a new picture goes beside the one asked for just before it when there is
-  // room, so that a batch seldom changes texture.
+TEST(RenderFrameTest, TallPagesHoldRowsInProportionToWhatIsPacked) {
+  // Twenty pictures of 1000 x 300 go two to a shelf: 3020 rows. A renderer
+  // allowing tall pages keeps them on one page of that height; one allowing
+  // only the smallest page height needs a second page, as tall as the first.
   using engine::TextureAtlas;
-  TextureAtlas atlas;
-  const auto fill = engine::Sprite::Solid("fill", 2000, 400, engine::Color::Red());
-  const auto other = engine::Sprite::Solid("other", 2000, 400, engine::Color::Green());
-  const int p0 = atlas.SpriteRegion(*fill)->page, p1 = atlas.SpriteRegion(*other)->page;
-  ASSERT_NE(p0, p1);
-  EXPECT_EQ(atlas.White().page, p1);
-  atlas.SpriteRegion(*fill);
-  const engine::AtlasRegion white = atlas.White();
-  EXPECT_EQ(white.page, p0);
-  EXPECT_TRUE(white.opaque);
-  // Its texel is inside the block at the page's top left, away from the picture.
-  EXPECT_LT(white.u0 * TextureAtlas::kPageWidth, 6.0f);
-  EXPECT_LT(white.v0 * static_cast<float>(atlas.PageHeight(p0)), 6.0f);
-  // Both pages have as much room below their pictures: a new one joins the
-  // page asked for last.
-  for (const bool otherLast : {false, true}) {
-    TextureAtlas two;
-    two.SpriteRegion(*fill);
-    two.SpriteRegion(*other);
-    const engine::AtlasRegion* last = two.SpriteRegion(otherLast ? *other : *fill);
-    const auto small = engine::Sprite::Solid("small", 50, 50, engine::Color::Blue());
-    EXPECT_EQ(two.SpriteRegion(*small)->page, last->page) << otherLast;
+  struct Case {
+    int limit;
+    int pages;
+    int tallest;
+  };
+  const Case cases[] = {{TextureAtlas::kRowCap, 1, 10 * 302}, {TextureAtlas::kMinPageRows, 2, 6 * 302}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    TextureAtlas atlas;
+    atlas.SetPageRowLimit(c.limit);
+    auto picture = engine::Sprite::Solid("strip", 1000, 300, engine::Color::Green());
+    std::vector<engine::AtlasRegion> placed;
+    for (int i = 0; i < 20; ++i) {
+      picture->id = engine::Sprite::NextId();
+      const engine::AtlasRegion* r = atlas.SpriteRegion(*picture);
+      ASSERT_NE(r, nullptr) << i;
+      placed.push_back(*r);
+    }
+    EXPECT_EQ(atlas.PageCount(), c.pages);
+    EXPECT_EQ(atlas.TallestPageRows(), c.tallest);
+    EXPECT_EQ(atlas.RowsHeld(), c.pages * c.tallest);
+    // Places in page widths down the page too, none overlapping another.
+    for (size_t i = 0; i < placed.size(); ++i) {
+      const engine::AtlasRegion& a = placed[i];
+      EXPECT_NEAR((a.v1 - a.v0) * TextureAtlas::kPageWidth, 300.0f, 1e-3f);
+      EXPECT_LE(a.v1 * TextureAtlas::kPageWidth, static_cast<float>(atlas.PageRows(a.page)));
+      for (size_t j = 0; j < i; ++j) {
+        const engine::AtlasRegion& b = placed[j];
+        const bool apart = a.page != b.page || a.u1 <= b.u0 || b.u1 <= a.u0 || a.v1 <= b.v0 || b.v1 <= a.v0;
+        EXPECT_TRUE(apart) << i << " over " << j;
+      }
+    }
   }
 }
 
@@ -383,181 +365,68 @@ TEST(RenderFrameTest, APictureFromAFileLetsItsPixelsGoOnceStagedAndIsDecodedAgai
         ASSERT_EQ(staged[(y + 1) * up.width + x + 1], drawn->pixels[static_cast<size_t>(y * 40 + x)]) << x << "," << y;
   }
   EXPECT_EQ(picture->Pixels(), drawn->pixels);
-  // Given a texture of its own, the file's pixels are handed over rather than
-  // copied, and let go once the renderer has its texture.
-  engine::TextureAtlas atlas;
-  atlas.SetOwnTextureRows(20);
-  picture->LetPixelsGo();
-  const engine::AtlasRegion* own = atlas.SpriteRegion(*picture);
-  ASSERT_NE(own, nullptr);
-  EXPECT_TRUE(engine::TextureAtlas::IsOwnPage(own->page));
-  EXPECT_FALSE(picture->Decoded());
-  const engine::TextureAtlas::Upload up = atlas.PendingUploads().back();
-  ASSERT_EQ(up.width, 40);
-  ASSERT_EQ(up.height, 30);
-  EXPECT_TRUE(std::equal(drawn->pixels.begin(), drawn->pixels.end(), atlas.Pixels(up)));
-  atlas.Uploaded(up);
-  EXPECT_EQ(atlas.Pixels(up), nullptr);
 }
 
-TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheirPageWithThem) {
-  // A large picture drawn once shares page 0 with a small one drawn every
-  // frame; another large one drawn every frame has page 1 to itself, with room
-  // below it. Once the first has gone unused long enough, the small one moves
-  // to page 1 and page 0 is let go (the large one dropped, packed again when
-  // drawn again). Nothing moves while uploads still wait for the renderer,
-  // nor while everything is still drawn (it would gain nothing).
+TEST(RenderFrameTest, PicturesNotDrawnForAWhileAreLetGoAndTheRestPackedAgain) {
+  // A large picture drawn once, a small one every frame: once the large one
+  // has gone unused long enough, the small one (and the white texel) move to
+  // a smaller packing and the large one is dropped, to be packed again if
+  // drawn. Nothing moves while uploads still wait for the renderer, nor
+  // while everything is still drawn (packing it again would gain nothing).
   using engine::TextureAtlas;
   struct Case {
     const char* name;
-    bool renderer;  // a renderer takes the uploads, moves and pages let go each frame
-    bool onceDrawn;  // the first large picture drawn every frame too
+    bool renderer;  // a renderer takes the uploads and moves each frame
+    bool bigDrawn;  // the large picture drawn every frame too
     size_t moves;
   };
-  const Case cases[] = {{"with a renderer", true, false, 1},
+  const Case cases[] = {{"with a renderer", true, false, 2},
                         {"uploads never taken", false, false, 0},
                         {"everything still drawn", true, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextureAtlas atlas;
-    const int tall = TextureAtlas::kPageRows - 120;  // room for the small one below
-    const auto once = engine::Sprite::Solid("once", 2000, tall, engine::Color::Red());
-    // Too large to be copied beside the one drawn before it.
-    const auto small = engine::Sprite::Solid("small", 200, 100, engine::Color::Blue());
-    const auto kept = engine::Sprite::Solid("kept", 2000, tall, engine::Color::Green());
+    atlas.SetPageRowLimit(TextureAtlas::kRowCap);
+    const auto big = engine::Sprite::Solid("big", 1000, 1000, engine::Color::Red());
+    const auto small = engine::Sprite::Solid("small", 100, 50, engine::Color::Blue());
     atlas.BeginFrame();
-    ASSERT_EQ(atlas.SpriteRegion(*once)->page, 0);
+    ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
     const engine::AtlasRegion before = *atlas.SpriteRegion(*small);
-    ASSERT_EQ(before.page, 0);
-    ASSERT_EQ(atlas.SpriteRegion(*kept)->page, 1);
+    const int heldBefore = atlas.RowsHeld();
     std::vector<TextureAtlas::Move> moves;
-    std::vector<int> released;
     for (uint64_t frame = 0; frame < TextureAtlas::kIdleFrames + 2 * TextureAtlas::kCompactCheckFrames; ++frame) {
       if (c.renderer) {
         moves.insert(moves.end(), atlas.PendingMoves().begin(), atlas.PendingMoves().end());
         atlas.MovesDone();
-        released.insert(released.end(), atlas.ReleasedPages().begin(), atlas.ReleasedPages().end());
-        atlas.PagesReleased();
         atlas.UploadsDone();
       }
       atlas.BeginFrame();
       ASSERT_NE(atlas.SpriteRegion(*small), nullptr);
-      ASSERT_NE(atlas.SpriteRegion(*kept), nullptr);
-      if (c.onceDrawn) {
-        ASSERT_NE(atlas.SpriteRegion(*once), nullptr);
+      if (c.bigDrawn) {
+        ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
       }
     }
     ASSERT_EQ(moves.size(), c.moves);
     if (c.moves == 0) {
-      EXPECT_EQ(atlas.RowsHeld(), 2 * TextureAtlas::kPageRows);
+      EXPECT_EQ(atlas.RowsHeld(), heldBefore);
       continue;
     }
-    EXPECT_EQ(released, std::vector<int>{0});
-    EXPECT_EQ(atlas.RowsHeld(), TextureAtlas::kPageRows);
-    EXPECT_FALSE(atlas.PageOpen(0));
-    EXPECT_EQ(atlas.White().page, 1);
+    EXPECT_LT(atlas.RowsHeld(), 64);
     const engine::AtlasRegion after = *atlas.SpriteRegion(*small);
-    const TextureAtlas::Move& m = moves[0];
-    EXPECT_EQ(m.width, 202);
-    EXPECT_EQ(m.height, 102);
-    EXPECT_EQ(m.fromPage, 0);
-    EXPECT_EQ(m.toPage, 1);
-    EXPECT_EQ(after.page, 1);
-    const float rows = static_cast<float>(TextureAtlas::kPageRows);
-    EXPECT_EQ(m.fromX + 1, static_cast<int>(std::lround(before.u0 * TextureAtlas::kPageWidth)));
-    EXPECT_EQ(m.fromY + 1, static_cast<int>(std::lround(before.v0 * rows)));
-    EXPECT_EQ(m.toX + 1, static_cast<int>(std::lround(after.u0 * TextureAtlas::kPageWidth)));
-    EXPECT_EQ(m.toY + 1, static_cast<int>(std::lround(after.v0 * rows)));
-    EXPECT_GE(m.toY, tall + 2);  // below the picture kept there
-    EXPECT_EQ(after.width, 200);
+    const auto moved = std::find_if(moves.begin(), moves.end(), [](const TextureAtlas::Move& m) { return m.width == 102; });
+    ASSERT_NE(moved, moves.end());
+    EXPECT_EQ(moved->height, 52);
+    EXPECT_EQ(moved->fromX + 1, static_cast<int>(before.u0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(moved->fromY + 1, static_cast<int>(before.v0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(moved->toX + 1, static_cast<int>(after.u0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(moved->toY + 1, static_cast<int>(after.v0 * TextureAtlas::kPageWidth));
+    EXPECT_EQ(after.width, 100);
     EXPECT_EQ(after.opaque, before.opaque);
-    // The large one is packed again (a new page, with its white) when drawn again.
+    // The large one is packed again (a new upload) when it is drawn again.
     atlas.UploadsDone();
-    ASSERT_NE(atlas.SpriteRegion(*once), nullptr);
-    EXPECT_EQ(atlas.PendingUploads().size(), 2u);
-    EXPECT_EQ(atlas.RowsHeld(), 2 * TextureAtlas::kPageRows);
+    ASSERT_NE(atlas.SpriteRegion(*big), nullptr);
+    EXPECT_EQ(atlas.PendingUploads().size(), 1u);
   }
-}
-
-TEST(RenderFrameTest, PagesLittleUsedAreEmptiedIntoFewerNewOnes) {
-  // Two pages, each with a large picture no longer drawn and a strip still
-  // drawn, neither with room for the other's strip: both strips go to one new
-  // page and both old pages are let go (three textures for the frame of the
-  // copies, rather than two for good).
-  using engine::TextureAtlas;
-  TextureAtlas atlas;
-  const int gone = TextureAtlas::kPageRows - 150, strip = 100;
-  const auto gone0 = engine::Sprite::Solid("gone", 2000, gone, engine::Color::Red());
-  const auto strip0 = engine::Sprite::Solid("strip", 2000, strip, engine::Color::Blue());
-  const auto gone1 = engine::Sprite::Solid("gone", 2000, gone, engine::Color::Red());
-  const auto strip1 = engine::Sprite::Solid("strip", 2000, strip, engine::Color::Green());
-  atlas.BeginFrame();
-  for (const auto* p : {&gone0, &strip0, &gone1, &strip1}) ASSERT_NE(atlas.SpriteRegion(**p), nullptr);
-  ASSERT_EQ(atlas.SpriteRegion(*strip0)->page, 0);
-  ASSERT_EQ(atlas.SpriteRegion(*strip1)->page, 1);
-  std::vector<TextureAtlas::Move> moves;
-  std::vector<int> released;
-  for (uint64_t frame = 0; frame < TextureAtlas::kIdleFrames + 2 * TextureAtlas::kCompactCheckFrames; ++frame) {
-    moves.insert(moves.end(), atlas.PendingMoves().begin(), atlas.PendingMoves().end());
-    atlas.MovesDone();
-    released.insert(released.end(), atlas.ReleasedPages().begin(), atlas.ReleasedPages().end());
-    atlas.PagesReleased();
-    atlas.UploadsDone();
-    atlas.BeginFrame();
-    ASSERT_NE(atlas.SpriteRegion(*strip0), nullptr);
-    ASSERT_NE(atlas.SpriteRegion(*strip1), nullptr);
-  }
-  EXPECT_EQ(moves.size(), 2u);
-  EXPECT_EQ(released, (std::vector<int>{0, 1}));
-  EXPECT_EQ(atlas.RowsHeld(), TextureAtlas::kPageRows);
-  EXPECT_EQ(atlas.SpriteRegion(*strip0)->page, 2);
-  EXPECT_EQ(atlas.SpriteRegion(*strip1)->page, 2);
-}
-
-TEST(RenderFrameTest, ASmallPictureDrawnAmongAnotherPagesPicturesIsCopiedThere) {
-  // A glyph on page 0 asked for right after a picture of page 1: once it is
-  // on the GPU, a copy goes to page 1 (a move that keeps its source) and is
-  // what page 1's neighbours get from then on; among page 0's pictures the
-  // original is still used. A picture above the copied size is not copied.
-  using engine::TextureAtlas;
-  TextureAtlas atlas;
-  const auto first = engine::Sprite::Solid("first", 2000, TextureAtlas::kPageRows - 120, engine::Color::Red());
-  const auto second = engine::Sprite::Solid("second", 2000, TextureAtlas::kPageRows - 120, engine::Color::Green());
-  const auto large = engine::Sprite::Solid("large", 200, 100, engine::Color::Blue());
-  const uint32_t glyph[4] = {0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0xffffffffu};
-  const uint64_t key = (1ull << 63) | 42;
-  ASSERT_EQ(atlas.SpriteRegion(*first)->page, 0);
-  const engine::AtlasRegion original = *atlas.Add(key, 2, 2, glyph);
-  ASSERT_EQ(original.page, 0);
-  ASSERT_EQ(atlas.SpriteRegion(*large)->page, 0);
-  ASSERT_EQ(atlas.SpriteRegion(*second)->page, 1);
-  // Still waiting for its upload: not copied yet.
-  EXPECT_EQ(atlas.Find(key)->page, 0);
-  EXPECT_TRUE(atlas.PendingMoves().empty());
-  atlas.UploadsDone();
-  atlas.BeginFrame();
-  atlas.SpriteRegion(*second);
-  const engine::AtlasRegion copy = *atlas.Find(key);
-  EXPECT_EQ(copy.page, 1);
-  ASSERT_EQ(atlas.PendingMoves().size(), 1u);
-  const TextureAtlas::Move m = atlas.PendingMoves()[0];
-  EXPECT_EQ(m.fromPage, 0);
-  EXPECT_EQ(m.toPage, 1);
-  EXPECT_EQ(m.width, 4);
-  EXPECT_EQ(m.height, 4);
-  EXPECT_EQ(m.fromX + 1, static_cast<int>(std::lround(original.u0 * TextureAtlas::kPageWidth)));
-  EXPECT_EQ(m.toX + 1, static_cast<int>(std::lround(copy.u0 * TextureAtlas::kPageWidth)));
-  EXPECT_EQ(m.toY + 1, static_cast<int>(std::lround(copy.v0 * TextureAtlas::kPageRows)));
-  EXPECT_EQ(copy.width, 2);
-  atlas.MovesDone();
-  // Asked again among page 1's pictures: the copy, nothing more to move.
-  atlas.SpriteRegion(*second);
-  EXPECT_EQ(atlas.Find(key)->page, 1);
-  atlas.SpriteRegion(*first);
-  EXPECT_EQ(atlas.Find(key)->page, 0);
-  atlas.SpriteRegion(*second);
-  EXPECT_EQ(atlas.SpriteRegion(*large)->page, 0);
-  EXPECT_TRUE(atlas.PendingMoves().empty());
 }
 
 TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLongerDrawn) {
@@ -579,34 +448,34 @@ TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLong
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextureAtlas atlas;
+    atlas.SetPageRowLimit(TextureAtlas::kRowCap);
     atlas.SetOwnTextureRows(c.ownRows);
     const auto tall = engine::Sprite::Solid("tall", 300, c.height, engine::Color::Red());
     const auto small = engine::Sprite::Solid("small", 20, 20, engine::Color::Blue());
     atlas.UploadsDone();
-    const int rowsBefore = atlas.RowsHeld();
+    const int rowsBefore = atlas.TallestPageRows();
     const engine::AtlasRegion* r = atlas.SpriteRegion(*tall);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(TextureAtlas::IsOwnPage(r->page), c.own);
     EXPECT_EQ(atlas.OwnTextureCount(), c.own ? 1 : 0);
     if (!c.own) {
-      EXPECT_GE(atlas.PageRows(r->page), c.height);
+      EXPECT_GT(atlas.TallestPageRows(), c.height);
       continue;
     }
     const int page = r->page;
-    EXPECT_EQ(atlas.RowsHeld(), rowsBefore);
-    EXPECT_EQ(r->u0, 0.0f);
-    EXPECT_EQ(r->u1, 1.0f);
-    EXPECT_EQ(r->v0, 0.0f);
-    EXPECT_EQ(r->v1, 1.0f);
+    EXPECT_EQ(atlas.TallestPageRows(), rowsBefore);
+    EXPECT_FLOAT_EQ(r->u0, 1.0f / 302.0f);
+    EXPECT_FLOAT_EQ(r->u1, 301.0f / 302.0f);
+    EXPECT_FLOAT_EQ(r->v0, 1.0f / 502.0f);
+    EXPECT_FLOAT_EQ(r->v1, 501.0f / 502.0f);
     EXPECT_TRUE(r->opaque);
     ASSERT_EQ(atlas.PendingUploads().size(), 1u);
     const TextureAtlas::Upload up = atlas.PendingUploads()[0];
     EXPECT_EQ(up.page, page);
     EXPECT_EQ(up.x, 0);
     EXPECT_EQ(up.y, 0);
-    EXPECT_EQ(up.width, 300);
-    EXPECT_EQ(up.height, c.height);
-    EXPECT_EQ(atlas.Pixels(up)[0], tall->pixels[0]);  // a picture made in code keeps its pixels
+    EXPECT_EQ(up.width, 302);
+    EXPECT_EQ(up.height, 502);
     atlas.UploadsDone();
     // Drawn every frame it is kept; then left undrawn it is handed back.
     std::vector<int> released;
@@ -616,8 +485,8 @@ TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLong
       if (frame < TextureAtlas::kIdleFrames) {
         ASSERT_EQ(atlas.SpriteRegion(*tall)->page, page);
       }
-      released.insert(released.end(), atlas.ReleasedPages().begin(), atlas.ReleasedPages().end());
-      atlas.PagesReleased();
+      released.insert(released.end(), atlas.ReleasedOwnPages().begin(), atlas.ReleasedOwnPages().end());
+      atlas.OwnPagesReleased();
       atlas.UploadsDone();
     }
     EXPECT_EQ(released, std::vector<int>{page});
@@ -631,6 +500,7 @@ TEST(RenderFrameTest, TallPicturesGetTexturesOfTheirOwnAndGiveThemBackWhenNoLong
 TEST(RenderFrameTest, TallPicturesBeyondTheOwnPagesArePackedInstead) {
   using engine::TextureAtlas;
   TextureAtlas atlas;
+  atlas.SetPageRowLimit(TextureAtlas::kRowCap);
   atlas.SetOwnTextureRows(384);
   auto tall = engine::Sprite::Solid("tall", 2, 400, engine::Color::Green());
   for (int i = 0; i < TextureAtlas::kOwnPages; ++i) {
@@ -642,8 +512,7 @@ TEST(RenderFrameTest, TallPicturesBeyondTheOwnPagesArePackedInstead) {
   tall->id = engine::Sprite::NextId();
   const engine::AtlasRegion* r = atlas.SpriteRegion(*tall);
   ASSERT_NE(r, nullptr);
-  EXPECT_FALSE(TextureAtlas::IsOwnPage(r->page));
-  EXPECT_GE(atlas.PageHeight(r->page), 402);
+  EXPECT_EQ(r->page, 0);
 }
 
 TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
@@ -653,6 +522,7 @@ TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
   // taller ones took nearly twice that.
   using engine::TextureAtlas;
   TextureAtlas atlas;
+  atlas.SetPageRowLimit(TextureAtlas::kRowCap);
   const int sizes[][2] = {{20, 24}, {1080, 230}, {96, 96}, {607, 238}, {14, 18}, {760, 120}, {400, 150},
                           {52, 52}, {506, 152}, {320, 90}, {12, 10}, {607, 76},  {120, 140}, {180, 180},
                           {9, 12},  {506, 91},  {82, 151}, {64, 64},  {119, 155}, {420, 150}, {30, 40}};
@@ -676,11 +546,7 @@ TEST(RenderFrameTest, MixedPicturesInAnyOrderArePackedCloseWithoutOverlapping) {
       ASSERT_TRUE(apart) << i << " over " << j;
     }
   const double needed = static_cast<double>(area) / TextureAtlas::kPageWidth;
-  // Each page's last rows are what no picture left fitted.
-  int used = 0;
-  for (int page = 0; page < atlas.PageCount(); ++page) used += atlas.PageRows(page);
-  EXPECT_LT(used, 1.45 * needed) << "area needs " << needed << " rows";
-  EXPECT_LT(atlas.RowsHeld(), 1.5 * needed + TextureAtlas::kPageRows);
+  EXPECT_LT(atlas.TallestPageRows(), 1.3 * needed) << "area needs " << needed << " rows";
 }
 
 TEST(RenderFrameTest, TheLargestBlockOfOpaquePixelsIsFound) {
@@ -752,13 +618,13 @@ TEST(RenderFrameTest, APictureOpaqueInPartsDrawsOnlyItsOpaqueBlockInTheOpaquePas
       }
     }
     // In the picture's texels: a texel inside columns 10 .. 100 and rows 60 .. 99.
-    const float across = std::abs(region.u1 - region.u0) / 100.0f, down = (region.v1 - region.v0) / 100.0f;
-    EXPECT_GE((u0 - region.u0) / across, 11.0f);
-    EXPECT_LE((u1 - region.u0) / across, 100.0f);
-    EXPECT_GE((v0 - region.v0) / down, 61.0f);
-    EXPECT_LE((v1 - region.v0) / down, 98.0f);
-    EXPECT_GT((u1 - u0) / across, 80.0f) << "most of the opaque columns";
-    EXPECT_GT((v1 - v0) / down, 30.0f) << "most of the opaque rows";
+    const float texel = (region.v1 - region.v0) / 100.0f;
+    EXPECT_GE((u0 - region.u0) / texel, 11.0f);
+    EXPECT_LE((u1 - region.u0) / texel, 100.0f);
+    EXPECT_GE((v0 - region.v0) / texel, 61.0f);
+    EXPECT_LE((v1 - region.v0) / texel, 98.0f);
+    EXPECT_GT((u1 - u0) / texel, 80.0f) << "most of the opaque columns";
+    EXPECT_GT((v1 - v0) / texel, 30.0f) << "most of the opaque rows";
     EXPECT_EQ(DoubleAreaOf(b.frame, Kind::OpaqueQuads) + DoubleAreaOf(b.frame, Kind::WorldQuads), 2 * 255 * 255);
   }
 }

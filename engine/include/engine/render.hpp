@@ -111,9 +111,6 @@ struct Sprite {
   // again. For a renderer that keeps its own copy. Pictures made in code keep
   // theirs.
   void LetPixelsGo() const;
-  // The pixels handed over when the picture can be decoded again from its
-  // file (it then is, when next needed), a copy of them otherwise.
-  std::vector<uint32_t> TakePixels() const;
   Color PixelAt(int x, int y) const { return Unpack(Pixels()[static_cast<size_t>(y * width + x)]); }
 
   static std::shared_ptr<Sprite> Solid(std::string name, int width, int height, const Color& color);

@@ -38,7 +38,7 @@ class GlRenderer {
 
   // Needs a current context: OpenGL ES 3.0 or later, or desktop GL 3.3 core.
   bool Init(std::string* why = nullptr, Multisampling multisampling = Multisampling::Automatic);
-  // Textures at most this many pixels a side (at least an atlas page's
+  // Textures at most this many pixels a side (at least the atlas's least page
   // height), as a device with smaller textures than this driver's would have.
   void LimitTextureSize(int pixels);
   // Viewports at most this many pixels a side (at least the frame's own size):
@@ -79,13 +79,13 @@ class GlRenderer {
             const WindowPlacement& placement);
   void UploadAtlas(TextureAtlas& atlas);
   void DrawArrays(unsigned first, unsigned count);
-  // The quads of one command, split where they change from one page's texture
-  // (an atlas page or a picture's own) to another, in their order.
-  void DrawQuads(const RenderFrame& frame, unsigned variant, const Matrix4& projection, unsigned first,
-                 unsigned count);
-  // The picture program for `variant` in use, with `page`'s texture bound;
-  // false when it cannot be built.
-  bool UseQuadProgram(unsigned variant, const Matrix4& projection, int page);
+  // The quads of one command, split where they change between the atlas and
+  // a picture's own texture, in their order.
+  void DrawQuads(const RenderFrame& frame, const TextureAtlas& atlas, unsigned variant, const Matrix4& projection,
+                 unsigned first, unsigned count);
+  // The picture program for `variant` in use, with the atlas (ownPage -1) or
+  // that picture's own texture bound; false when it cannot be built.
+  bool UseQuadProgram(unsigned variant, const Matrix4& projection, int ownPage);
   std::unique_ptr<State> state_;
   int drawCalls_ = 0;
   int samples_ = 0;
