@@ -20,6 +20,7 @@ namespace {
 
 using engine::Color;
 using engine::Vector3;
+using render_test::AddCamera;
 using render_test::OffscreenEngine;
 
 // Which of red, green and blue is strongest, or 'w' for near white, '-' for dark.
@@ -30,16 +31,13 @@ char Dominant(const Color& c) {
   return top == c.r ? 'r' : top == c.g ? 'g' : 'b';
 }
 
-engine::SceneObject& AddCamera(engine::Engine& e, bool orthographic = false) {
-  auto& camera = e.CreateObject("Main Camera");
-  camera.SetTag(engine::Camera::kMainCameraTag);
-  camera.transform().SetPosition({0, 0, -10});
-  auto& c = *camera.AddComponent<engine::Camera>();
-  if (orthographic) {
-    c.SetProjection(engine::Camera::Projection::Orthographic);
-    c.SetOrthographicSize(2.0f);
-  }
-  return camera;
+// The largest difference between two packed pixels over their first
+// `channels` channels, red first.
+int LargestChannelDifference(uint32_t a, uint32_t b, int channels = 3) {
+  int most = 0;
+  for (int k = 0; k < channels; ++k)
+    most = std::max(most, std::abs(static_cast<int>((a >> (8 * k)) & 0xffu) - static_cast<int>((b >> (8 * k)) & 0xffu)));
+  return most;
 }
 
 engine::SceneObject& AddSprite(engine::Engine& e, Vector3 at, Color color, int order) {
@@ -577,10 +575,7 @@ TEST(GlRenderTest, WhatReachesPastTheFrameDrawsAsThroughAViewportOfTheFramesSize
     // shade at most, on few pixels.
     int worst = 0, differing = 0;
     for (size_t i = 0; i < wide->pixels.size(); ++i) {
-      int most = 0;
-      for (int k = 0; k < 4; ++k)
-        most = std::max(most, std::abs(static_cast<int>((wide->pixels[i] >> (8 * k)) & 0xffu) -
-                                       static_cast<int>((own->pixels[i] >> (8 * k)) & 0xffu)));
+      const int most = LargestChannelDifference(wide->pixels[i], own->pixels[i], 4);
       worst = std::max(worst, most);
       differing += most > 0;
     }
@@ -629,9 +624,7 @@ TEST(GlRenderTest, AnOpaquePictureLooksTheSameThroughTheOpaquePass) {
     ASSERT_TRUE(opaque && blended);
     int worst = 0;
     for (size_t i = 0; i < opaque->pixels.size(); ++i)
-      for (int k = 0; k < 3; ++k)
-        worst = std::max(worst, std::abs(static_cast<int>((opaque->pixels[i] >> (8 * k)) & 0xffu) -
-                                         static_cast<int>((blended->pixels[i] >> (8 * k)) & 0xffu)));
+      worst = std::max(worst, LargestChannelDifference(opaque->pixels[i], blended->pixels[i]));
     EXPECT_LE(worst, 2);
   }
 }
@@ -669,10 +662,7 @@ TEST(GlRenderTest, APictureSeeThroughInPlacesLooksTheSameWithWhatShowsNothingLef
     // edge pixel shows.
     int worst = 0, onTheSide = 0;
     for (size_t i = 0; i < trimmed->pixels.size(); ++i) {
-      int most = 0;
-      for (int k = 0; k < 3; ++k)
-        most = std::max(most, std::abs(static_cast<int>((trimmed->pixels[i] >> (8 * k)) & 0xffu) -
-                                       static_cast<int>((whole->pixels[i] >> (8 * k)) & 0xffu)));
+      const int most = LargestChannelDifference(trimmed->pixels[i], whole->pixels[i]);
       if (most > 2) ++onTheSide;
       else worst = std::max(worst, most);
     }
@@ -703,10 +693,7 @@ TEST(GlRenderTest, PicturesAtOneDistanceLookTheSameDrawnAStepApart) {
   ASSERT_TRUE(opaque && blended);
   int worst = 0, onTheSide = 0;
   for (size_t i = 0; i < opaque->pixels.size(); ++i) {
-    int most = 0;
-    for (int k = 0; k < 3; ++k)
-      most = std::max(most, std::abs(static_cast<int>((opaque->pixels[i] >> (8 * k)) & 0xffu) -
-                                     static_cast<int>((blended->pixels[i] >> (8 * k)) & 0xffu)));
+    const int most = LargestChannelDifference(opaque->pixels[i], blended->pixels[i]);
     if (most > 2) ++onTheSide;
     else worst = std::max(worst, most);
   }

@@ -18,6 +18,7 @@
 #include "engine/random.hpp"
 #include "engine/render_frame.hpp"
 #include "engine/ui.hpp"
+#include "render/render_support.hpp"
 
 namespace {
 
@@ -770,14 +771,7 @@ TEST(RenderFrameTest, PicturesAtOneDistanceAreDrawnAStepApartInTheirOrderSeenOrt
   for (const bool orthographic : {true, false}) {
     SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
     engine::Engine e(1);
-    auto& camera = e.CreateObject("Main Camera");
-    camera.SetTag(engine::Camera::kMainCameraTag);
-    camera.transform().SetPosition({0, 0, -10});
-    auto& view = *camera.AddComponent<engine::Camera>();
-    if (orthographic) {
-      view.SetProjection(engine::Camera::Projection::Orthographic);
-      view.SetOrthographicSize(2.0f);
-    }
+    render_test::AddCamera(e, orthographic);
     for (int i = 0; i < 3; ++i) AddPicture(e, {0.3f * static_cast<float>(i), 0.2f * static_cast<float>(i), 0}, 1.0f, i);
     AddPicture(e, {-1.5f, -1.5f, 0}, 1.0f, 3, 50);
     auto& mesh = e.CreateObject("Mesh");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/backend.hpp"
+#include "engine/camera.hpp"
 #include "engine/core.hpp"
 #include "engine/render.hpp"
 #include "engine/sdl_backend.hpp"
@@ -33,6 +34,20 @@ struct OffscreenEngine {
   // Steps one frame and returns what it drew.
   std::shared_ptr<engine::Sprite> Shot(const std::string& name);
 };
+
+// A main camera ten units back looking along z; orthographic shows two units
+// above and below the middle.
+inline engine::SceneObject& AddCamera(engine::Engine& e, bool orthographic = false) {
+  auto& camera = e.CreateObject("Main Camera");
+  camera.SetTag(engine::Camera::kMainCameraTag);
+  camera.transform().SetPosition({0, 0, -10});
+  auto& c = *camera.AddComponent<engine::Camera>();
+  if (orthographic) {
+    c.SetProjection(engine::Camera::Projection::Orthographic);
+    c.SetOrthographicSize(2.0f);
+  }
+  return camera;
+}
 
 // Compares `shot` with the reference of that name: a pixel differs when a
 // channel is off by more than `tolerance` (0..255), and at most
